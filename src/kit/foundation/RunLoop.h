@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "kit/foundation/Clock.h"
+
+namespace kit {
+
+// The main run loop. Everything of the app runs on the thread that calls
+// run()/runOnce()/advance(). Other threads may only call post().
+//
+// Scheduled calls ("timers") fire in time order; calls posted with post()
+// or defer() run on the next turn.
+class RunLoop {
+public:
+    using Task = std::function<void()>;
+    using TimerId = std::uint64_t;
+
+    // The process-wide main loop.
+    static RunLoop& main();
+
+    // Replace the clock (tests install a ManualClock). Pending timers keep
+    // their absolute due times on the new clock's scale.
+    void setClock(std::shared_ptr<Clock> clock);
+    Clock& clock() { return *clock_; }
+    bool manualClock() const { return clock_->isManual(); }
+    double now() const { return clock_->now(); }
+
+    // Run task on the main thread on the next turn (thread-safe).
+    void post(Task task);
+    // Same as post, for code already on the main thread.
+    void defer(Task task) { post(std::move(task)); }
+
+    // Call task once `delay` seconds from now. Returns an id for cancel().
+    TimerId schedule(double delay, Task task);
+    void cancel(TimerId id);
+    bool isScheduled(TimerId id) const;
+
+    // I/O sources the loop waits on (used by the net layer): a poller is
+    // asked how long it may block at most and is called each turn.
+    using Poller = std::function<void(double maxWaitSeconds)>;
+    using PollerId = std::uint64_t;
+    PollerId addPoller(Poller poller);
+    void removePoller(PollerId id);
+
+    // One turn: run posted tasks, let pollers wait up to maxWait seconds,
+    // then fire due timers (real clock). Returns true if anything ran.
+    bool runOnce(double maxWait = 0.0);
+    // Real clock: runs until stop(). 
+    void run();
+    void stop() { stopped_ = true; }
+
+    // Manual clock: move time forward by `seconds`, firing every due timer
+    // in time order (each fires with the clock set to its due time) and
+    // running posted tasks between them.
+    void advance(double seconds);
+    // Run posted tasks and timers that are already due, without waiting.
+    void drain();
+
+    // Forget everything queued (tests use this between cases).
+    void reset();
+
+    std::size_t pendingTimers() const;
+
+private:
+    RunLoop();
+    struct Entry {
+        double due;
+        std::uint64_t seq;
+        TimerId id;
+        Task task;
+    };
+    bool runPosted();
+    bool fireDue(double upTo);
+    double nextDue() const;
+
+    std::shared_ptr<Clock> clock_;
+    mutable std::mutex postMutex_;
+    std::vector<Task> posted_;
+    std::vector<Entry> timers_;
+    TimerId nextId_ = 1;
+    std::uint64_t seq_ = 0;
+    std::vector<std::pair<PollerId, Poller>> pollers_;
+    PollerId nextPoller_ = 1;
+    bool stopped_ = false;
+};
+
+}  // namespace kit
