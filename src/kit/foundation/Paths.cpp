@@ -1,0 +1,93 @@
+#include "kit/foundation/Paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+std::string& homeRef() {
+    static std::string h;
+    return h;
+}
+std::string& bundleRef() {
+    static std::string b;
+    return b;
+}
+
+std::string ensure(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+std::string defaultAssets() {
+    if (const char* env = std::getenv("VEXO_ASSETS"); env && *env) return env;
+#ifdef VEXO_ASSETS_DIR
+    return VEXO_ASSETS_DIR;
+#else
+    return "assets";
+#endif
+}
+}  // namespace
+
+void Paths::setHome(const std::string& home) {
+    homeRef() = home;
+    ensure(home);
+}
+
+void Paths::setBundle(const std::string& bundle) { bundleRef() = bundle; }
+
+const std::string& Paths::home() {
+    if (homeRef().empty()) {
+        const char* env = std::getenv("VEXO_HOME");
+        if (env && *env) {
+            setHome(env);
+        } else {
+            const char* h = std::getenv("HOME");
+            setHome(std::string(h && *h ? h : "/tmp") + "/.vexo");
+        }
+    }
+    return homeRef();
+}
+
+std::string Paths::bundle() {
+    if (bundleRef().empty()) bundleRef() = defaultAssets();
+    return bundleRef();
+}
+
+std::string Paths::documents() { return ensure(home() + "/Documents"); }
+std::string Paths::caches() { return ensure(home() + "/Caches"); }
+std::string Paths::preferences() { return ensure(home() + "/Preferences"); }
+
+std::string Paths::imagePath(const std::string& name) {
+    if (name.empty()) return "";
+    // Image names are ours (compiled into screens), but never let one climb
+    // out of the bundle.
+    if (name.find("..") != std::string::npos) return "";
+    const std::string dir = bundle() + "/images/";
+    for (const char* suffix : {"@2x.png", ".png", "@2x.jpg", ".jpg", ""}) {
+        std::string p = dir + name + suffix;
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) return p;
+    }
+    return "";
+}
+
+std::string Paths::makeTempHome(const std::string& prefix) {
+    std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    char* dir = mkdtemp(buf.data());
+    std::string home = dir ? dir : tmpl;
+    setHome(home);
+    return home;
+}
+
+}  // namespace kit

@@ -1,0 +1,162 @@
+#include "kit/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace kit {
+
+RunLoop::RunLoop() : clock_(std::make_shared<RealClock>()) {}
+
+RunLoop& RunLoop::main() {
+    static RunLoop* loop = new RunLoop();  // lives for the whole process
+    return *loop;
+}
+
+void RunLoop::setClock(std::shared_ptr<Clock> clock) {
+    if (!clock) clock = std::make_shared<RealClock>();
+    // Keep the remaining delay of each pending timer on the new scale.
+    double oldNow = clock_->now();
+    double newNow = clock->now();
+    for (auto& e : timers_) e.due = newNow + (e.due - oldNow);
+    clock_ = std::move(clock);
+}
+
+void RunLoop::post(Task task) {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    posted_.push_back(std::move(task));
+}
+
+RunLoop::TimerId RunLoop::schedule(double delay, Task task) {
+    if (delay < 0) delay = 0;
+    Entry e{clock_->now() + delay, seq_++, nextId_++, std::move(task)};
+    TimerId id = e.id;
+    timers_.push_back(std::move(e));
+    return id;
+}
+
+void RunLoop::cancel(TimerId id) {
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [id](const Entry& e) { return e.id == id; }),
+                  timers_.end());
+}
+
+bool RunLoop::isScheduled(TimerId id) const {
+    return std::any_of(timers_.begin(), timers_.end(), [id](const Entry& e) { return e.id == id; });
+}
+
+std::size_t RunLoop::pendingTimers() const { return timers_.size(); }
+
+RunLoop::PollerId RunLoop::addPoller(Poller poller) {
+    PollerId id = nextPoller_++;
+    pollers_.emplace_back(id, std::move(poller));
+    return id;
+}
+
+void RunLoop::removePoller(PollerId id) {
+    pollers_.erase(std::remove_if(pollers_.begin(), pollers_.end(),
+                                  [id](const auto& p) { return p.first == id; }),
+                   pollers_.end());
+}
+
+bool RunLoop::runPosted() {
+    std::vector<Task> batch;
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        batch.swap(posted_);
+    }
+    for (auto& t : batch) {
+        if (t) t();
+    }
+    return !batch.empty();
+}
+
+double RunLoop::nextDue() const {
+    double best = -1;
+    for (const auto& e : timers_) {
+        if (best < 0 || e.due < best) best = e.due;
+    }
+    return best;
+}
+
+// Fire every timer due at or before `upTo`, earliest first (ties in the order
+// they were scheduled). A timer scheduled while firing runs in this call only
+// if it is due by `upTo` as well.
+bool RunLoop::fireDue(double upTo) {
+    bool any = false;
+    for (;;) {
+        auto it = timers_.end();
+        for (auto i = timers_.begin(); i != timers_.end(); ++i) {
+            if (i->due <= upTo + 1e-9 &&
+                (it == timers_.end() || i->due < it->due || (i->due == it->due && i->seq < it->seq)))
+                it = i;
+        }
+        if (it == timers_.end()) break;
+        Entry e = std::move(*it);
+        timers_.erase(it);
+        if (clock_->isManual()) {
+            auto* mc = static_cast<ManualClock*>(clock_.get());
+            if (e.due > mc->now()) mc->set(e.due);
+        }
+        if (e.task) e.task();
+        runPosted();
+        any = true;
+    }
+    return any;
+}
+
+bool RunLoop::runOnce(double maxWait) {
+    bool any = runPosted();
+    double wait = maxWait;
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        if (!posted_.empty()) wait = 0;
+    }
+    if (!clock_->isManual()) {
+        double due = nextDue();
+        if (due >= 0) wait = std::min(wait, std::max(0.0, due - clock_->now()));
+    }
+    if (!pollers_.empty()) {
+        // Copy: a poller may remove itself.
+        auto pollers = pollers_;
+        double each = pollers.size() > 1 ? wait / pollers.size() : wait;
+        for (auto& p : pollers) p.second(each);
+    } else if (wait > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.05)));
+    }
+    any = runPosted() || any;
+    any = fireDue(clock_->now()) || any;
+    return any;
+}
+
+void RunLoop::run() {
+    stopped_ = false;
+    while (!stopped_) runOnce(0.05);
+}
+
+void RunLoop::advance(double seconds) {
+    runPosted();
+    double target = clock_->now() + seconds;
+    fireDue(target);
+    if (clock_->isManual()) static_cast<ManualClock*>(clock_.get())->set(target);
+    runPosted();
+}
+
+void RunLoop::drain() {
+    for (int i = 0; i < 1000; ++i) {
+        bool any = runPosted();
+        any = fireDue(clock_->now()) || any;
+        if (!any) break;
+    }
+}
+
+void RunLoop::reset() {
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        posted_.clear();
+    }
+    timers_.clear();
+    stopped_ = false;
+}
+
+}  // namespace kit

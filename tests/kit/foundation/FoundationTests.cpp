@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kit/foundation/Log.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/foundation/Text.h"
+#include "kit/foundation/Timer.h"
+#include "kit/foundation/UserDefaults.h"
+
+using namespace kit;
+
+namespace {
+struct ManualLoop : ::testing::Test {
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setClock(std::make_shared<ManualClock>());
+    }
+    void TearDown() override { RunLoop::main().reset(); }
+};
+}  // namespace
+
+TEST_F(ManualLoop, RepeatingTimerFiresOncePerSecond) {
+    int ticks = 0;
+    auto t = Timer::scheduled(1.0, true, [&](Timer&) { ++ticks; });
+    RunLoop::main().advance(59);
+    EXPECT_EQ(ticks, 59);
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(ticks, 59);
+    t->invalidate();
+    RunLoop::main().advance(10);
+    EXPECT_EQ(ticks, 59);
+}
+
+TEST_F(ManualLoop, TimerStopsWhenReleasedOrInvalidatedFromItsCallback) {
+    int ticks = 0;
+    {
+        auto t = Timer::scheduled(1.0, true, [&](Timer&) { ++ticks; });
+        RunLoop::main().advance(2);
+    }
+    RunLoop::main().advance(5);
+    EXPECT_EQ(ticks, 2);
+
+    int count = 0;
+    auto t = Timer::scheduled(1.0, true, [&](Timer& self) {
+        if (++count == 3) self.invalidate();
+    });
+    RunLoop::main().advance(10);
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(t->isValid());
+}
+
+TEST_F(ManualLoop, OneShotTimerAndScheduledCallsRunInTimeOrder) {
+    std::vector<std::string> order;
+    RunLoop::main().schedule(2.0, [&] { order.push_back("b@" + std::to_string((int)RunLoop::main().now())); });
+    RunLoop::main().schedule(1.0, [&] {
+        order.push_back("a");
+        // Scheduled from inside a timer: due within this advance, runs in order.
+        RunLoop::main().schedule(0.5, [&] { order.push_back("a2"); });
+    });
+    auto once = Timer::scheduled(3.0, false, [&](Timer&) { order.push_back("c"); });
+    double start = RunLoop::main().now();
+    RunLoop::main().advance(1.9);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "a2"}));
+    RunLoop::main().advance(5);
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[2], "b@" + std::to_string((int)(start + 2.0)));
+    EXPECT_EQ(order[3], "c");
+    EXPECT_FALSE(once->isValid());
+    EXPECT_DOUBLE_EQ(RunLoop::main().now(), start + 6.9);
+}
+
+TEST_F(ManualLoop, PostedTasksRunOnNextTurnIncludingFromOtherThreads) {
+    int n = 0;
+    std::thread th([&] { RunLoop::main().post([&] { ++n; }); });
+    th.join();
+    RunLoop::main().defer([&] { ++n; });
+    EXPECT_EQ(n, 0);
+    RunLoop::main().drain();
+    EXPECT_EQ(n, 2);
+}
+
+TEST(NotificationCenterTest, ObserversGetPostsUntilTheirTokenGoes) {
+    NotificationCenter c;
+    int a = 0, b = 0;
+    std::string seen;
+    auto ta = c.addObserver("PayResult", [&](const Notification& n) {
+        ++a;
+        seen = n.userInfo.value("result", "");
+    });
+    {
+        auto tb = c.addObserver("PayResult", [&](const Notification&) { ++b; });
+        c.post("PayResult", {{"result", "vexo://x"}});
+        EXPECT_EQ(c.observerCount("PayResult"), 2u);
+    }
+    c.post("PayResult", {{"result", "vexo://y"}});
+    c.post("Other");
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(seen, "vexo://y");
+    EXPECT_EQ(c.observerCount("PayResult"), 1u);
+}
+
+TEST(NotificationCenterTest, HandlerRemovingAnotherObserverStopsIt) {
+    NotificationCenter c;
+    int second = 0;
+    NotificationCenter::Token t2;
+    auto t1 = c.addObserver("n", [&](const Notification&) { t2.reset(); });
+    t2 = c.addObserver("n", [&](const Notification&) { ++second; });
+    c.post("n");
+    EXPECT_EQ(second, 0);
+}
+
+TEST(UserDefaultsTest, SurvivesSynchronizeAndReloadAndIgnoresABrokenFile) {
+    Paths::makeTempHome("vexo-ud");
+    auto& d = UserDefaults::standard();
+    d.clear();
+    d.setString("isFirstOpen", "NO");
+    d.setObject("count", 3);
+    EXPECT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_EQ(d.stringForKey("isFirstOpen").value_or(""), "NO");
+    EXPECT_EQ(d.integerForKey("count"), 3);
+    EXPECT_FALSE(d.stringForKey("missing").has_value());
+
+    std::ofstream(Paths::preferences() + "/defaults.json") << "{not json";
+    d.reload();
+    EXPECT_FALSE(d.stringForKey("isFirstOpen").has_value());
+}
+
+TEST(SettingsTest, FileThenEnvironmentThenOverride) {
+    std::string bundle = Paths::makeTempHome("vexo-set") + "/Bundle";
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle + "/settings.json") << R"({"service_url":"http://a/index.php/Vexo","n":5})";
+    Paths::setBundle(bundle);
+    Settings::reload();
+    EXPECT_EQ(Settings::get("service_url"), "http://a/index.php/Vexo");
+    EXPECT_EQ(Settings::get("n"), "5");
+    EXPECT_EQ(Settings::get("absent", "dflt"), "dflt");
+    setenv("VEXO_SERVICE_URL", "http://b/index.php/Vexo", 1);
+    EXPECT_EQ(Settings::get("service_url"), "http://b/index.php/Vexo");
+    Settings::set("service_url", "http://c");
+    EXPECT_EQ(Settings::get("service_url"), "http://c");
+    unsetenv("VEXO_SERVICE_URL");
+    Settings::reload();
+    Paths::setBundle("");
+}
+
+TEST(TextTest, PercentEncodingKeepsOnlyUnreserved) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"abc-._~09", "abc-._~09"},
+        {"a&b=c", "a%26b%3Dc"},
+        {"+/ ?", "%2B%2F%20%3F"},
+        {"游戏", "%E6%B8%B8%E6%88%8F"},
+        {"(null)", "%28null%29"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percentEncode(c.in), c.out) << c.in;
+        EXPECT_EQ(percentDecode(c.out), c.in);
+    }
+    EXPECT_EQ(percentEncode("a/b?c=d", "/?"), "a/b?c%3Dd");
+    EXPECT_EQ(percentDecode("a+b%2", true), "a b%2");
+}
+
+TEST(TextTest, LeadingNumbersReadLikeTheirTextValue) {
+    EXPECT_DOUBLE_EQ(leadingDouble("8.5"), 8.5);
+    EXPECT_DOUBLE_EQ(leadingDouble("  12abc"), 12);
+    EXPECT_DOUBLE_EQ(leadingDouble("abc"), 0);
+    EXPECT_DOUBLE_EQ(leadingDouble(""), 0);
+    EXPECT_DOUBLE_EQ(leadingDouble("nan"), 0);
+    EXPECT_EQ(leadingInt("30.9"), 30);
+    EXPECT_EQ(leadingInt("-3"), -3);
+    EXPECT_EQ(utf8Length("游戏ab"), 4u);
+}
+
+TEST(TextTest, UrlParts) {
+    auto u = URL::parse("vexo://pay?status=1#f");
+    EXPECT_EQ(u.scheme, "vexo");
+    EXPECT_EQ(u.host, "pay");
+    EXPECT_EQ(u.query, "status=1");
+    auto h = URL::parse("http://127.0.0.1:8080/index.php/Vexo");
+    EXPECT_EQ(h.host, "127.0.0.1");
+    EXPECT_EQ(h.port, 8080);
+    EXPECT_EQ(h.path, "/index.php/Vexo");
+}
+
+TEST(LogTest, SecretsAreMasked) {
+    EXPECT_EQ(maskSecrets("api=login_by_auth&auth=abc&tgid=1&token=t&username=138"),
+              "api=login_by_auth&auth=***&tgid=1&token=***&username=138");
+    EXPECT_EQ(maskSecrets("code=1234&sign=ABCD"), "code=***&sign=***");
+}
