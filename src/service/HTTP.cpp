@@ -1,0 +1,114 @@
+#include "service/HTTP.h"
+
+#include <exception>
+
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Settings.h"
+#include "kit/foundation/Text.h"
+#include "kit/net/HttpClient.h"
+#include "service/ToolClass.h"
+
+const char* const HTTP::kNetworkFailure = "获取网络数据失败，请检查您的网络";
+const char* const HTTP::kAlertTitle = "获取网络数据失败";
+const char* const HTTP::kAlertMessage = "获取网络数据失败，请检查您的手机的网络。";
+const char* const HTTP::kAlertButton = "确定";
+const char* const HTTP::kLoading = "加载中...";
+
+namespace {
+double& timeoutRef()
+{
+    static double t = 40.0;
+    return t;
+}
+// A handler that trips over an unexpected answer must not take the whole
+// client down with it: its exception ends at the transport, logged.
+template <typename F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        kit::Log::line(std::string("error handling the answer: ") + e.what());
+    }
+}
+}  // namespace
+
+void HTTP::setTimeout(double seconds) { timeoutRef() = seconds > 0 ? seconds : 40.0; }
+
+double HTTP::timeout() { return timeoutRef(); }
+
+std::string HTTP::serviceURL()
+{
+    return kit::Settings::get("service_url", "http://service.vexo.example/index.php/Vexo");
+}
+
+std::string HTTP::formBody(const Params& params)
+{
+    std::string body;
+    for (const auto& [key, value] : params) {
+        if (!body.empty())
+            body += '&';
+        body += kit::percentEncode(key, "/?");
+        body += '=';
+        body += kit::percentEncode(value, "/?");
+    }
+    return body;
+}
+
+void HTTP::post(const Params& params, Success success, Failure failure)
+{
+    ToolClass::showStatus(kLoading);
+    send(params, std::move(success), std::move(failure));
+}
+
+void HTTP::post1(const Params& params, Success success, Failure failure)
+{
+    send(params, std::move(success), std::move(failure));
+}
+
+void HTTP::send(const Params& params, Success success, Failure failure)
+{
+    kit::HttpRequest request;
+    request.url = serviceURL();
+    request.body = formBody(params);
+    request.timeout = timeout();
+    kit::HttpClient::shared().post(request, [success = std::move(success),
+                                             failure = std::move(failure)](const kit::HttpResult& r) {
+        ToolClass::statusDismiss();
+        if (!r.answered() || r.status != 200) {
+            kit::Log::line(r.answered() ? "request failed: status " + std::to_string(r.status)
+                                        : "request failed: " + r.error);
+            ToolClass::showMessage(kNetworkFailure);
+            return;
+        }
+        nlohmann::json answer = nlohmann::json::parse(r.body, nullptr, false);
+        if (answer.is_discarded()) {
+            guarded([&] {
+                if (failure)
+                    failure("the answer is not JSON (" + std::to_string(r.body.size()) + " bytes)");
+            });
+            ToolClass::showMessage(kNetworkFailure);
+            return;
+        }
+        guarded([&] {
+            if (success)
+                success(answer);
+        });
+    });
+}
+
+std::optional<std::string> HTTP::httpRequest(const std::string& body)
+{
+    kit::HttpRequest request;
+    request.url = serviceURL();
+    request.body = body;
+    request.timeout = timeout();
+    kit::HttpResult r = kit::HttpClient::shared().postSync(request);
+    if (!r.answered()) {
+        kit::Log::line("request failed: " + r.error);
+        ToolClass::statusDismiss();
+        ToolClass::showAlert(kAlertTitle, kAlertMessage, kAlertButton);
+        return std::nullopt;
+    }
+    return r.body;
+}

@@ -1,0 +1,442 @@
+#include "service/ServerController.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/Settings.h"
+#include "kit/foundation/Text.h"
+#include "kit/foundation/UserDefaults.h"
+#include "service/EncDec.h"
+#include "service/JsonRead.h"
+#include "service/TempData.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Text = ServerController::Text;
+using Pairs = ServerController::Pairs;
+
+enum class Via { Indicator, Plain };
+enum class Logged { No, Yes };
+
+const char* const kIos = "ios";
+
+std::string num(int v) { return std::to_string(v); }
+
+std::string isSpecial()
+{
+    auto v = JsonRead::textValue(kit::UserDefaults::standard().objectForKey("is_special"));
+    return v.value_or("0");
+}
+
+// Channel id, parameter text, signature and cipher: the first steps of
+// every operation. None when the text cannot be enciphered.
+std::optional<std::string> protect(const std::string& api, Pairs pairs, Logged logged,
+                                   const char* logPrefix = "")
+{
+    pairs.emplace_back("tgid", ServerController::gettgid());
+    const std::string text = ServerController::paramText(api, pairs);
+    if (logged == Logged::Yes)
+        kit::Log::line(logPrefix + kit::maskSecrets(text));
+    auto cipher = ServerController::jiami(text);
+    if (!cipher)
+        kit::Log::line("request " + api + " could not be enciphered");
+    return cipher;
+}
+
+void call(Via via, const std::string& api, Pairs pairs, ServerController::Success success,
+          ServerController::Failure failure, Logged logged = Logged::No)
+{
+    auto cipher = protect(api, std::move(pairs), logged);
+    if (!cipher) {
+        if (failure)
+            failure("the request could not be enciphered");
+        return;
+    }
+    HTTP::Params form{{"data", *cipher}};
+    if (via == Via::Indicator)
+        HTTP::post(form, std::move(success), std::move(failure));
+    else
+        HTTP::post1(form, std::move(success), std::move(failure));
+}
+
+std::optional<nlohmann::json> callSync(const std::string& api, Pairs pairs, Logged logged,
+                                       const char* logPrefix = "")
+{
+    auto cipher = protect(api, std::move(pairs), logged, logPrefix);
+    if (!cipher)
+        return std::nullopt;
+    auto body = HTTP::httpRequest("data=" + *cipher);
+    if (!body)
+        return std::nullopt;
+    nlohmann::json answer = nlohmann::json::parse(*body, nullptr, false);
+    if (answer.is_discarded())
+        return std::nullopt;
+    return answer;
+}
+
+}  // namespace
+
+// ---- protection ------------------------------------------------------------
+
+std::string ServerController::paramText(const std::string& api, const Pairs& pairs)
+{
+    // std::string compares bytes as unsigned char: ascending ASCII order.
+    std::map<std::string, std::string> sorted;
+    sorted["api"] = kit::percentEncode(api);
+    for (const auto& [key, value] : pairs)
+        sorted[key] = value ? kit::percentEncode(*value) : std::string("(null)");
+    std::string text;
+    for (const auto& [key, value] : sorted) {
+        if (!text.empty())
+            text += '&';
+        text += key;
+        text += '=';
+        text += value;
+    }
+    return text;
+}
+
+std::string ServerController::signSalt() { return kit::Settings::get("sign_salt", "s4Lt8Pq2"); }
+
+std::optional<std::string> ServerController::jiami(const std::string& text)
+{
+    const std::string sign = EncDec::md5(text + signSalt());
+    return EncDec::encryptUseDES(text + "&sign=" + sign);
+}
+
+std::string ServerController::gettgid()
+{
+    if (auto user = TempData::getuserdata(); user && user->tgid != 0)
+        return std::to_string(user->tgid);
+
+    std::string candidate = kit::Settings::get("channel_id_default", "7880001");
+    const fs::path dir = fs::path(kit::Paths::bundle()) / "_CodeSignature";
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return candidate;
+    std::vector<std::string> markers;
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::string rel = it->path().lexically_relative(dir).generic_string();
+        if (kit::startsWith(rel, "cid_"))
+            markers.push_back(std::move(rel));
+    }
+    // A folder listing has no fixed order: the last marker in sorted order
+    // wins, so the same package always gives the same id.
+    std::sort(markers.begin(), markers.end());
+    for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
+        std::string id = kit::replaceAll(*it, "cid_", "");
+        if (!id.empty())
+            return id;
+    }
+    return candidate;
+}
+
+// ---- sign-in and account ---------------------------------------------------
+
+std::optional<nlohmann::json> ServerController::synchronousLogin(const Text& username, const Text& auth,
+                                                                  const Text& device_id,
+                                                                  const Text& client_id)
+{
+    return callSync("login_by_auth",
+                    {{"auth", auth}, {"client_id", client_id}, {"device_id", device_id}, {"username", username}},
+                    Logged::Yes, "poststr ");
+}
+
+void ServerController::testLogin(const Text& username, const Text& auth, const Text& device_id,
+                                 const Text& client_id, Success success, Failure failure)
+{
+    call(Via::Indicator, "login_by_auth",
+         {{"auth", auth}, {"client_id", client_id}, {"device_id", device_id}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+std::optional<nlohmann::json> ServerController::synchronousChangeUserInfo(const Text& username,
+                                                                          const Text& token)
+{
+    return callSync("get_user_info", {{"token", token}, {"username", username}}, Logged::No);
+}
+
+void ServerController::loginWithUsername(const Text& username, const Text& code, const Text& device_id,
+                                         const Text& clientid, Success success, Failure failure)
+{
+    call(Via::Indicator, "login_by_code",
+         {{"client_id", clientid}, {"code", code}, {"device_id", device_id}, {"username", username}},
+         std::move(success), std::move(failure), Logged::Yes);
+}
+
+void ServerController::regWithUsername(const Text& username, const Text& password, const Text& repassword,
+                                       Success success, Failure failure)
+{
+    call(Via::Indicator, "register",
+         {{"password", password}, {"repassword", repassword}, {"username", username}}, std::move(success),
+         std::move(failure));
+}
+
+void ServerController::getUserInfo(const Text& username, const Text& token, Success success,
+                                   Failure failure)
+{
+    call(Via::Indicator, "get_user_info", {{"token", token}, {"username", username}}, std::move(success),
+         std::move(failure));
+}
+
+void ServerController::changePassword(const Text& username, const Text& newpsd, const Text& oldpsd,
+                                      const Text& token, Success success, Failure failure)
+{
+    call(Via::Indicator, "modify_pwd",
+         {{"newpwd", newpsd}, {"oldpwd", oldpsd}, {"renewpwd", newpsd}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::getCode(const Text& username, Success success, Failure failure)
+{
+    call(Via::Indicator, "get_code_by_name", {{"username", username}}, std::move(success), std::move(failure));
+}
+
+void ServerController::getCode1(const Text& username, Success success, Failure failure)
+{
+    call(Via::Indicator, "get_code", {{"username", username}}, std::move(success), std::move(failure));
+}
+
+void ServerController::getBackPassword(const Text& username, const Text& psd, const Text& code,
+                                       Success success, Failure failure)
+{
+    call(Via::Indicator, "get_pwd", {{"code", code}, {"newpwd", psd}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+// ---- catalogue -------------------------------------------------------------
+
+void ServerController::getGameList(const Text& client_type, const Text& /*status*/, const Text& gamename,
+                                   const Text& word, const Text& hot, const Text& lastest,
+                                   const Text& genre_id, int limit, int page, Success success,
+                                   Failure failure)
+{
+    Pairs pairs{{"client_type", client_type}, {"ct", kIos},           {"gamename", gamename},
+                {"genre_id", genre_id},       {"hot", hot},           {"lastest", lastest},
+                {"limit", num(limit)},        {"page", num(page)},    {"word", word}};
+    if (limit == 0)
+        pairs.emplace_back("unlimit", "1");
+    call(Via::Plain, "gamelist", std::move(pairs), std::move(success), std::move(failure));
+}
+
+void ServerController::getGameGenre(Success success, Failure failure)
+{
+    call(Via::Indicator, "genre_list", {}, std::move(success), std::move(failure));
+}
+
+void ServerController::getPlatGame(const Text& gameid, const Text& gamename, const Text& client_type,
+                                   const Text& is_hot, const Text& genre_id, const Text& word, int page,
+                                   const Text& lastest, int limit, const Text& dis_sort, Success success,
+                                   Failure failure)
+{
+    call(Via::Plain, "get_clients_list",
+         {{"client_type", client_type}, {"ct", kIos}, {"dis_sort", dis_sort}, {"gameid", gameid},
+          {"gamename", gamename}, {"genre_id", genre_id}, {"is_hot", is_hot}, {"is_special", isSpecial()},
+          {"lastest", lastest}, {"limit", num(limit)}, {"page", num(page)}, {"word", word}},
+         std::move(success), std::move(failure), Logged::Yes);
+}
+
+void ServerController::getPlatGame1(const Text& gameid, const Text& gamename, const Text& client_type,
+                                    const Text& is_hot, const Text& genre_id, const Text& word, int page,
+                                    const Text& lastest, const Text& username, const Text& token,
+                                    Success success, Failure failure)
+{
+    call(Via::Plain, "get_clients_list",
+         {{"client_type", client_type}, {"ct", kIos}, {"gameid", gameid}, {"gamename", gamename},
+          {"genre_id", genre_id}, {"is_hot", is_hot}, {"is_special", isSpecial()}, {"lastest", lastest},
+          {"page", num(page)}, {"token", token}, {"username", username}, {"word", word}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::getGameInfo(const Text& gameid, Success success, Failure failure)
+{
+    call(Via::Indicator, "gameinfo", {{"gameid", gameid}}, std::move(success), std::move(failure));
+}
+
+// ---- my games --------------------------------------------------------------
+
+void ServerController::addMyGame(const Text& username, const Text& token, const Text& cid, Success success,
+                                 Failure failure)
+{
+    call(Via::Indicator, "user_clients_add", {{"cid", cid}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::updateMyGame(const Text& username, const Text& token, const Text& cid,
+                                    Success success, Failure failure)
+{
+    call(Via::Indicator, "user_clients_update", {{"cid", cid}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::deleteMyGame(const Text& username, const Text& token, const Text& cid,
+                                    Success success, Failure failure)
+{
+    call(Via::Indicator, "user_clients_del", {{"cid", cid}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::getMyGame(const Text& username, const Text& token, Success success, Failure failure)
+{
+    call(Via::Indicator, "get_user_clients", {{"token", token}, {"username", username}}, std::move(success),
+         std::move(failure));
+}
+
+// ---- game detail and recharge ----------------------------------------------
+
+void ServerController::getGameDetail(const Text& cid, Success success, Failure failure)
+{
+    call(Via::Indicator, "get_clients_info", {{"cid", cid}}, std::move(success), std::move(failure));
+}
+
+void ServerController::judgeAccount(const Text& cid, const Text& plat_username, Success success,
+                                    Failure failure)
+{
+    call(Via::Indicator, "is_first_pay", {{"cid", cid}, {"plat_username", plat_username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::getHistoryAcc(const Text& username, const Text& token, const Text& cid,
+                                     const Text& plat_id, const Text& gameid, const Text& client_type,
+                                     Success success, Failure failure)
+{
+    call(Via::Indicator, "get_history_account",
+         {{"cid", cid}, {"client_type", client_type}, {"gameid", gameid}, {"plat_id", plat_id},
+          {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::pay(const Text& username, const Text& token, const Text& cid, const Text& plat_username,
+                           const Text& paytype, const Text& amount, Success success, Failure failure)
+{
+    call(Via::Indicator, "pay_order",
+         {{"amount", amount}, {"cid", cid}, {"paytype", paytype}, {"plat_username", plat_username},
+          {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::getGift(const Text& username, const Text& token, const Text& cardid, Success success,
+                               Failure failure)
+{
+    call(Via::Indicator, "getcard", {{"cardid", cardid}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::getOrderInfo(const Text& username, const Text& token, const Text& orderid,
+                                    Success success, Failure failure)
+{
+    call(Via::Indicator, "orderinfo", {{"orderid", orderid}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::checkOrder(const Text& username, const Text& token, const Text& cid,
+                                  const Text& plat_username, Success success, Failure failure)
+{
+    call(Via::Indicator, "check_order",
+         {{"cid", cid}, {"plat_username", plat_username}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::deleteHistoryAcc(const Text& username, const Text& token, const Text& plat_id,
+                                        const Text& plat_username, Success success, Failure failure)
+{
+    call(Via::Indicator, "del_history_account",
+         {{"plat_id", plat_id}, {"plat_username", plat_username}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+// ---- records ---------------------------------------------------------------
+
+namespace {
+void pagedRecord(const char* api, const Text& username, const Text& token, int page,
+                 ServerController::Success success, ServerController::Failure failure)
+{
+    call(Via::Indicator, api, {{"page", num(page)}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+}  // namespace
+
+void ServerController::orderRecord(const Text& username, const Text& token, int page, Success success,
+                                   Failure failure)
+{
+    pagedRecord("order_record_v2", username, token, page, std::move(success), std::move(failure));
+}
+
+void ServerController::goldRecord(const Text& username, const Text& token, int page, Success success,
+                                  Failure failure)
+{
+    pagedRecord("gold_record", username, token, page, std::move(success), std::move(failure));
+}
+
+void ServerController::pointRecord(const Text& username, const Text& token, int page, Success success,
+                                   Failure failure)
+{
+    pagedRecord("intergral_record", username, token, page, std::move(success), std::move(failure));
+}
+
+void ServerController::getInviteRecord(const Text& username, const Text& token, int page, Success success,
+                                       Failure failure)
+{
+    pagedRecord("invite_data", username, token, page, std::move(success), std::move(failure));
+}
+
+void ServerController::getMyGift(const Text& username, const Text& token, int page, Success success,
+                                 Failure failure)
+{
+    pagedRecord("user_card", username, token, page, std::move(success), std::move(failure));
+}
+
+// ---- new games, service, home ----------------------------------------------
+
+void ServerController::getNewGameAdvance(const Text& username, const Text& token, Success success,
+                                         Failure failure)
+{
+    call(Via::Indicator, "game_trailer", {{"ct", kIos}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::getNewGamePutaway(Success success, Failure failure)
+{
+    call(Via::Indicator, "lastest_online", {{"ct", kIos}}, std::move(success), std::move(failure));
+}
+
+void ServerController::orderNewGame(const Text& username, const Text& token, const Text& gameid,
+                                    Success success, Failure failure)
+{
+    call(Via::Indicator, "user_trailer_add", {{"gameid", gameid}, {"token", token}, {"username", username}},
+         std::move(success), std::move(failure));
+}
+
+void ServerController::cancelOrderNewGame(const Text& username, const Text& token, const Text& gameid,
+                                          Success success, Failure failure)
+{
+    call(Via::Indicator, "user_trailer_cancel",
+         {{"gameid", gameid}, {"token", token}, {"username", username}}, std::move(success),
+         std::move(failure));
+}
+
+void ServerController::getService(Success success, Failure failure)
+{
+    call(Via::Indicator, "kefu_info", {}, std::move(success), std::move(failure));
+}
+
+void ServerController::getKFB(const Text& dt, Success success, Failure failure)
+{
+    call(Via::Indicator, "serverlist_v2", {{"ct", kIos}, {"dt", dt}}, std::move(success), std::move(failure));
+}
+
+void ServerController::getVersion(Success success, Failure failure)
+{
+    call(Via::Indicator, "getAppVersion", {{"ct", kIos}}, std::move(success), std::move(failure));
+}
+
+void ServerController::getImage(Success success, Failure failure)
+{
+    call(Via::Indicator, "ad_list", {{"ct", kIos}}, std::move(success), std::move(failure));
+}
