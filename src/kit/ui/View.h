@@ -1,0 +1,222 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/ui/Canvas.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/Path.h"
+#include "kit/ui/Touch.h"
+
+namespace kit {
+
+class ViewController;
+class View;
+using ViewPtr = std::shared_ptr<View>;
+
+// The base of everything on screen. Views are owned by shared_ptr: a
+// superview owns its subviews; the superview link is weak.
+//
+// Geometry follows UIKit: a view keeps its center (in the superview's
+// bounds coordinates), its bounds (own coordinates; the origin is the
+// scroll offset) and a transform about its center. frame() is the box
+// around the transformed bounds in the superview's coordinates.
+//
+// Drawing (done by the render layer): for each visible view, in the
+// superview's bounds coordinates, concat(transformToSuperview()), then the
+// shadow, background (rounded by cornerRadius), draw(), the subviews
+// (clipped to the rounded bounds when masksToBounds), then the border on
+// top; alpha applies to the view and its subviews as one group.
+class View : public std::enable_shared_from_this<View> {
+public:
+    View();
+    explicit View(const Rect& frame);
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // ---- identity -------------------------------------------------------
+    // Class name for the screen driver ("View", "Label", "Button", ...);
+    // app classes override it with their own name.
+    virtual std::string className() const { return "View"; }
+    // The text a user sees on this view (labels, buttons, fields); "" for
+    // views that show none themselves.
+    virtual std::string accessibleText() const { return {}; }
+    // True for the window at the root of a tree.
+    virtual bool isWindow() const { return false; }
+    long tag = 0;
+
+    // ---- geometry -------------------------------------------------------
+    Rect frame() const;
+    virtual void setFrame(const Rect& frame);
+    Rect bounds() const { return bounds_; }
+    virtual void setBounds(const Rect& bounds);
+    Point center() const { return center_; }
+    void setCenter(Point c);
+    const AffineTransform& transform() const { return transform_; }
+    void setTransform(const AffineTransform& t);
+    // Maps own bounds coordinates to the superview's bounds coordinates.
+    AffineTransform transformToSuperview() const;
+
+    // UIKit-style conversions. A null view means the window (root)
+    // coordinates. Views in different trees convert through their roots.
+    Point convertPointTo(Point p, const View* to) const;
+    Point convertPointFrom(Point p, const View* from) const;
+    Rect convertRectTo(const Rect& r, const View* to) const;
+    Rect convertRectFrom(const Rect& r, const View* from) const;
+
+    // Preferred size (labels and buttons measure their content).
+    virtual Size sizeThatFits(Size size) const { return bounds_.size; }
+    void sizeToFit();
+
+    // ---- look -----------------------------------------------------------
+    Color backgroundColor = Color::clear();
+    double alpha = 1.0;
+    bool hidden = false;
+    bool opaque = false;
+    ContentMode contentMode = ContentMode::ScaleToFill;
+    // Layer look.
+    double cornerRadius = 0;
+    bool masksToBounds = false;
+    void setClipsToBounds(bool on) { masksToBounds = on; }
+    bool clipsToBounds() const { return masksToBounds; }
+    double borderWidth = 0;
+    Color borderColor = Color::black();
+    Color shadowColor = Color::black();
+    Size shadowOffset{0, -3};
+    double shadowRadius = 3;
+    double shadowOpacity = 0;
+    std::optional<Path> shadowPath;  // the bounds (rounded) when unset
+    Shadow shadow() const { return {shadowColor, shadowOffset, shadowRadius, shadowOpacity}; }
+
+    // Own content in bounds coordinates (the canvas origin is the bounds
+    // origin). `dirty` is the part of the bounds being drawn. The base
+    // draws nothing (background and border are the render layer's part).
+    virtual void draw(Canvas& canvas, const Rect& dirty) {}
+    // Whether the render layer should draw this view and its subtree.
+    bool isVisibleForDrawing() const { return !hidden && alpha >= 0.01; }
+
+    // ---- hierarchy ------------------------------------------------------
+    ViewPtr superview() const { return superview_.lock(); }
+    const std::vector<ViewPtr>& subviews() const { return subviews_; }
+    void addSubview(const ViewPtr& view);
+    void insertSubview(const ViewPtr& view, std::size_t index);
+    void insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling);
+    void insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling);
+    void removeFromSuperview();
+    void bringSubviewToFront(const ViewPtr& view);
+    void sendSubviewToBack(const ViewPtr& view);
+    void exchangeSubviews(std::size_t a, std::size_t b);
+    bool isDescendantOf(const View* ancestor) const;  // true for itself
+    // Depth first, this view first; nullptr when none has the tag.
+    ViewPtr viewWithTag(long tag);
+    // The window at the root of this view's tree, if it is in one.
+    ViewPtr window() const;
+    // The root of this view's tree (itself when it has no superview).
+    ViewPtr root();
+
+    // The controller whose view this is (set by the controller layer).
+    void setOwningViewController(std::weak_ptr<ViewController> vc) { controller_ = std::move(vc); }
+    std::shared_ptr<ViewController> owningViewController() const { return controller_.lock(); }
+
+    // Hooks.
+    virtual void willMoveToSuperview(View* newSuperview) {}
+    virtual void didMoveToSuperview() {}
+    virtual void willMoveToWindow(View* newWindow) {}
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(View* subview) {}
+    virtual void willRemoveSubview(View* subview) {}
+
+    // ---- layout ---------------------------------------------------------
+    virtual void layoutSubviews() {}
+    void setNeedsLayout() { needsLayout_ = true; }
+    bool needsLayout() const { return needsLayout_; }
+    // Lay out this view (when needed), then its subviews, top down.
+    void layoutIfNeeded();
+    // Drawing is immediate in this kit; kept so screens can say it.
+    void setNeedsDisplay() {}
+
+    // ---- touches --------------------------------------------------------
+    bool userInteractionEnabled = true;
+    bool multipleTouchEnabled = false;
+    bool exclusiveTouch = false;
+    // The deepest view that takes a touch at `p` (own bounds coordinates):
+    // none when hidden, alpha < 0.01, interaction off or !pointInside(p);
+    // else the front-most subview that answers, else this view.
+    virtual ViewPtr hitTest(Point p);
+    virtual bool pointInside(Point p) const;
+    // True when the view and all its ancestors take touches.
+    bool canReceiveTouches() const;
+
+    // The default passes the touch on to the superview (the next responder).
+    virtual void touchesBegan(const Touch& t);
+    virtual void touchesMoved(const Touch& t);
+    virtual void touchesEnded(const Touch& t);
+    virtual void touchesCancelled(const Touch& t);
+
+    // ---- gestures -------------------------------------------------------
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g);
+    void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestures_; }
+
+    // ---- first responder ------------------------------------------------
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // Resigns the first responder when it is this view or lies inside it.
+    // Without `force` the responder may refuse; returns whether none is left.
+    bool endEditing(bool force);
+    static ViewPtr firstResponder();
+
+    // ---- animations -----------------------------------------------------
+    // The changes are applied at once; completion(true) runs when the run
+    // loop's clock reaches now + delay + duration.
+    using Changes = std::function<void()>;
+    using Completion = std::function<void(bool finished)>;
+    static void animate(double duration, Changes changes, Completion completion = nullptr);
+    static void animate(double duration, double delay, Changes changes, Completion completion = nullptr);
+    // A transition of one view's content (options are accepted for
+    // fidelity and ignored).
+    static void transition(const ViewPtr& view, double duration, unsigned options, Changes changes,
+                           Completion completion = nullptr);
+    // Number of animation completions still waiting (tests).
+    static std::size_t pendingAnimations();
+
+protected:
+    // For first-responder bookkeeping of subclasses.
+    static void setFirstResponder(const ViewPtr& v);
+    static void clearFirstResponder(const View* v);
+
+    // Called when bounds.size changed (views that lay out content override).
+    virtual void boundsSizeDidChange(Size oldSize) {}
+
+private:
+    void moveToWindow(View* newWindow);
+    void detach(const ViewPtr& view);
+    void insertAt(const ViewPtr& view, std::size_t index);
+    Point pointToRoot(Point p) const;
+    Point pointFromRoot(Point p) const;
+
+    Point center_;
+    Rect bounds_;
+    AffineTransform transform_;
+    std::weak_ptr<View> superview_;
+    std::vector<ViewPtr> subviews_;
+    std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
+    std::weak_ptr<ViewController> controller_;
+    bool needsLayout_ = true;
+};
+
+// make_shared for views: `auto l = kit::make<Label>(Rect(0, 0, 100, 20));`
+template <class T, class... Args>
+std::shared_ptr<T> make(Args&&... args) {
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+}  // namespace kit
