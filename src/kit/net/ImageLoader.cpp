@@ -1,0 +1,342 @@
+#include "kit/net/ImageLoader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/net/HttpClient.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+
+constexpr std::uint64_t kDefaultDiskLimit = 100ull << 20;
+constexpr std::uint64_t kDefaultMemoryLimit = 32ull << 20;
+constexpr double kDefaultTimeout = 15.0;
+// First line of every cache file; the second line is the URL.
+constexpr char kMagic[] = "VXIMG1\n";
+
+// 128-bit FNV-1a (two 64-bit lanes with different offsets) as 32 hex digits.
+std::string hashName(const std::string& url) {
+    std::uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
+    for (unsigned char c : url) {
+        a = (a ^ c) * 0x100000001b3ull;
+        b = (b ^ (c + 0x9e)) * 0x100000001b3ull;
+    }
+    char out[33];
+    std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(a),
+                  static_cast<unsigned long long>(b));
+    return out;
+}
+
+bool looksLikeImage(const std::vector<std::uint8_t>& d) {
+    auto starts = [&](std::initializer_list<int> sig, std::size_t at = 0) {
+        if (d.size() < at + sig.size()) return false;
+        std::size_t i = at;
+        for (int c : sig)
+            if (d[i++] != static_cast<std::uint8_t>(c)) return false;
+        return true;
+    };
+    return starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}) ||  // PNG
+           starts({0xff, 0xd8, 0xff}) ||                             // JPEG
+           starts({'G', 'I', 'F', '8'}) ||                           // GIF
+           (starts({'R', 'I', 'F', 'F'}) && starts({'W', 'E', 'B', 'P'}, 8)) ||
+           starts({'B', 'M'});  // BMP
+}
+
+bool isHttpUrl(const std::string& url) {
+    auto lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return (lower.rfind("http://", 0) == 0 && url.size() > 7) ||
+           (lower.rfind("https://", 0) == 0 && url.size() > 8);
+}
+
+}  // namespace
+
+// ---- Ticket --------------------------------------------------------------------
+
+void ImageLoader::Ticket::cancel() {
+    if (state_ && *state_ == 0) *state_ = 2;
+}
+
+bool ImageLoader::Ticket::pending() const { return state_ && *state_ == 0; }
+
+// ---- ImageLoader ---------------------------------------------------------------
+
+ImageLoader& ImageLoader::shared() {
+    static ImageLoader* loader = new ImageLoader();  // lives until the process ends
+    return *loader;
+}
+
+ImageLoader::ImageLoader()
+    : diskLimit_(kDefaultDiskLimit), memoryLimit_(kDefaultMemoryLimit), timeout_(kDefaultTimeout) {}
+
+std::string ImageLoader::cacheFolder() const {
+    const std::string caches = Paths::caches();
+    if (caches.empty()) return "";
+    return (fs::path(caches) / "images").string();
+}
+
+void ImageLoader::deliver(const std::vector<Waiter>& waiters, const Result& r) {
+    if (waiters.empty()) return;
+    RunLoop::main().post([waiters, r] {
+        for (const Waiter& w : waiters) {
+            if (*w.state != 0) continue;
+            *w.state = 1;
+            if (w.done) w.done(r);
+        }
+    });
+}
+
+ImageLoader::Ticket ImageLoader::load(const std::string& url, Callback done) {
+    Ticket ticket;
+    ticket.state_ = std::make_shared<int>(0);
+    Waiter waiter{ticket.state_, std::move(done)};
+
+    if (!isHttpUrl(url)) {
+        Result r;
+        r.error = "not an http or https URL";
+        deliver({waiter}, r);
+        return ticket;
+    }
+    if (Bytes b = cachedInMemory(url)) {
+        // Mark as recently used.
+        auto it = memory_.find(url);
+        lru_.splice(lru_.begin(), lru_, it->second.lru);
+        deliver({waiter}, Result{b, "", Source::Memory});
+        return ticket;
+    }
+    if (Bytes b = readDisk(url)) {
+        remember(url, b);
+        deliver({waiter}, Result{b, "", Source::Disk});
+        return ticket;
+    }
+
+    auto found = inflight_.find(url);
+    if (found != inflight_.end()) {
+        found->second.push_back(std::move(waiter));
+        return ticket;
+    }
+    inflight_[url].push_back(std::move(waiter));
+    const std::uint64_t gen = generation_;
+    HttpClient::shared().get(url, timeout_, [this, url, gen](const HttpResult& http) {
+        if (gen != generation_) return;
+        Result r;
+        if (!http.answered()) {
+            r.error = http.outcome == HttpOutcome::TimedOut ? "timed out" : http.error;
+        } else if (http.status != 200) {
+            r.error = "HTTP status " + std::to_string(http.status);
+        } else {
+            auto bytes = std::make_shared<std::vector<std::uint8_t>>(http.body.begin(),
+                                                                     http.body.end());
+            if (!looksLikeImage(*bytes)) {
+                r.error = "the answer is not an image";
+            } else {
+                r.bytes = std::move(bytes);
+                r.source = Source::Network;
+                writeDisk(url, *r.bytes);
+                remember(url, r.bytes);
+            }
+        }
+        finishDownload(url, r);
+    });
+    return ticket;
+}
+
+void ImageLoader::finishDownload(const std::string& url, const Result& r) {
+    auto it = inflight_.find(url);
+    if (it == inflight_.end()) return;
+    std::vector<Waiter> waiters = std::move(it->second);
+    inflight_.erase(it);
+    // Already on the main thread: deliver in this turn, in call order.
+    for (const Waiter& w : waiters) {
+        if (*w.state != 0) continue;
+        *w.state = 1;
+        if (w.done) w.done(r);
+    }
+}
+
+ImageLoader::Bytes ImageLoader::cachedInMemory(const std::string& url) const {
+    auto it = memory_.find(url);
+    return it == memory_.end() ? nullptr : it->second.bytes;
+}
+
+// ---- memory cache ----------------------------------------------------------------
+
+void ImageLoader::remember(const std::string& url, const Bytes& bytes) {
+    if (!bytes) return;
+    if (memoryLimit_ && bytes->size() > memoryLimit_) return;  // would evict everything
+    auto it = memory_.find(url);
+    if (it != memory_.end()) {
+        memoryBytes_ -= it->second.bytes->size();
+        lru_.erase(it->second.lru);
+        memory_.erase(it);
+    }
+    lru_.push_front(url);
+    memory_[url] = MemEntry{bytes, lru_.begin()};
+    memoryBytes_ += bytes->size();
+    trimMemory();
+}
+
+void ImageLoader::trimMemory() {
+    while (memoryLimit_ && memoryBytes_ > memoryLimit_ && !lru_.empty()) {
+        const std::string victim = lru_.back();
+        lru_.pop_back();
+        auto it = memory_.find(victim);
+        memoryBytes_ -= it->second.bytes->size();
+        memory_.erase(it);
+    }
+}
+
+void ImageLoader::setMemoryLimit(std::uint64_t bytes) {
+    memoryLimit_ = bytes;
+    trimMemory();
+}
+
+void ImageLoader::clearMemory() {
+    memory_.clear();
+    lru_.clear();
+    memoryBytes_ = 0;
+}
+
+// ---- disk cache ------------------------------------------------------------------
+
+ImageLoader::Bytes ImageLoader::readDisk(const std::string& url) const {
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return nullptr;
+    const fs::path file = fs::path(folder) / hashName(url);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    std::string magic(sizeof kMagic - 1, '\0');
+    std::string storedUrl;
+    if (!in.read(magic.data(), static_cast<std::streamsize>(magic.size())) || magic != kMagic ||
+        !std::getline(in, storedUrl) || storedUrl != url)
+        return nullptr;  // another URL's file or a damaged one: a miss
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (bytes.empty() || !looksLikeImage(bytes)) return nullptr;
+    std::error_code ec;
+    fs::last_write_time(file, fs::file_time_type::clock::now(), ec);  // recently used
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+void ImageLoader::writeDisk(const std::string& url, const std::vector<std::uint8_t>& bytes) {
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return;
+    // A URL with a line break could not be told apart in the file's header.
+    if (url.find('\n') != std::string::npos) return;
+    const std::uint64_t size = sizeof kMagic - 1 + url.size() + 1 + bytes.size();
+    if (diskLimit_ && size > diskLimit_) return;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path file = fs::path(folder) / hashName(url);
+    const fs::path tmp = fs::path(folder) / (hashName(url) + ".tmp" + std::to_string(::getpid()));
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        out.write(kMagic, sizeof kMagic - 1);
+        out << url << '\n';
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            out.close();
+            fs::remove(tmp, ec);
+            return;
+        }
+    }
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        Log::line("image cache: could not store a file: " + ec.message());
+        fs::remove(tmp, ec);
+        return;
+    }
+    trimDisk();
+}
+
+void ImageLoader::trimDisk() {
+    if (!diskLimit_) return;
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return;
+    struct Item {
+        fs::path path;
+        std::uint64_t size;
+        fs::file_time_type time;
+    };
+    std::vector<Item> items;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (!it->is_regular_file(e2)) continue;
+        const auto size = it->file_size(e2);
+        if (e2) continue;
+        const auto time = it->last_write_time(e2);
+        if (e2) continue;
+        items.push_back({it->path(), size, time});
+        total += size;
+    }
+    if (total <= diskLimit_) return;
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.time < b.time; });
+    for (const Item& item : items) {
+        if (total <= diskLimit_) break;
+        if (fs::remove(item.path, ec)) total -= item.size;
+    }
+}
+
+void ImageLoader::setDiskLimit(std::uint64_t bytes) {
+    diskLimit_ = bytes;
+    trimDisk();
+}
+
+void ImageLoader::clearDisk() {
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec) Log::line("image cache: could not clear: " + ec.message());
+    fs::create_directories(folder, ec);
+}
+
+void ImageLoader::clear() {
+    clearMemory();
+    clearDisk();
+}
+
+std::uint64_t ImageLoader::cacheSize() const {
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return 0;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code e2;
+        if (it->is_regular_file(e2)) {
+            const auto size = it->file_size(e2);
+            if (!e2) total += size;
+        }
+    }
+    return total;
+}
+
+void ImageLoader::reset() {
+    ++generation_;
+    for (auto& [url, waiters] : inflight_)
+        for (Waiter& w : waiters) *w.state = 2;
+    inflight_.clear();
+    clear();
+    diskLimit_ = kDefaultDiskLimit;
+    memoryLimit_ = kDefaultMemoryLimit;
+    timeout_ = kDefaultTimeout;
+}
+
+}  // namespace kit

@@ -1,0 +1,222 @@
+#include "kit/net/ImageLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/net/Loopback.h"
+
+using kit::ImageLoader;
+using nettest::pumpUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string png(std::size_t size, char fill) {
+    std::string b = "\x89PNG\r\n\x1a\n";
+    b.resize(size, fill);
+    return b;
+}
+
+class ImageLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = kit::Paths::makeTempHome("vexo-img");
+        kit::RunLoop::main().reset();
+        loader().reset();
+        server.server.Get(R"(/img/(\w+)\.png)", [this](const httplib::Request& req,
+                                                      httplib::Response& res) {
+            ++hits;
+            res.set_content(png(1000, req.matches[1].str()[0]), "image/png");
+        });
+        server.server.Get("/missing.png", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.status = 404;
+            res.set_content(png(100, 'x'), "image/png");
+        });
+        server.server.Get("/page.html", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content("<html>no image</html>", "text/html");
+        });
+        server.start();
+    }
+
+    void TearDown() override {
+        loader().reset();
+        kit::RunLoop::main().reset();
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+
+    static ImageLoader& loader() { return ImageLoader::shared(); }
+
+    ImageLoader::Result loadAndWait(const std::string& url) {
+        std::optional<ImageLoader::Result> got;
+        loader().load(url, [&](const ImageLoader::Result& r) { got = r; });
+        EXPECT_TRUE(pumpUntil([&] { return got.has_value(); }));
+        return got.value_or(ImageLoader::Result{});
+    }
+
+    std::string home;
+    std::atomic<int> hits{0};
+    nettest::HttpServer server;
+};
+
+TEST_F(ImageLoaderTest, SecondLoadComesFromMemoryThenFromDisk) {
+    const std::string url = server.url("/img/a.png");
+    auto first = loadAndWait(url);
+    ASSERT_TRUE(first.ok()) << first.error;
+    EXPECT_EQ(first.source, ImageLoader::Source::Network);
+    EXPECT_EQ(std::string(first.bytes->begin(), first.bytes->end()), png(1000, 'a'));
+
+    auto second = loadAndWait(url);
+    EXPECT_EQ(second.source, ImageLoader::Source::Memory);
+    EXPECT_EQ(*second.bytes, *first.bytes);
+
+    loader().clearMemory();
+    EXPECT_EQ(loader().cachedInMemory(url), nullptr);
+    auto third = loadAndWait(url);
+    ASSERT_TRUE(third.ok());
+    EXPECT_EQ(third.source, ImageLoader::Source::Disk);
+    EXPECT_EQ(*third.bytes, *first.bytes);
+    EXPECT_NE(loader().cachedInMemory(url), nullptr);  // back in memory
+    EXPECT_EQ(hits, 1);
+}
+
+TEST_F(ImageLoaderTest, ClearEmptiesBothCaches) {
+    loadAndWait(server.url("/img/a.png"));
+    loadAndWait(server.url("/img/b.png"));
+    EXPECT_GT(loader().cacheSize(), 2000u);
+    EXPECT_GT(loader().memorySize(), 0u);
+
+    loader().clear();
+    EXPECT_EQ(loader().cacheSize(), 0u);
+    EXPECT_EQ(loader().memorySize(), 0u);
+    EXPECT_TRUE(fs::is_directory(loader().cacheFolder()));  // made again, empty
+
+    auto again = loadAndWait(server.url("/img/a.png"));
+    EXPECT_EQ(again.source, ImageLoader::Source::Network);
+    EXPECT_EQ(hits, 3);
+}
+
+TEST_F(ImageLoaderTest, CacheFilesAreNamedByHashInsideTheCachesFolder) {
+    EXPECT_EQ(loader().cacheFolder(), (fs::path(kit::Paths::caches()) / "images").string());
+    const std::string tricky = server.url("/img/a.png?x=/../../../escape&y=..%2F..");
+    ASSERT_TRUE(loadAndWait(tricky).ok());
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(home)) {
+        if (e.is_regular_file()) names.push_back(fs::relative(e.path(), home).string());
+    }
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex("Caches/images/[0-9a-f]{32}"))) << names[0];
+}
+
+TEST_F(ImageLoaderTest, FailuresAreReportedAndNotCached) {
+    struct Case {
+        std::string name, url;
+    } cases[] = {
+        {"status 404", server.url("/missing.png")},
+        {"not an image", server.url("/page.html")},
+        {"refused", "http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/a.png"},
+        {"not http", "file:///etc/hostname"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = loadAndWait(c.url);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.bytes, nullptr);
+        EXPECT_FALSE(r.error.empty());
+    }
+    EXPECT_EQ(loader().cacheSize(), 0u);
+    EXPECT_EQ(loader().memorySize(), 0u);
+    // A failed load is tried again next time.
+    loadAndWait(server.url("/missing.png"));
+    EXPECT_EQ(hits, 3);
+}
+
+TEST_F(ImageLoaderTest, DamagedOrForeignCacheFileIsAMiss) {
+    const std::string url = server.url("/img/a.png");
+    ASSERT_TRUE(loadAndWait(url).ok());
+    loader().clearMemory();
+    fs::path file = fs::directory_iterator(loader().cacheFolder())->path();
+
+    // The file claims another URL (as a hash collision would).
+    std::string other = std::string("VXIMG1\n") + server.url("/img/z.png") + "\n" + png(50, 'z');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << other;
+    auto r = loadAndWait(url);
+    EXPECT_EQ(r.source, ImageLoader::Source::Network);
+    EXPECT_EQ(std::string(r.bytes->begin(), r.bytes->end()), png(1000, 'a'));
+
+    // Truncated to nothing.
+    loader().clearMemory();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "VX";
+    EXPECT_EQ(loadAndWait(url).source, ImageLoader::Source::Network);
+    EXPECT_EQ(hits, 3);
+}
+
+TEST_F(ImageLoaderTest, DiskLimitDropsTheLeastRecentlyUsed) {
+    loader().setDiskLimit(2500);  // room for two files of about 1 KB
+    for (const char* n : {"a", "b"}) loadAndWait(server.url(std::string("/img/") + n + ".png"));
+    auto files = [&] {
+        return std::distance(fs::directory_iterator(loader().cacheFolder()), fs::directory_iterator());
+    };
+    EXPECT_EQ(files(), 2);
+    // Touch "a" so that "b" is the oldest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loader().clearMemory();
+    EXPECT_EQ(loadAndWait(server.url("/img/a.png")).source, ImageLoader::Source::Disk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loadAndWait(server.url("/img/c.png"));
+    EXPECT_LE(loader().cacheSize(), 2500u);
+    EXPECT_EQ(files(), 2);
+
+    loader().clearMemory();
+    EXPECT_EQ(loadAndWait(server.url("/img/a.png")).source, ImageLoader::Source::Disk);
+    EXPECT_EQ(loadAndWait(server.url("/img/c.png")).source, ImageLoader::Source::Disk);
+    EXPECT_EQ(loadAndWait(server.url("/img/b.png")).source, ImageLoader::Source::Network);
+
+    loader().setDiskLimit(1500);  // lowering trims at once
+    EXPECT_LE(loader().cacheSize(), 1500u);
+}
+
+TEST_F(ImageLoaderTest, MemoryLimitKeepsTheMostRecent) {
+    loader().setMemoryLimit(2500);
+    for (const char* n : {"a", "b", "c"}) loadAndWait(server.url(std::string("/img/") + n + ".png"));
+    EXPECT_LE(loader().memorySize(), 2500u);
+    EXPECT_EQ(loader().cachedInMemory(server.url("/img/a.png")), nullptr);
+    EXPECT_NE(loader().cachedInMemory(server.url("/img/c.png")), nullptr);
+}
+
+TEST_F(ImageLoaderTest, OverlappingLoadsShareOneDownloadAndCancelOnlyDropsTheCallback) {
+    const std::string url = server.url("/img/a.png");
+    int first = 0, second = 0, third = 0;
+    loader().load(url, [&](const ImageLoader::Result& r) { first += r.ok(); });
+    auto ticket = loader().load(url, [&](const ImageLoader::Result&) { ++second; });
+    loader().load(url, [&](const ImageLoader::Result& r) { third += r.ok(); });
+    EXPECT_TRUE(ticket.pending());
+    ticket.cancel();
+    EXPECT_FALSE(ticket.pending());
+    ASSERT_TRUE(pumpUntil([&] { return first && third; }));
+    nettest::pumpFor(0.05);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(hits, 1);
+    EXPECT_GT(loader().cacheSize(), 0u);
+}
+
+TEST_F(ImageLoaderTest, CallbackRunsOnTheRunLoopEvenForAMemoryHit) {
+    const std::string url = server.url("/img/a.png");
+    loadAndWait(url);
+    bool called = false;
+    loader().load(url, [&](const ImageLoader::Result&) { called = true; });
+    EXPECT_FALSE(called);
+    kit::RunLoop::main().drain();
+    EXPECT_TRUE(called);
+}
+
+}  // namespace
