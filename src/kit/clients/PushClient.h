@@ -1,0 +1,83 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/clients/PushClientDelegate.h"
+
+namespace kit {
+
+// The push-notification client. On Linux there is no push service: this
+// stand-in records what the app asks of it, and tests (or the sandbox)
+// deliver what the service would, a client id or a payload, which reach the
+// delegate on the main thread as run-loop tasks.
+class PushClient {
+public:
+    struct Feedback {
+        int actionId = 0;
+        std::string taskId;
+        std::string msgId;
+    };
+
+    static PushClient& shared();
+
+    // ---- what the app calls (main thread) ----
+    void start(const std::string& appId, const std::string& appKey, const std::string& appSecret,
+               std::weak_ptr<PushClientDelegate> delegate);
+    void setBackgroundEnabled(bool enabled);
+    void setLocationEnabled(bool enabled, bool userVerify);
+    void registerDeviceToken(const std::string& token);
+    void setBadge(int badge);
+    void resetBadge();
+    void sendFeedback(int actionId, const std::string& taskId, const std::string& msgId);
+    // The client id reported so far ("" before one was delivered).
+    const std::string& clientId() const { return clientId_; }
+
+    // ---- test and sandbox side (any thread) ----
+    // The service assigned a client id: reported to the delegate.
+    void deliverClientId(const std::string& clientId);
+    // A payload arrived: handed to the delegate. Empty ids are made up.
+    void deliverPayload(const std::string& payload, const std::string& taskId = "",
+                        const std::string& msgId = "", bool offLine = false);
+    // The result of an upstream message.
+    void deliverSendResult(const std::string& messageId, int result);
+
+    // ---- what was asked (main thread) ----
+    bool started() const { return started_; }
+    int startCount() const { return startCount_; }
+    const std::string& appId() const { return appId_; }
+    const std::string& appKey() const { return appKey_; }
+    bool hasAppSecret(const std::string& secret) const { return appSecret_ == secret; }
+    bool backgroundEnabled() const { return backgroundEnabled_; }
+    bool locationEnabled() const { return locationEnabled_; }
+    bool locationUserVerify() const { return locationUserVerify_; }
+    const std::string& deviceToken() const { return deviceToken_; }
+    int badge() const { return badge_; }
+    int badgeResets() const { return badgeResets_; }
+    const std::vector<Feedback>& feedbacks() const { return feedbacks_; }
+
+    // Forget everything, including deliveries not yet run (tests).
+    void reset();
+
+private:
+    PushClient() = default;
+
+    std::weak_ptr<PushClientDelegate> delegate_;
+    bool started_ = false;
+    int startCount_ = 0;
+    std::string appId_, appKey_, appSecret_;
+    bool backgroundEnabled_ = false;
+    bool locationEnabled_ = false;
+    bool locationUserVerify_ = false;
+    std::string deviceToken_;
+    std::string clientId_;
+    int badge_ = 0;
+    int badgeResets_ = 0;
+    std::vector<Feedback> feedbacks_;
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<std::uint64_t> nextId_{1};
+};
+
+}  // namespace kit
