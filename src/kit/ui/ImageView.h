@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kit/ui/Image.h"
+#include "kit/ui/View.h"
+
+namespace kit {
+
+// Shows an image placed by contentMode. Takes no touches by default.
+class ImageView : public View {
+public:
+    ImageView();
+    explicit ImageView(const Rect& frame);
+    explicit ImageView(ImagePtr image);
+    ~ImageView() override;
+    std::string className() const override { return "ImageView"; }
+
+    ImagePtr image() const { return image_; }
+    void setImage(ImagePtr image);
+    // The bundle image `name` (none when the bundle lacks it).
+    void setImageNamed(const std::string& name);
+
+    // Shows `placeholder` at once, then the image at `url` when the image
+    // loader delivers it (from its cache or the network). A later call (or
+    // setImage) supersedes an earlier load. `completed` runs with the image
+    // (null on failure) and whether it was loaded.
+    using Completed = std::function<void(ImagePtr image, bool ok)>;
+    void setImageURL(const std::string& url, ImagePtr placeholder = nullptr, Completed completed = nullptr);
+    const std::string& imageURL() const { return url_; }
+    void cancelImageLoad();
+
+    Size sizeThatFits(Size size) const override;
+    void draw(Canvas& canvas, const Rect& dirty) override;
+
+private:
+    ImagePtr image_;
+    std::string url_;
+    std::uint64_t loadGeneration_ = 0;
+};
+
+}  // namespace kit
