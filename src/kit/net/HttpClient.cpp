@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "kit/foundation/Log.h"
 
 namespace kit {
 
