@@ -88,6 +88,11 @@ std::uint32_t Surface::pixelAtPoint(double x, double y) const {
     return pixel(static_cast<int>(std::floor(x * scale_)), static_cast<int>(std::floor(y * scale_)));
 }
 
+Color Surface::colorAt(Point p) const {
+    const std::uint32_t v = pixelAtPoint(p.x, p.y);
+    return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, (v >> 24) / 255.0};
+}
+
 bool Surface::writePNG(const std::string& path) const {
     return ImageCodec::writePNG(*this, path);
 }

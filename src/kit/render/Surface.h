@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
+
 namespace kit {
 
 // A Cairo ARGB32 image surface with its scale (pixels per point).
@@ -45,6 +48,10 @@ public:
     std::uint32_t pixel(int x, int y) const;
     // The pixel under a point given in points.
     std::uint32_t pixelAtPoint(double x, double y) const;
+
+    // The colour under a point given in points (straight alpha).
+    Color colorAt(Point p) const;
+    Color colorAt(double x, double y) const { return colorAt(Point(x, y)); }
 
     // Encodes the surface as PNG; false if the file cannot be written.
     bool writePNG(const std::string& path) const;

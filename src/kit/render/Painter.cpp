@@ -1,0 +1,161 @@
+#include "kit/render/Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "kit/render/CairoCanvas.h"
+#include "kit/render/ImageCodec.h"
+
+namespace kit {
+namespace {
+
+double radiusOf(const View& v) {
+    const Rect b = v.bounds();
+    return std::clamp(v.cornerRadius, 0.0, std::max(0.0, std::min(b.width(), b.height()) / 2));
+}
+
+bool castsShadow(const View& v) {
+    // Without a shadow path the shadow follows the (rounded) bounds, which
+    // is the shape a filled layer casts.
+    return v.shadowOpacity > 0 && v.shadowColor.a > 0 && (v.shadowPath || !v.backgroundColor.isClear());
+}
+
+Path shadowShape(const View& v) {
+    if (v.shadowPath) return *v.shadowPath;
+    const double r = radiusOf(v);
+    return r > 0 ? Path::roundedRect(v.bounds(), r) : Path::rect(v.bounds());
+}
+
+// What the view itself may cover, in its bounds coordinates.
+Rect ownExtent(const View& v) {
+    Rect e = v.bounds();
+    if (castsShadow(v)) {
+        const double reach = 3 * std::max(0.0, v.shadowRadius) + 1;
+        const Rect s = shadowShape(v).bounds().offset(v.shadowOffset.width, v.shadowOffset.height);
+        e = e.united(s.inset(-reach, -reach));
+    }
+    return e;
+}
+
+// What the view and its subviews may cover, in its bounds coordinates.
+Rect subtreeExtent(const View& v) {
+    Rect e = ownExtent(v);
+    if (v.masksToBounds) return e;
+    for (const ViewPtr& s : v.subviews()) {
+        if (!s || !s->isVisibleForDrawing()) continue;
+        const AffineTransform t = s->transformToSuperview();
+        if (t.determinant() == 0) continue;
+        e = e.united(t.apply(subtreeExtent(*s)));
+    }
+    return e;
+}
+
+void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible);
+
+void paintView(View& v, Canvas& c, const std::optional<Rect>& visibleInSuper) {
+    if (!v.isVisibleForDrawing()) return;
+    const AffineTransform t = v.transformToSuperview();
+    if (!std::isfinite(t.determinant()) || std::fabs(t.determinant()) < 1e-12) return;
+
+    std::optional<Rect> visible;
+    if (visibleInSuper) {
+        const Rect vis = t.inverted().apply(*visibleInSuper);
+        if (!ownExtent(v).intersects(vis)) {
+            if (v.masksToBounds || !subtreeExtent(v).intersects(vis)) return;
+        }
+        visible = vis;
+    }
+
+    const bool group = v.alpha < 1.0;
+    if (group) c.beginGroup(v.alpha);
+    else c.save();
+    c.concat(t);
+    drawLayer(v, c, visible);
+    if (group) c.endGroup();
+    else c.restore();
+}
+
+void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
+    const Rect b = v.bounds();
+    const double r = radiusOf(v);
+
+    if (castsShadow(v)) c.drawShadow(shadowShape(v), v.shadow());
+
+    const bool clip = v.masksToBounds;
+    std::optional<Rect> inner = visible;
+    if (clip) {
+        c.save();
+        if (r > 0) c.clipRoundedRect(b, r);
+        else c.clipRect(b);
+        if (inner) inner = inner->intersection(b);
+    }
+    if (!v.backgroundColor.isClear()) {
+        if (r > 0) c.fillRoundedRect(b, r, v.backgroundColor);
+        else c.fillRect(b, v.backgroundColor);
+    }
+    v.draw(c, b);
+    if (!v.subviews().empty()) {
+        // A copy: drawing must not be upset by a view that changes the tree.
+        const std::vector<ViewPtr> subviews = v.subviews();
+        for (const ViewPtr& s : subviews)
+            if (s) paintView(*s, c, inner);
+    }
+    if (clip) c.restore();
+
+    if (v.borderWidth > 0 && v.borderColor.a > 0) c.strokeRoundedRect(b, r, v.borderWidth, v.borderColor);
+}
+
+}  // namespace
+
+void Painter::paint(View& view, Canvas& canvas) {
+    std::optional<Rect> visible;
+    if (auto* cairo = dynamic_cast<CairoCanvas*>(&canvas)) visible = cairo->visibleRect();
+    paintView(view, canvas, visible);
+}
+
+void Painter::paintRoot(View& root, Canvas& canvas) {
+    if (!root.isVisibleForDrawing()) return;
+    const bool group = root.alpha < 1.0;
+    if (group) canvas.beginGroup(root.alpha);
+    else canvas.save();
+    canvas.translate(-root.bounds().x(), -root.bounds().y());
+    std::optional<Rect> visible;
+    if (auto* cairo = dynamic_cast<CairoCanvas*>(&canvas)) visible = cairo->visibleRect();
+    drawLayer(root, canvas, visible);
+    if (group) canvas.endGroup();
+    else canvas.restore();
+}
+
+Surface Painter::render(View& root, double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 2.0;
+    root.layoutIfNeeded();
+    const Size size = root.bounds().size;
+    const double w = std::isfinite(size.width) ? std::clamp(size.width * scale, 0.0, 32767.0) : 0;
+    const double h = std::isfinite(size.height) ? std::clamp(size.height * scale, 0.0, 32767.0) : 0;
+    Surface surface(static_cast<int>(std::ceil(w - 1e-6)), static_cast<int>(std::ceil(h - 1e-6)), scale);
+    renderInto(root, surface, false);
+    return surface;
+}
+
+void Painter::renderInto(View& root, Surface& surface, bool clear) {
+    if (!surface) return;
+    root.layoutIfNeeded();
+    if (clear) {
+        surface.flush();
+        std::memset(surface.data(), 0, static_cast<std::size_t>(surface.stride()) * surface.height());
+        surface.markDirty();
+    }
+    CairoCanvas canvas(surface);
+    paintRoot(root, canvas);
+}
+
+Surface renderToSurface(View& root, double scale) { return Painter::render(root, scale); }
+
+bool renderToPNG(View& root, const std::string& path, double scale) {
+    Surface surface = Painter::render(root, scale);
+    return surface.valid() && surface.width() > 0 && surface.height() > 0 && ImageCodec::writePNG(surface, path);
+}
+
+}  // namespace kit

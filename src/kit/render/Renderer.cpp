@@ -1,0 +1,44 @@
+#include "kit/render/Renderer.h"
+
+#include <cstring>
+#include <memory>
+
+#include "kit/render/FontSystem.h"
+#include "kit/render/ImageCodec.h"
+#include "kit/render/PangoTextEngine.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/TextEngine.h"
+
+namespace kit {
+namespace {
+
+bool gInstalled = false;
+
+std::optional<Bitmap> decodeToBitmap(const std::string& bytes) {
+    Surface surface = ImageCodec::decode(bytes);
+    if (!surface) return std::nullopt;
+    surface.flush();
+    Bitmap bitmap;
+    bitmap.width = surface.width();
+    bitmap.height = surface.height();
+    bitmap.argb.resize(static_cast<std::size_t>(bitmap.width) * bitmap.height);
+    const unsigned char* data = surface.data();
+    const int stride = surface.stride();
+    for (int y = 0; y < bitmap.height; ++y)
+        std::memcpy(bitmap.argb.data() + static_cast<std::size_t>(y) * bitmap.width, data + y * stride,
+                    static_cast<std::size_t>(bitmap.width) * 4);
+    return bitmap;
+}
+
+}  // namespace
+
+void Renderer::install() {
+    gInstalled = true;
+    FontSystem::shared();
+    setTextEngine(std::make_shared<PangoTextEngine>());
+    Image::setDecoder(decodeToBitmap);
+}
+
+bool Renderer::installed() { return gInstalled; }
+
+}  // namespace kit
