@@ -1,0 +1,175 @@
+#include "kit/render/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/render/Painter.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
+
+namespace kit {
+
+SdlWindow::SdlWindow(View& root, double windowScale) : root_(root), dispatcher_(&root) {
+    scale_ = Screen::main().scale() > 0 ? Screen::main().scale() : 2.0;
+    const Size size = root_.bounds().size;
+    pixelW_ = std::max(1, static_cast<int>(std::lround(size.width * scale_)));
+    pixelH_ = std::max(1, static_cast<int>(std::lround(size.height * scale_)));
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = SDL_GetError();
+        return;
+    }
+    sdlStarted_ = true;
+
+    if (!(windowScale > 0)) {
+        windowScale = 1.0;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            const double fit = std::min(static_cast<double>(usable.w) / pixelW_,
+                                        static_cast<double>(usable.h - 40) / pixelH_);
+            if (fit > 0 && fit < 1) windowScale = fit;
+        }
+    }
+    const int w = std::max(1, static_cast<int>(std::lround(pixelW_ * windowScale)));
+    const int h = std::max(1, static_cast<int>(std::lround(pixelH_ * windowScale)));
+
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    window_ = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    if (!window_) {
+        error_ = SDL_GetError();
+        return;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error_ = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return;
+    }
+    // Mouse positions arrive in frame pixels whatever the window's size.
+    SDL_RenderSetLogicalSize(renderer_, pixelW_, pixelH_);
+    // Cairo's ARGB32 is a native-endian 32-bit word, which is what SDL
+    // calls ARGB8888.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW_, pixelH_);
+    if (!texture_) {
+        error_ = SDL_GetError();
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        renderer_ = nullptr;
+        window_ = nullptr;
+        return;
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    frame_ = Surface(pixelW_, pixelH_, scale_);
+    SDL_StartTextInput();
+    running_ = true;
+}
+
+SdlWindow::~SdlWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+    }
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Point SdlWindow::toPoints(int x, int y) const { return {x / scale_, y / scale_}; }
+
+void SdlWindow::typeText(const char* utf8) {
+    ViewPtr responder = View::firstResponder();
+    if (!responder || !utf8 || !*utf8) return;
+    if (auto* field = dynamic_cast<TextField*>(responder.get())) field->typeText(utf8);
+    else if (auto* text = dynamic_cast<TextView*>(responder.get())) text->typeText(utf8);
+}
+
+void SdlWindow::pressKey(int keycode) {
+    ViewPtr responder = View::firstResponder();
+    if (!responder) return;
+    auto* field = dynamic_cast<TextField*>(responder.get());
+    auto* text = dynamic_cast<TextView*>(responder.get());
+    if (keycode == SDLK_BACKSPACE) {
+        if (field) field->deleteBackward();
+        else if (text) text->deleteBackward();
+    } else if (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) {
+        if (field) field->pressReturn();
+        else if (text) text->typeText("\n");
+    }
+}
+
+void SdlWindow::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT: running_ = false; break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) running_ = false;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+            mouseDown_ = true;
+            dispatcher_.touchDown(toPoints(e.button.x, e.button.y));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (mouseDown_) dispatcher_.touchMove(toPoints(e.motion.x, e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+            mouseDown_ = false;
+            dispatcher_.touchUp(toPoints(e.button.x, e.button.y));
+        }
+        break;
+    case SDL_TEXTINPUT: typeText(e.text.text); break;
+    case SDL_KEYDOWN: pressKey(e.key.keysym.sym); break;
+    default: break;
+    }
+}
+
+void SdlWindow::present() {
+    if (!frame_) return;
+    Painter::renderInto(root_, frame_, true);
+    if (!texture_) return;
+    frame_.flush();
+    SDL_UpdateTexture(texture_, nullptr, frame_.data(), frame_.stride());
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+bool SdlWindow::step(double maxWait) {
+    if (!isOpen() || !running_) return false;
+    bool changed = !drawn_;
+    SDL_Event e;
+    while (running_ && SDL_PollEvent(&e)) {
+        handleEvent(e);
+        changed = true;
+    }
+    if (!running_) return false;
+    // Timers, posted work and network completions.
+    if (RunLoop::main().runOnce(std::max(0.0, maxWait))) changed = true;
+    // Nothing in the kit moves by itself between events, so an idle window
+    // is drawn again only now and then.
+    const std::uint64_t now = SDL_GetTicks64();
+    if (changed || now - lastDraw_ >= 500) {
+        present();
+        drawn_ = true;
+        lastDraw_ = now;
+    }
+    return running_;
+}
+
+void SdlWindow::run() {
+    if (!isOpen()) return;
+    running_ = true;
+    while (step(0.008)) {
+    }
+}
+
+}  // namespace kit

@@ -1,0 +1,73 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "kit/render/Surface.h"
+#include "kit/ui/TouchDispatcher.h"
+#include "kit/ui/View.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace kit {
+
+// Shows a view tree in an SDL2 window of the tree's size: 375 × 667 points
+// are drawn at scale 2 (750 × 1334 pixels). A mouse click is a tap, a drag
+// moves the finger (scroll views scroll), typed text and Backspace/Return
+// go to the first responder. The kit's main run loop turns between frames.
+//
+// `windowScale` shrinks (or grows) the window on the desktop without
+// changing what is drawn; 0 fits the window to the display when it would
+// not fit at full size. Needs a display (or SDL_VIDEODRIVER=dummy).
+class SdlWindow {
+public:
+    explicit SdlWindow(View& root, double windowScale = 0);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // False when SDL could not open the window (error() says why).
+    bool isOpen() const { return window_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    // Turns step() until the window is closed or stop() is called.
+    void run();
+    void stop() { running_ = false; }
+
+    // One turn: handle pending window events, run the run loop for up to
+    // `maxWait` seconds, draw the frame when anything happened. False once
+    // the window was closed or stop() was called.
+    bool step(double maxWait = 0.008);
+    // Handles one SDL event (mouse, keys, quit).
+    void handleEvent(const SDL_Event& event);
+    // Draws the tree and shows it.
+    void present();
+
+    // The last frame drawn.
+    const Surface& frame() const { return frame_; }
+    double scale() const { return scale_; }
+
+private:
+    Point toPoints(int x, int y) const;
+    void typeText(const char* utf8);
+    void pressKey(int keycode);
+
+    View& root_;
+    TouchDispatcher dispatcher_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    Surface frame_;
+    double scale_ = 2.0;
+    int pixelW_ = 0, pixelH_ = 0;
+    bool mouseDown_ = false;
+    bool running_ = false;
+    bool drawn_ = false;
+    unsigned long long lastDraw_ = 0;
+    bool sdlStarted_ = false;
+    std::string error_;
+};
+
+}  // namespace kit
