@@ -72,6 +72,19 @@ std::string Paths::imagePath(const std::string& name) {
     // out of the bundle.
     if (name.find("..") != std::string::npos) return "";
     const std::string dir = bundle() + "/images/";
+    // Screens name some images with their extension ("qv_back.png"); the
+    // bundle keeps them as "<stem>@2x.png", as the phone resolves them.
+    std::string stem = name;
+    for (const char* ext : {".png", ".jpg", ".jpeg"}) {
+        std::string e = ext;
+        if (stem.size() > e.size() && stem.compare(stem.size() - e.size(), e.size(), e) == 0) {
+            std::string s = stem.substr(0, stem.size() - e.size());
+            for (const char* suffix : {"@2x.png", ".png", "@2x.jpg", ".jpg"}) {
+                std::error_code ec;
+                if (fs::is_regular_file(dir + s + suffix, ec)) return dir + s + suffix;
+            }
+        }
+    }
     for (const char* suffix : {"@2x.png", ".png", "@2x.jpg", ".jpg", ""}) {
         std::string p = dir + name + suffix;
         std::error_code ec;

@@ -196,3 +196,17 @@ TEST(LogTest, SecretsAreMasked) {
               "api=login_by_auth&auth=***&tgid=1&token=***&username=138");
     EXPECT_EQ(maskSecrets("code=1234&sign=ABCD"), "code=***&sign=***");
 }
+
+TEST(PathsTest, ImageNamesResolveWithOrWithoutExtension) {
+    std::string home = Paths::makeTempHome("vexo-img");
+    std::filesystem::create_directories(home + "/Bundle/images");
+    std::ofstream(home + "/Bundle/images/qv_back@2x.png") << "x";
+    std::ofstream(home + "/Bundle/images/plain.png") << "x";
+    Paths::setBundle(home + "/Bundle");
+    EXPECT_EQ(Paths::imagePath("qv_back"), home + "/Bundle/images/qv_back@2x.png");
+    EXPECT_EQ(Paths::imagePath("qv_back.png"), home + "/Bundle/images/qv_back@2x.png");
+    EXPECT_EQ(Paths::imagePath("plain"), home + "/Bundle/images/plain.png");
+    EXPECT_EQ(Paths::imagePath("missing"), "");
+    EXPECT_EQ(Paths::imagePath("../images/qv_back"), "");
+    Paths::setBundle("");
+}
