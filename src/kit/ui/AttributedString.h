@@ -106,7 +106,7 @@ public:
     // A copy with the fonts of its ranges scaled by `factor` (scale the
     // style's font along with it).
     AttributedString scaledFonts(double factor) const;
-    // Largest font size used anywhere (style font included).
+    // Largest font size of the runs (the style's for an empty text).
     double maxFontSize(const TextStyle& style) const;
 
     // Byte offset of character `index` in `text` (text.size() past the end).

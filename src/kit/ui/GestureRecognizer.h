@@ -43,7 +43,8 @@ public:
     }
     void removeAllTargets() { actions_.clear(); }
 
-    std::shared_ptr<View> view() const { return view_.lock(); }
+    std::shared_ptr<View> view() const;
+    View* viewPointer() const { return view_; }
     State state() const { return state_; }
     bool enabled = true;
     bool cancelsTouchesInView = true;
@@ -76,7 +77,7 @@ protected:
 
 private:
     friend class View;
-    std::weak_ptr<View> view_;
+    View* view_ = nullptr;  // cleared by the view when it lets go
     State state_ = State::Possible;
     std::vector<Action> actions_;
 };

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "kit/net/ImageLoader.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/View.h"
 
@@ -37,7 +38,7 @@ public:
 private:
     ImagePtr image_;
     std::string url_;
-    std::uint64_t loadGeneration_ = 0;
+    ImageLoader::Ticket ticket_;
 };
 
 }  // namespace kit

@@ -49,6 +49,10 @@ public:
     void draw(Canvas& canvas, const Rect& dirty) override;
 
 private:
+    // What draw() paints: the text (fonts scaled by fontScale()), the style
+    // limited to the lines that fit the height, and the rect.
+    void layoutForDrawing(AttributedString& text, TextStyle& style, Rect& rect) const;
+
     std::string text_;
     std::optional<AttributedString> attributed_;
 };

@@ -10,6 +10,9 @@ public:
     ProgressView();
     explicit ProgressView(const Rect& frame);
     std::string className() const override { return "ProgressView"; }
+    // The bar is 2 points high whatever height the frame asks for (a
+    // transform makes it thicker).
+    void setFrame(const Rect& frame) override;
 
     double progress() const { return progress_; }
     void setProgress(double p, bool animated = false);  // clamped to 0...1

@@ -10,7 +10,10 @@
 
 namespace kit {
 
-enum class ScrollEvent { DidScroll, WillBeginDragging, DidEndDragging, DidEndDecelerating, DidEndScrollingAnimation };
+enum class ScrollEvent {
+    DidScroll, WillBeginDragging, DidEndDragging, DidEndDecelerating, DidEndScrollingAnimation,
+    DidChangeContentSize, DidChangeContentInset,  // observers only
+};
 
 // A view whose bounds origin is the content offset: subviews stand in
 // content coordinates and show moved up/left by the offset.

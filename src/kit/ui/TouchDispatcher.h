@@ -51,6 +51,7 @@ private:
     std::weak_ptr<View> hit_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::weak_ptr<ScrollView> dragging_;
+    std::shared_ptr<GestureRecognizer> winner_;
     double lastTapTime_ = -1e9;
     Point lastTapPoint_;
     int tapCount_ = 0;

@@ -102,7 +102,10 @@ public:
     bool isVisibleForDrawing() const { return !hidden && alpha >= 0.01; }
 
     // ---- hierarchy ------------------------------------------------------
-    ViewPtr superview() const { return superview_.lock(); }
+    ViewPtr superview() const;
+    // The superview without taking a reference (valid while it lives; set
+    // also for subviews added inside a constructor).
+    View* superviewPointer() const { return superview_; }
     const std::vector<ViewPtr>& subviews() const { return subviews_; }
     void addSubview(const ViewPtr& view);
     void insertSubview(const ViewPtr& view, std::size_t index);
@@ -192,21 +195,25 @@ protected:
     // For first-responder bookkeeping of subclasses.
     static void setFirstResponder(const ViewPtr& v);
     static void clearFirstResponder(const View* v);
+    // True while endEditing(true) makes the responder resign: text inputs
+    // then resign even when their delegate says no.
+    static bool forcingResign();
 
     // Called when bounds.size changed (views that lay out content override).
     virtual void boundsSizeDidChange(Size oldSize) {}
 
 private:
-    void moveToWindow(View* newWindow);
-    void detach(const ViewPtr& view);
+    void notifyWillMoveToWindow(View* newWindow);
+    void notifyDidMoveToWindow();
     void insertAt(const ViewPtr& view, std::size_t index);
+    View* windowPointer() const;
     Point pointToRoot(Point p) const;
     Point pointFromRoot(Point p) const;
 
     Point center_;
     Rect bounds_;
     AffineTransform transform_;
-    std::weak_ptr<View> superview_;
+    View* superview_ = nullptr;  // the superview owns us; it clears this when it goes
     std::vector<ViewPtr> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
     std::weak_ptr<ViewController> controller_;

@@ -1,0 +1,468 @@
+#include "kit/ui/TableView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace kit {
+
+namespace {
+double sane(double h) { return std::isfinite(h) && h > 0 ? h : 0; }
+}  // namespace
+
+TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+    backgroundColor = style == TableViewStyle::Grouped ? Color::fromHex(0xefeff4) : Color::white();
+    if (style == TableViewStyle::Grouped) {
+        sectionHeaderHeight = 10;
+        sectionFooterHeight = 10;
+    }
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(std::weak_ptr<TableViewDataSource> ds) {
+    dataSource_ = std::move(ds);
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
+    delegate_ = std::move(d);
+    std::shared_ptr<ScrollViewDelegate> sd = delegate_.lock();
+    ScrollView::setDelegate(sd);
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> v) {
+    if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
+    tableHeaderView_ = std::move(v);
+    if (tableHeaderView_) addSubview(tableHeaderView_);
+    if (loaded_) {
+        computeGeometry();
+        tile();
+    }
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> v) {
+    if (tableFooterView_) tableFooterView_->removeFromSuperview();
+    tableFooterView_ = std::move(v);
+    if (tableFooterView_) addSubview(tableFooterView_);
+    if (loaded_) {
+        computeGeometry();
+        tile();
+    }
+}
+
+// ---- cells --------------------------------------------------------------
+
+void TableView::registerCell(const std::string& identifier, CellFactory factory) {
+    factories_[identifier] = std::move(factory);
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
+    auto it = pool_.find(identifier);
+    if (it != pool_.end() && !it->second.empty()) {
+        auto cell = it->second.back();
+        it->second.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    auto f = factories_.find(identifier);
+    if (f != factories_.end() && f->second) return f->second(identifier);
+    return nullptr;
+}
+
+std::size_t TableView::pooledCellCount() const {
+    std::size_t n = 0;
+    for (const auto& [id, cells] : pool_) n += cells.size();
+    return n;
+}
+
+void TableView::recycle(const IndexPath& ip) {
+    auto it = visible_.find(ip);
+    if (it == visible_.end()) return;
+    auto cell = it->second;
+    visible_.erase(it);
+    cell->setHighlighted(false);
+    cell->removeFromSuperview();
+    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::clearLive() {
+    while (!visible_.empty()) recycle(visible_.begin()->first);
+    for (auto& [s, v] : headers_) v->removeFromSuperview();
+    for (auto& [s, v] : footers_) v->removeFromSuperview();
+    headers_.clear();
+    footers_.clear();
+}
+
+// ---- geometry -------------------------------------------------------------
+
+double TableView::sectionHeight(const SectionInfo& s) const {
+    return s.headerHeight + (s.rowTops.back() - s.rowTops.front()) + s.footerHeight;
+}
+
+void TableView::computeGeometry() {
+    sections_.clear();
+    auto ds = dataSource();
+    auto d = delegate();
+    const double width = bounds().width();
+    double y = 0;
+    if (tableHeaderView_) {
+        Rect f = tableHeaderView_->frame();
+        tableHeaderView_->setFrame({0, 0, width, f.height()});
+        y = f.height();
+    }
+    long n = ds ? std::max(0L, ds->numberOfSectionsInTableView(*this)) : 0;
+    sections_.reserve(static_cast<std::size_t>(n));
+    for (long s = 0; s < n; ++s) {
+        SectionInfo info;
+        info.rows = std::max(0L, ds->numberOfRowsInSection(*this, s));
+        double hh = d ? d->heightForHeaderInSection(*this, s) : -1;
+        double fh = d ? d->heightForFooterInSection(*this, s) : -1;
+        info.headerHeight = sane(hh < 0 ? sectionHeaderHeight : hh);
+        info.footerHeight = sane(fh < 0 ? sectionFooterHeight : fh);
+        info.top = y;
+        y += info.headerHeight;
+        info.rowTops.reserve(static_cast<std::size_t>(info.rows) + 1);
+        for (long r = 0; r < info.rows; ++r) {
+            info.rowTops.push_back(y);
+            double h = d ? d->heightForRowAtIndexPath(*this, IndexPath::forRow(r, s)) : -1;
+            y += sane(h < 0 ? rowHeight : h);
+        }
+        info.rowTops.push_back(y);
+        y += info.footerHeight;
+        sections_.push_back(std::move(info));
+    }
+    if (tableFooterView_) {
+        Rect f = tableFooterView_->frame();
+        tableFooterView_->setFrame({0, y, width, f.height()});
+        y += f.height();
+    }
+    setContentSize({width, y});
+}
+
+bool TableView::validIndexPath(const IndexPath& ip) const {
+    return ip.section >= 0 && ip.section < static_cast<long>(sections_.size()) && ip.row >= 0 &&
+           ip.row < sections_[static_cast<std::size_t>(ip.section)].rows;
+}
+
+void TableView::ensureLoaded() {
+    if (!loaded_) reloadData();
+}
+
+void TableView::reloadData() {
+    auto self = weak_from_this().lock();
+    clearLive();
+    loaded_ = true;
+    selected_.reset();
+    pressed_.reset();
+    computeGeometry();
+    // Rows that went away must not leave the offset past the new end.
+    Point off = contentOffset();
+    Point mx = maxContentOffset();
+    if (off.y > mx.y && !isDragging()) setContentOffset({off.x, mx.y});
+    tile();
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) { reloadData(); }
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) { reloadData(); }
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) { reloadData(); }
+void TableView::reloadSections(const std::vector<long>&, TableViewRowAnimation) { reloadData(); }
+
+void TableView::tile() {
+    if (tiling_ || !loaded_) return;
+    tiling_ = true;
+    auto self = weak_from_this().lock();
+    const Rect vis = bounds();
+    const double width = vis.width();
+    const double top = vis.minY(), bottom = vis.maxY();
+
+    std::set<IndexPath> needed;
+    std::set<long> visibleSections;
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        const SectionInfo& info = sections_[s];
+        double sTop = info.top, sBottom = info.top + sectionHeight(info);
+        if (sBottom <= top || sTop >= bottom) continue;
+        visibleSections.insert(static_cast<long>(s));
+        const auto& tops = info.rowTops;
+        // First row whose end is below the top edge, up to the row starting at the bottom edge.
+        auto first = std::upper_bound(tops.begin() + 1, tops.end(), top) - 1;
+        long r0 = std::max(0L, static_cast<long>(first - tops.begin()));
+        for (long r = r0; r < info.rows; ++r) {
+            double rt = tops[static_cast<std::size_t>(r)], rb = tops[static_cast<std::size_t>(r) + 1];
+            if (rt >= bottom) break;
+            if (rb > top && rb > rt) needed.insert(IndexPath::forRow(r, static_cast<long>(s)));
+        }
+    }
+
+    std::vector<IndexPath> gone;
+    for (const auto& [ip, cell] : visible_)
+        if (!needed.count(ip)) gone.push_back(ip);
+    for (const auto& ip : gone) recycle(ip);
+
+    auto ds = dataSource();
+    auto d = delegate();
+    const bool separators = separatorStyle == TableViewCellSeparatorStyle::SingleLine;
+    for (const auto& ip : needed) {
+        const auto& tops = sections_[static_cast<std::size_t>(ip.section)].rowTops;
+        Rect f{0, tops[static_cast<std::size_t>(ip.row)], width,
+               tops[static_cast<std::size_t>(ip.row) + 1] - tops[static_cast<std::size_t>(ip.row)]};
+        auto it = visible_.find(ip);
+        if (it != visible_.end()) {
+            it->second->setFrame(f);
+            continue;
+        }
+        if (!ds) continue;
+        auto cell = ds->cellForRowAtIndexPath(*this, ip);
+        if (!cell) cell = std::make_shared<TableViewCell>();
+        // A data source may hand back a cell that is still on show elsewhere.
+        for (auto& [other, c] : visible_)
+            if (c == cell) {
+                visible_.erase(other);
+                break;
+            }
+        cell->setFrame(f);
+        cell->setSeparator(separators, separatorColor);
+        cell->separatorInset = separatorInset;
+        cell->setSelected(selected_ && *selected_ == ip);
+        insertSubview(cell, 0);
+        visible_[ip] = cell;
+        if (d) d->willDisplayCell(*this, *cell, ip);
+    }
+
+    // Section headers and footers of the visible sections. In a plain table
+    // a header stays pinned at the top while its section is on show.
+    auto place = [&](std::map<long, std::shared_ptr<View>>& views, bool header) {
+        for (auto it = views.begin(); it != views.end();) {
+            if (!visibleSections.count(it->first)) {
+                it->second->removeFromSuperview();
+                it = views.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (long s : visibleSections) {
+            const SectionInfo& info = sections_[static_cast<std::size_t>(s)];
+            double h = header ? info.headerHeight : info.footerHeight;
+            if (h <= 0) continue;
+            auto it = views.find(s);
+            if (it == views.end()) {
+                if (!d) continue;
+                auto v = header ? d->viewForHeaderInSection(*this, s) : d->viewForFooterInSection(*this, s);
+                if (!v) continue;
+                addSubview(v);
+                it = views.emplace(s, v).first;
+            }
+            double y = header ? info.top : info.top + sectionHeight(info) - h;
+            if (header && style_ == TableViewStyle::Plain) {
+                double pinned = top + contentInset().top;
+                double end = info.top + sectionHeight(info) - info.footerHeight - h;
+                y = std::max(y, std::min(pinned, end));
+            }
+            it->second->setFrame({0, y, width, h});
+            bringSubviewToFront(it->second);
+        }
+    };
+    place(headers_, true);
+    place(footers_, false);
+    tiling_ = false;
+}
+
+void TableView::layoutSubviews() {
+    if (!loaded_) {
+        reloadData();
+        return;
+    }
+    const double width = bounds().width();
+    if (tableHeaderView_ && tableHeaderView_->frame().width() != width) computeGeometry();
+    tile();
+}
+
+void TableView::contentOffsetDidChange() { tile(); }
+
+void TableView::boundsSizeDidChange(Size oldSize) {
+    if (loaded_ && oldSize.width != bounds().width()) computeGeometry();
+    tile();
+}
+
+// ---- queries --------------------------------------------------------------
+
+long TableView::numberOfSections() {
+    ensureLoaded();
+    return static_cast<long>(sections_.size());
+}
+
+long TableView::numberOfRowsInSection(long section) {
+    ensureLoaded();
+    if (section < 0 || section >= static_cast<long>(sections_.size())) return 0;
+    return sections_[static_cast<std::size_t>(section)].rows;
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& ip) {
+    ensureLoaded();
+    tile();
+    auto it = visible_.find(ip);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
+    ensureLoaded();
+    tile();
+    std::vector<std::shared_ptr<TableViewCell>> out;
+    for (auto& [ip, c] : visible_) out.push_back(c);
+    return out;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
+    ensureLoaded();
+    tile();
+    std::vector<IndexPath> out;
+    for (auto& [ip, c] : visible_) out.push_back(ip);
+    return out;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
+    for (auto& [ip, c] : visible_)
+        if (c.get() == &cell) return ip;
+    return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
+    ensureLoaded();
+    if (p.x < 0 || p.x >= bounds().width()) return std::nullopt;
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        const auto& tops = sections_[s].rowTops;
+        if (sections_[s].rows == 0 || p.y < tops.front() || p.y >= tops.back()) continue;
+        auto it = std::upper_bound(tops.begin(), tops.end(), p.y) - 1;
+        long r = static_cast<long>(it - tops.begin());
+        // Skip rows of zero height.
+        while (r + 1 < static_cast<long>(tops.size()) - 1 && tops[static_cast<std::size_t>(r) + 1] <= p.y) ++r;
+        return IndexPath::forRow(r, static_cast<long>(s));
+    }
+    return std::nullopt;
+}
+
+Rect TableView::rectForRowAtIndexPath(const IndexPath& ip) {
+    ensureLoaded();
+    if (!validIndexPath(ip)) return {};
+    const auto& tops = sections_[static_cast<std::size_t>(ip.section)].rowTops;
+    double y = tops[static_cast<std::size_t>(ip.row)];
+    return {0, y, bounds().width(), tops[static_cast<std::size_t>(ip.row) + 1] - y};
+}
+
+Rect TableView::rectForHeaderInSection(long section) {
+    ensureLoaded();
+    if (section < 0 || section >= static_cast<long>(sections_.size())) return {};
+    const auto& s = sections_[static_cast<std::size_t>(section)];
+    return {0, s.top, bounds().width(), s.headerHeight};
+}
+
+Rect TableView::rectForFooterInSection(long section) {
+    ensureLoaded();
+    if (section < 0 || section >= static_cast<long>(sections_.size())) return {};
+    const auto& s = sections_[static_cast<std::size_t>(section)];
+    return {0, s.top + sectionHeight(s) - s.footerHeight, bounds().width(), s.footerHeight};
+}
+
+std::shared_ptr<View> TableView::headerViewForSection(long section) {
+    auto it = headers_.find(section);
+    return it == headers_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<View> TableView::footerViewForSection(long section) {
+    auto it = footers_.find(section);
+    return it == footers_.end() ? nullptr : it->second;
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition pos, bool animated) {
+    ensureLoaded();
+    if (!validIndexPath(ip)) return;
+    Rect r = rectForRowAtIndexPath(ip);
+    const double h = bounds().height();
+    double y = contentOffset().y;
+    switch (pos) {
+    case TableViewScrollPosition::Top: y = r.minY(); break;
+    case TableViewScrollPosition::Middle: y = r.midY() - h / 2; break;
+    case TableViewScrollPosition::Bottom: y = r.maxY() - h; break;
+    case TableViewScrollPosition::None:
+        if (r.minY() < y) y = r.minY();
+        else if (r.maxY() > y + h) y = r.maxY() - h;
+        break;
+    }
+    y = std::clamp(y, minContentOffset().y, maxContentOffset().y);
+    setContentOffset({contentOffset().x, y}, animated);
+}
+
+// ---- selection and editing -------------------------------------------------
+
+void TableView::selectRowAtIndexPath(const IndexPath& ip, bool animated, TableViewScrollPosition pos) {
+    ensureLoaded();
+    if (!validIndexPath(ip)) return;
+    if (selected_ && *selected_ != ip)
+        if (auto it = visible_.find(*selected_); it != visible_.end()) it->second->setSelected(false, animated);
+    selected_ = ip;
+    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(true, animated);
+    if (pos != TableViewScrollPosition::None) scrollToRowAtIndexPath(ip, pos, animated);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
+    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(false, animated);
+    if (selected_ && *selected_ == ip) selected_.reset();
+}
+
+void TableView::userSelectRow(const IndexPath& ip) {
+    ensureLoaded();
+    if (!allowsSelection || !validIndexPath(ip)) return;
+    auto self = weak_from_this().lock();
+    auto d = delegate();
+    if (selected_ && *selected_ != ip) {
+        IndexPath prev = *selected_;
+        deselectRowAtIndexPath(prev, false);
+        if (d) d->didDeselectRowAtIndexPath(*this, prev);
+    }
+    selected_ = ip;
+    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(true, false);
+    if (d) d->didSelectRowAtIndexPath(*this, ip);
+}
+
+bool TableView::swipeToDelete(const IndexPath& ip) {
+    ensureLoaded();
+    if (!validIndexPath(ip)) return false;
+    auto self = weak_from_this().lock();
+    auto ds = dataSource();
+    if (!ds || !ds->canEditRowAtIndexPath(*this, ip)) return false;
+    auto d = delegate();
+    auto style = d ? d->editingStyleForRowAtIndexPath(*this, ip) : TableViewCellEditingStyle::Delete;
+    if (style != TableViewCellEditingStyle::Delete) return false;
+    ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, ip);
+    return true;
+}
+
+// ---- touches ----------------------------------------------------------------
+
+void TableView::touchesBegan(const Touch& t) {
+    pressed_ = allowsSelection ? indexPathForRowAtPoint(t.locationIn(this)) : std::nullopt;
+    if (pressed_)
+        if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(true);
+}
+
+void TableView::touchesMoved(const Touch& t) {}
+
+void TableView::touchesEnded(const Touch& t) {
+    if (!pressed_) return;
+    IndexPath ip = *pressed_;
+    pressed_.reset();
+    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setHighlighted(false);
+    auto here = indexPathForRowAtPoint(t.locationIn(this));
+    if (here && *here == ip) userSelectRow(ip);
+}
+
+void TableView::touchesCancelled(const Touch& t) {
+    if (pressed_)
+        if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(false);
+    pressed_.reset();
+}
+
+}  // namespace kit

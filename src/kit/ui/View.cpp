@@ -1,0 +1,407 @@
+#include "kit/ui/View.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "kit/foundation/RunLoop.h"
+
+namespace kit {
+
+namespace {
+
+std::weak_ptr<View>& firstResponderSlot() {
+    static std::weak_ptr<View> slot;
+    return slot;
+}
+
+bool& forcingFlag() {
+    static bool flag = false;
+    return flag;
+}
+
+std::set<RunLoop::TimerId>& animationTimers() {
+    static std::set<RunLoop::TimerId> ids;
+    return ids;
+}
+
+}  // namespace
+
+View::View() = default;
+
+View::View(const Rect& frame) { setFrame(frame); }
+
+View::~View() {
+    for (auto& s : subviews_) s->superview_ = nullptr;
+    for (auto& g : gestures_) g->view_ = nullptr;
+}
+
+// ---- geometry -----------------------------------------------------------
+
+Rect View::frame() const {
+    const double w = bounds_.width(), h = bounds_.height();
+    if (transform_.isIdentity()) return {center_.x - w / 2, center_.y - h / 2, w, h};
+    return transform_.apply(Rect(-w / 2, -h / 2, w, h)).offset(center_.x, center_.y);
+}
+
+void View::setFrame(const Rect& f) {
+    center_ = {f.midX(), f.midY()};
+    Rect b = bounds_;
+    b.size = {std::fabs(f.width()), std::fabs(f.height())};
+    setBounds(b);
+}
+
+void View::setBounds(const Rect& b) {
+    Size old = bounds_.size;
+    bounds_ = b;
+    if (old != b.size) {
+        setNeedsLayout();
+        boundsSizeDidChange(old);
+    }
+}
+
+void View::setCenter(Point c) { center_ = c; }
+
+void View::setTransform(const AffineTransform& t) { transform_ = t; }
+
+AffineTransform View::transformToSuperview() const {
+    const double bcx = bounds_.x() + bounds_.width() / 2, bcy = bounds_.y() + bounds_.height() / 2;
+    return AffineTransform::translation(-bcx, -bcy).concat(transform_).concat(
+        AffineTransform::translation(center_.x, center_.y));
+}
+
+Point View::pointToRoot(Point p) const {
+    const View* v = this;
+    while (v->superview_) {
+        p = v->transformToSuperview().apply(p);
+        v = v->superview_;
+    }
+    return p;
+}
+
+Point View::pointFromRoot(Point p) const {
+    std::vector<const View*> chain;
+    for (const View* v = this; v->superview_; v = v->superview_) chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->transformToSuperview().inverted().apply(p);
+    return p;
+}
+
+Point View::convertPointTo(Point p, const View* to) const {
+    Point r = pointToRoot(p);
+    return to ? to->pointFromRoot(r) : r;
+}
+
+Point View::convertPointFrom(Point p, const View* from) const {
+    Point r = from ? from->pointToRoot(p) : p;
+    return pointFromRoot(r);
+}
+
+namespace {
+Rect boxOf(const Point (&q)[4]) {
+    double x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+    for (const auto& p : q) {
+        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+Rect View::convertRectTo(const Rect& r, const View* to) const {
+    Point q[4] = {convertPointTo({r.minX(), r.minY()}, to), convertPointTo({r.maxX(), r.minY()}, to),
+                  convertPointTo({r.minX(), r.maxY()}, to), convertPointTo({r.maxX(), r.maxY()}, to)};
+    return boxOf(q);
+}
+
+Rect View::convertRectFrom(const Rect& r, const View* from) const {
+    Point q[4] = {convertPointFrom({r.minX(), r.minY()}, from), convertPointFrom({r.maxX(), r.minY()}, from),
+                  convertPointFrom({r.minX(), r.maxY()}, from), convertPointFrom({r.maxX(), r.maxY()}, from)};
+    return boxOf(q);
+}
+
+void View::sizeToFit() {
+    Size s = sizeThatFits(bounds_.size);
+    Rect f = frame();
+    setFrame({f.x(), f.y(), s.width, s.height});
+}
+
+// ---- hierarchy ----------------------------------------------------------
+
+ViewPtr View::superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
+
+bool View::isDescendantOf(const View* ancestor) const {
+    if (!ancestor) return false;
+    for (const View* v = this; v; v = v->superview_)
+        if (v == ancestor) return true;
+    return false;
+}
+
+View* View::windowPointer() const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v->isWindow()) return const_cast<View*>(v);
+    return nullptr;
+}
+
+ViewPtr View::window() const {
+    View* w = windowPointer();
+    return w ? w->weak_from_this().lock() : nullptr;
+}
+
+ViewPtr View::root() {
+    View* v = this;
+    while (v->superview_) v = v->superview_;
+    return v->weak_from_this().lock();
+}
+
+void View::notifyWillMoveToWindow(View* newWindow) {
+    willMoveToWindow(newWindow);
+    auto subs = subviews_;
+    for (auto& s : subs) s->notifyWillMoveToWindow(newWindow);
+}
+
+void View::notifyDidMoveToWindow() {
+    didMoveToWindow();
+    auto subs = subviews_;
+    for (auto& s : subs) s->notifyDidMoveToWindow();
+}
+
+void View::insertAt(const ViewPtr& view, std::size_t index) {
+    if (!view || view.get() == this || isDescendantOf(view.get())) return;  // no cycles
+    ViewPtr keep = view;
+    if (view->superview_ == this) {
+        auto it = std::find(subviews_.begin(), subviews_.end(), view);
+        std::size_t from = static_cast<std::size_t>(it - subviews_.begin());
+        subviews_.erase(it);
+        if (index > from) --index;
+        index = std::min(index, subviews_.size());
+        subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+        return;
+    }
+    View* oldWindow = view->windowPointer();
+    View* newWindow = windowPointer();
+    view->willMoveToSuperview(this);
+    if (oldWindow != newWindow) view->notifyWillMoveToWindow(newWindow);
+    if (View* old = view->superview_) {
+        old->willRemoveSubview(view.get());
+        auto& subs = old->subviews_;
+        subs.erase(std::remove(subs.begin(), subs.end(), view), subs.end());
+    }
+    view->superview_ = this;
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+    view->setNeedsLayout();
+    didAddSubview(view.get());
+    view->didMoveToSuperview();
+    if (oldWindow != newWindow) view->notifyDidMoveToWindow();
+}
+
+void View::addSubview(const ViewPtr& view) { insertAt(view, subviews_.size()); }
+
+void View::insertSubview(const ViewPtr& view, std::size_t index) { insertAt(view, index); }
+
+void View::insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+    if (it == subviews_.end()) return addSubview(view);
+    insertAt(view, static_cast<std::size_t>(it - subviews_.begin()));
+}
+
+void View::insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+    if (it == subviews_.end()) return addSubview(view);
+    insertAt(view, static_cast<std::size_t>(it - subviews_.begin()) + 1);
+}
+
+void View::removeFromSuperview() {
+    View* sup = superview_;
+    if (!sup) return;
+    ViewPtr keep;
+    for (auto& s : sup->subviews_)
+        if (s.get() == this) keep = s;
+    if (auto fr = firstResponder(); fr && fr->isDescendantOf(this)) {
+        forcingFlag() = true;
+        if (!fr->resignFirstResponder()) clearFirstResponder(fr.get());
+        forcingFlag() = false;
+    }
+    View* oldWindow = windowPointer();
+    willMoveToSuperview(nullptr);
+    if (oldWindow) notifyWillMoveToWindow(nullptr);
+    sup->willRemoveSubview(this);
+    auto& subs = sup->subviews_;
+    subs.erase(std::remove_if(subs.begin(), subs.end(), [this](const ViewPtr& v) { return v.get() == this; }),
+               subs.end());
+    superview_ = nullptr;
+    didMoveToSuperview();
+    if (oldWindow) notifyDidMoveToWindow();
+}
+
+void View::bringSubviewToFront(const ViewPtr& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it == subviews_.end()) return;
+    ViewPtr v = *it;
+    subviews_.erase(it);
+    subviews_.push_back(v);
+}
+
+void View::sendSubviewToBack(const ViewPtr& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it == subviews_.end()) return;
+    ViewPtr v = *it;
+    subviews_.erase(it);
+    subviews_.insert(subviews_.begin(), v);
+}
+
+void View::exchangeSubviews(std::size_t a, std::size_t b) {
+    if (a < subviews_.size() && b < subviews_.size()) std::swap(subviews_[a], subviews_[b]);
+}
+
+ViewPtr View::viewWithTag(long t) {
+    if (tag == t) return weak_from_this().lock();
+    for (auto& s : subviews_)
+        if (auto v = s->viewWithTag(t)) return v;
+    return nullptr;
+}
+
+// ---- layout -------------------------------------------------------------
+
+void View::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    auto subs = subviews_;
+    for (auto& s : subs) s->layoutIfNeeded();
+}
+
+// ---- touches ------------------------------------------------------------
+
+bool View::pointInside(Point p) const { return bounds_.contains(p); }
+
+ViewPtr View::hitTest(Point p) {
+    if (hidden || !userInteractionEnabled || alpha < 0.01) return nullptr;
+    if (!pointInside(p)) return nullptr;
+    auto subs = subviews_;
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        const auto& s = *it;
+        Point q = s->transformToSuperview().inverted().apply(p);
+        if (auto hit = s->hitTest(q)) return hit;
+    }
+    return weak_from_this().lock();
+}
+
+bool View::canReceiveTouches() const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v->hidden || !v->userInteractionEnabled || v->alpha < 0.01) return false;
+    return true;
+}
+
+void View::touchesBegan(const Touch& t) {
+    if (superview_) superview_->touchesBegan(t);
+}
+void View::touchesMoved(const Touch& t) {
+    if (superview_) superview_->touchesMoved(t);
+}
+void View::touchesEnded(const Touch& t) {
+    if (superview_) superview_->touchesEnded(t);
+}
+void View::touchesCancelled(const Touch& t) {
+    if (superview_) superview_->touchesCancelled(t);
+}
+
+// ---- gestures -----------------------------------------------------------
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
+    if (!g) return;
+    if (g->view_ && g->view_ != this) g->view_->removeGestureRecognizer(g);
+    if (std::find(gestures_.begin(), gestures_.end(), g) != gestures_.end()) return;
+    g->view_ = this;
+    gestures_.push_back(g);
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
+    auto it = std::find(gestures_.begin(), gestures_.end(), g);
+    if (it == gestures_.end()) return;
+    (*it)->reset();
+    (*it)->view_ = nullptr;
+    gestures_.erase(it);
+}
+
+// ---- first responder ----------------------------------------------------
+
+ViewPtr View::firstResponder() { return firstResponderSlot().lock(); }
+
+void View::setFirstResponder(const ViewPtr& v) { firstResponderSlot() = v; }
+
+void View::clearFirstResponder(const View* v) {
+    if (firstResponderSlot().lock().get() == v) firstResponderSlot().reset();
+}
+
+bool View::forcingResign() { return forcingFlag(); }
+
+bool View::isFirstResponder() const {
+    auto fr = firstResponderSlot().lock();
+    return fr && fr.get() == this;
+}
+
+bool View::becomeFirstResponder() {
+    if (!canBecomeFirstResponder()) return false;
+    auto self = weak_from_this().lock();
+    if (!self) return false;
+    auto current = firstResponder();
+    if (current == self) return true;
+    if (current && !current->resignFirstResponder()) return false;
+    setFirstResponder(self);
+    return true;
+}
+
+bool View::resignFirstResponder() {
+    clearFirstResponder(this);
+    return true;
+}
+
+bool View::endEditing(bool force) {
+    auto fr = firstResponder();
+    if (!fr || !fr->isDescendantOf(this)) return true;
+    forcingFlag() = force;
+    bool ok = fr->resignFirstResponder();
+    forcingFlag() = false;
+    if (!ok && force) {
+        clearFirstResponder(fr.get());
+        ok = true;
+    }
+    return ok;
+}
+
+// ---- animations ---------------------------------------------------------
+
+void View::animate(double duration, Changes changes, Completion completion) {
+    animate(duration, 0, std::move(changes), std::move(completion));
+}
+
+void View::animate(double duration, double delay, Changes changes, Completion completion) {
+    if (changes) changes();
+    if (!completion) return;
+    auto& ids = animationTimers();
+    auto idHolder = std::make_shared<RunLoop::TimerId>(0);
+    *idHolder = RunLoop::main().schedule(std::max(0.0, delay) + std::max(0.0, duration),
+                                         [completion = std::move(completion), idHolder] {
+                                             animationTimers().erase(*idHolder);
+                                             completion(true);
+                                         });
+    ids.insert(*idHolder);
+}
+
+void View::transition(const ViewPtr& view, double duration, unsigned options, Changes changes,
+                      Completion completion) {
+    animate(duration, 0, std::move(changes), std::move(completion));
+}
+
+std::size_t View::pendingAnimations() {
+    auto& ids = animationTimers();
+    for (auto it = ids.begin(); it != ids.end();) {
+        if (!RunLoop::main().isScheduled(*it)) it = ids.erase(it);
+        else ++it;
+    }
+    return ids.size();
+}
+
+}  // namespace kit
