@@ -103,6 +103,11 @@ public:
     std::shared_ptr<Window> window() const;
 
     // ---- presentation -------------------------------------------------------
+    // FullScreen: the presented controller covers the presenter, which
+    // disappears meanwhile. OverFullScreen (alerts): the presenter stays in
+    // view and hears nothing.
+    enum class ModalPresentationStyle { FullScreen, OverFullScreen };
+    ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::FullScreen;
     // Shows `vc` full screen over this controller's window. The presenting
     // controller is the root-most ancestor of this controller (a tab root
     // presents through its tab bar controller). Nothing happens when that
@@ -137,6 +142,19 @@ protected:
     };
     static void runTransition(const std::vector<Step>& begins,
                               const std::vector<std::shared_ptr<ViewController>>& ends, bool animated);
+    // A container swaps the child it shows from `from` to `to`: while the
+    // container is shown, `from` disappears and `to` appears. Navigation
+    // order: from-will, to-will, from-did, to-did; tab order: to-will,
+    // from-will, from-did, to-did. While the container itself is still
+    // appearing, `to` completes with it; while it is disappearing, `to`
+    // stays out of view.
+    enum class SwitchOrder { Navigation, Tab };
+    void switchShownChild(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+                          bool animated, SwitchOrder order);
+    // Puts the children in this order (others keep their place after them).
+    void orderChildren(const std::vector<std::shared_ptr<ViewController>>& order);
+    // The tab bar item set on (or made for) this controller itself.
+    std::shared_ptr<TabBarItem> ownTabBarItem() const { return tabBarItem_; }
 
 private:
     friend class Window;

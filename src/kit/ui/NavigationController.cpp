@@ -1,0 +1,214 @@
+#include "kit/ui/NavigationController.h"
+
+#include <algorithm>
+
+#include "kit/foundation/Log.h"
+#include "kit/ui/ContainerView.h"
+#include "kit/ui/NavigationBar.h"
+#include "kit/ui/NavigationItem.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TabBarController.h"
+#include "kit/ui/TabBarItem.h"
+
+namespace kit {
+
+NavigationController::NavigationController() = default;
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) : pendingRoot_(std::move(root)) {}
+
+NavigationController::~NavigationController() = default;
+
+void NavigationController::adoptPendingRoot() {
+    if (!pendingRoot_) return;
+    auto root = std::move(pendingRoot_);
+    pendingRoot_.reset();
+    if (stack_.empty()) applyStack({root}, false);
+}
+
+const std::vector<std::shared_ptr<ViewController>>& NavigationController::viewControllers() {
+    adoptPendingRoot();
+    return stack_;
+}
+
+std::shared_ptr<ViewController> NavigationController::topViewController() {
+    adoptPendingRoot();
+    return stack_.empty() ? nullptr : stack_.back();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() {
+    if (auto p = presentedViewController()) return p;
+    return topViewController();
+}
+
+void NavigationController::push(const std::shared_ptr<ViewController>& vc, bool animated) {
+    adoptPendingRoot();
+    if (!vc || vc.get() == this) return;
+    if (std::find(stack_.begin(), stack_.end(), vc) != stack_.end()) {
+        Log::line("Pushing the same view controller instance more than once is not supported");
+        return;
+    }
+    auto stack = stack_;
+    stack.push_back(vc);
+    applyStack(std::move(stack), animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::pop(bool animated) {
+    adoptPendingRoot();
+    if (stack_.size() < 2) return nullptr;
+    auto top = stack_.back();
+    auto stack = stack_;
+    stack.pop_back();
+    applyStack(std::move(stack), animated);
+    return top;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRoot(bool animated) {
+    adoptPendingRoot();
+    if (stack_.empty()) return {};
+    return popTo(stack_.front(), animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(const std::shared_ptr<ViewController>& vc,
+                                                                         bool animated) {
+    adoptPendingRoot();
+    auto it = std::find(stack_.begin(), stack_.end(), vc);
+    if (it == stack_.end()) return {};
+    std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+    if (popped.empty()) return {};
+    std::vector<std::shared_ptr<ViewController>> stack(stack_.begin(), it + 1);
+    applyStack(std::move(stack), animated);
+    return popped;
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated) {
+    pendingRoot_.reset();
+    std::vector<std::shared_ptr<ViewController>> stack;
+    for (auto& vc : vcs) {
+        if (!vc || vc.get() == this) continue;
+        if (std::find(stack.begin(), stack.end(), vc) != stack.end()) continue;
+        stack.push_back(vc);
+    }
+    applyStack(std::move(stack), animated);
+}
+
+void NavigationController::applyStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated) {
+    auto keep = shared_from_this();
+    auto oldStack = stack_;  // keeps leaving controllers alive through their callbacks
+    auto oldTop = oldStack.empty() ? nullptr : oldStack.back();
+    stack_ = std::move(stack);
+    for (auto& vc : stack_) {
+        if (vc->parent().get() != this) {
+            vc->willMoveToParentViewController(this);
+            adoptChild(vc);
+            vc->didMoveToParentViewController(this);
+        }
+    }
+    orderChildren(stack_);
+    auto newTop = stack_.empty() ? nullptr : stack_.back();
+
+    showTopView();
+    updateBar();
+    if (auto tabs = tabBarController()) tabs->updateTabBarVisibility();
+
+    switchShownChild(oldTop, newTop, animated, SwitchOrder::Navigation);
+
+    // Controllers that left the stack (and were not put back meanwhile) leave
+    // their parent after their disappearance calls.
+    for (auto& vc : oldStack) {
+        if (std::find(stack_.begin(), stack_.end(), vc) != stack_.end()) continue;
+        if (vc->parent().get() != this) continue;
+        vc->willMoveToParentViewController(nullptr);
+        releaseChild(vc);
+        if (auto v = vc->viewIfLoaded(); v && v.get() != shownView_.lock().get() && v->superview().get() == viewIfLoaded().get())
+            v->removeFromSuperview();
+        vc->didMoveToParentViewController(nullptr);
+    }
+}
+
+void NavigationController::loadView() {
+    auto container = std::make_shared<ContainerView>(Screen::main().bounds());
+    std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
+    container->onLayout = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto v = self->viewIfLoaded();
+        if (!v) return;
+        if (auto shown = self->shownView_.lock()) shown->setFrame(v->bounds());
+        if (self->bar_) {
+            Rect b = v->bounds();
+            self->bar_->setFrame(Rect(b.x(), b.y(), b.width(), NavigationBar::kTotalHeight));
+        }
+    };
+    setView(container);
+    auto bar = navigationBar();
+    bar->setFrame(Rect(0, 0, container->bounds().width(), NavigationBar::kTotalHeight));
+    container->addSubview(bar);
+    adoptPendingRoot();
+    showTopView();
+}
+
+void NavigationController::showTopView() {
+    auto container = viewIfLoaded();
+    if (!container) return;
+    auto top = stack_.empty() ? nullptr : stack_.back();
+    ViewPtr topView = top ? top->view() : nullptr;
+    auto shown = shownView_.lock();
+    if (shown && shown != topView && shown->superview() == container) shown->removeFromSuperview();
+    if (topView) {
+        topView->setFrame(container->bounds());
+        if (topView->superview() != container) {
+            if (bar_ && bar_->superview() == container) {
+                container->insertSubviewBelow(topView, bar_);
+            } else {
+                container->addSubview(topView);
+            }
+        }
+    }
+    shownView_ = topView;
+}
+
+void NavigationController::updateBar() {
+    auto bar = navigationBar();
+    std::vector<std::shared_ptr<NavigationItem>> items;
+    for (auto& vc : stack_) items.push_back(vc->navigationItem());
+    bar->setItems(std::move(items));
+}
+
+std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
+    if (!bar_) {
+        bar_ = std::make_shared<NavigationBar>();
+        std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
+        bar_->setBackAction([weak] {
+            if (auto self = weak.lock()) self->pop(true);
+        });
+    }
+    return bar_;
+}
+
+bool NavigationController::isNavigationBarHidden() { return navigationBar()->hidden; }
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool) { navigationBar()->hidden = hidden; }
+
+std::shared_ptr<TabBarItem> NavigationController::tabBarItem() {
+    if (auto own = ownTabBarItem()) return own;
+    adoptPendingRoot();
+    if (!stack_.empty()) return stack_.front()->tabBarItem();
+    return ViewController::tabBarItem();
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChildren() const {
+    auto self = const_cast<NavigationController*>(this);
+    self->adoptPendingRoot();
+    if (stack_.empty()) return {};
+    return {stack_.back()};
+}
+
+bool NavigationController::hidesBottomBar() {
+    adoptPendingRoot();
+    for (std::size_t i = 1; i < stack_.size(); ++i) {
+        if (stack_[i]->hidesBottomBarWhenPushed) return true;
+    }
+    return false;
+}
+
+}  // namespace kit

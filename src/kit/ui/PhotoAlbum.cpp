@@ -1,0 +1,119 @@
+#include "kit/ui/PhotoAlbum.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+
+namespace kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::optional<std::string>& folderSlot() {
+    static std::optional<std::string> folder;
+    return folder;
+}
+
+PhotoAlbum::Encoder& encoderSlot() {
+    static PhotoAlbum::Encoder encoder;
+    return encoder;
+}
+
+bool isPNG(const std::string& bytes) { return bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+bool isJPEG(const std::string& bytes) {
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xff &&
+           static_cast<unsigned char>(bytes[1]) == 0xd8 && static_cast<unsigned char>(bytes[2]) == 0xff;
+}
+
+void report(PhotoAlbum::Completion completion, std::optional<std::string> error) {
+    if (!completion) return;
+    RunLoop::main().post([completion = std::move(completion), error = std::move(error)] { completion(error); });
+}
+}  // namespace
+
+std::string PhotoAlbum::folder() {
+    if (folderSlot()) return *folderSlot();
+    return (fs::path(Paths::home()) / "PhotoAlbum").string();
+}
+
+void PhotoAlbum::setFolder(const std::string& folder) { folderSlot() = folder; }
+
+void PhotoAlbum::setEncoder(Encoder encoder) { encoderSlot() = std::move(encoder); }
+
+void PhotoAlbum::savePNG(const std::string& pngBytes, Completion completion) {
+    if (!isPNG(pngBytes)) {
+        report(std::move(completion), std::string("The data is not a PNG image."));
+        return;
+    }
+    save(pngBytes, ".png", std::move(completion));
+}
+
+void PhotoAlbum::saveImage(const ImagePtr& image, Completion completion) {
+    if (!image) {
+        report(std::move(completion), std::string("There is no image to save."));
+        return;
+    }
+    const std::string& bytes = image->encoded();
+    if (isPNG(bytes)) return save(bytes, ".png", std::move(completion));
+    if (isJPEG(bytes)) return save(bytes, ".jpg", std::move(completion));
+    if (auto& encode = encoderSlot()) {
+        if (auto png = encode(*image); png && isPNG(*png)) return save(*png, ".png", std::move(completion));
+    }
+    report(std::move(completion), std::string("The image could not be encoded."));
+}
+
+void PhotoAlbum::save(const std::string& bytes, const std::string& extension, Completion completion) {
+    const fs::path dir = folder();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        report(std::move(completion), "The photo album cannot be written: " + ec.message());
+        return;
+    }
+    // The next free number after the highest one in use.
+    int next = 1;
+    for (const auto& name : savedFiles()) {
+        int n = 0;
+        if (std::sscanf(fs::path(name).filename().string().c_str(), "IMG_%d", &n) == 1) next = std::max(next, n + 1);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d", next);
+    const fs::path target = dir / (std::string(name) + extension);
+    const fs::path temp = dir / (std::string(name) + extension + ".part");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            report(std::move(completion), std::string("The photo album cannot be written."));
+            return;
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        report(std::move(completion), "The photo album cannot be written: " + ec.message());
+        return;
+    }
+    report(std::move(completion), std::nullopt);
+}
+
+std::vector<std::string> PhotoAlbum::savedFiles() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const auto name = it->path().filename().string();
+        if (name.rfind("IMG_", 0) == 0 && it->path().extension() != ".part") files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace kit
