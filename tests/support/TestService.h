@@ -151,9 +151,8 @@ public:
 
     static std::string md5Hex(const std::string& text);
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
