@@ -1,0 +1,187 @@
+// Frame time of the painter on a busy screen: 375 × 667 points at scale 2
+// with about 200 views (navigation bar, banner, icon grid, cards with
+// images, labels and buttons, tab bar).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "kit/render/Painter.h"
+#include "kit/render/Renderer.h"
+#include "kit/render/ShadowMaskCache.h"
+#include "kit/render/TextLayoutCache.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
+
+using namespace kit;
+
+namespace {
+
+ImagePtr gradientImage(int w, int h, std::uint32_t from, std::uint32_t to) {
+    Bitmap b;
+    b.width = w;
+    b.height = h;
+    b.argb.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double t = static_cast<double>(x + y) / (w + h);
+            auto mix = [t](std::uint32_t a, std::uint32_t c, int shift) {
+                const double v = ((a >> shift) & 0xff) * (1 - t) + ((c >> shift) & 0xff) * t;
+                return static_cast<std::uint32_t>(std::lround(v)) << shift;
+            };
+            b.argb[static_cast<std::size_t>(y) * w + x] = 0xff000000u | mix(from, to, 16) | mix(from, to, 8) | mix(from, to, 0);
+        }
+    return Image::fromBitmap(std::move(b), 2);
+}
+
+std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double size, std::uint32_t color,
+                             int lines = 1) {
+    auto l = make<Label>(frame);
+    l->setText(text);
+    l->font = Font::system(size);
+    l->textColor = Color::fromHex(color);
+    l->numberOfLines = lines;
+    return l;
+}
+
+int countViews(const View& v) {
+    int n = 1;
+    for (const auto& s : v.subviews()) n += countViews(*s);
+    return n;
+}
+
+ViewPtr buildScreen() {
+    auto root = make<View>(Rect(0, 0, 375, 667));
+    root->backgroundColor = Color::fromHex(0xf5f5f5);
+    const ImagePtr icon = gradientImage(120, 120, 0xff7a45, 0xffc53d);
+    const ImagePtr banner = gradientImage(750, 300, 0x1890ff, 0x722ed1);
+    const ImagePtr arrow = gradientImage(24, 24, 0x999999, 0xcccccc);
+
+    auto nav = make<View>(Rect(0, 0, 375, 64));
+    nav->backgroundColor = Color::white();
+    auto back = make<Button>(Rect(0, 20, 44, 44));
+    back->setImage(arrow);
+    nav->addSubview(back);
+    auto title = label(Rect(80, 20, 215, 44), "游戏充值", 18, 0x333333);
+    title->textAlignment = TextAlignment::Center;
+    nav->addSubview(title);
+    root->addSubview(nav);
+
+    auto scroll = make<ScrollView>(Rect(0, 64, 375, 554));
+    scroll->setContentSize({375, 2000});
+    scroll->masksToBounds = true;
+    auto bannerView = make<ImageView>(Rect(0, 0, 375, 150));
+    bannerView->setImage(banner);
+    bannerView->contentMode = ContentMode::ScaleAspectFill;
+    bannerView->masksToBounds = true;
+    scroll->addSubview(bannerView);
+
+    const char* names[] = {"热门", "新游", "礼包", "排行", "开服", "活动", "资讯", "客服"};
+    for (int i = 0; i < 8; ++i) {
+        auto b = make<Button>(Rect(8 + (i % 4) * 90, 158 + (i / 4) * 80, 80, 72));
+        b->setImage(icon);
+        b->setTitle(names[i]);
+        b->setTitleColor(Color::fromHex(0x666666));
+        scroll->addSubview(b);
+    }
+
+    for (int i = 0; i < 12; ++i) {
+        auto card = make<View>(Rect(10, 330 + i * 110, 355, 100));
+        card->backgroundColor = Color::white();
+        card->cornerRadius = 8;
+        card->shadowOpacity = 0.15;
+        card->shadowOffset = {0, 2};
+        card->shadowRadius = 4;
+        auto image = make<ImageView>(Rect(10, 10, 80, 80));
+        image->setImage(icon);
+        image->cornerRadius = 12;
+        image->masksToBounds = true;
+        card->addSubview(image);
+        card->addSubview(label(Rect(100, 10, 170, 22), "王者传说 第" + std::to_string(i + 1) + "区", 16, 0x333333));
+        card->addSubview(label(Rect(100, 34, 170, 36),
+                               "首充六折，限时赠送礼包，充值秒到账，全天客服在线为您服务", 12, 0x999999, 2));
+        auto price = make<Label>(Rect(100, 72, 170, 20));
+        AttributedString text("折扣价 ¥" + std::to_string(60 + i) + ".00 原价 ¥98.00");
+        text.addColor(4, 7, Color::fromHex(0xff4d4f));
+        text.addFont(4, 7, Font::bold(15));
+        text.addStrikethrough(15, 6);
+        price->setAttributedText(text);
+        price->font = Font::system(12);
+        price->textColor = Color::fromHex(0x999999);
+        card->addSubview(price);
+        auto buy = make<Button>(Rect(280, 34, 64, 30));
+        buy->setTitle("充值");
+        buy->backgroundColor = Color::fromHex(0xff7a45);
+        buy->cornerRadius = 15;
+        buy->setTitleColor(Color::white());
+        card->addSubview(buy);
+        scroll->addSubview(card);
+    }
+    root->addSubview(scroll);
+
+    auto tabBar = make<View>(Rect(0, 618, 375, 49));
+    tabBar->backgroundColor = Color::white();
+    auto line = make<View>(Rect(0, 0, 375, 0.5));
+    line->backgroundColor = Color::fromHex(0xdddddd);
+    tabBar->addSubview(line);
+    const char* tabs[] = {"首页", "游戏厅", "排行榜", "消息", "我的"};
+    for (int i = 0; i < 5; ++i) {
+        auto item = make<ImageView>(Rect(i * 75 + 25, 4, 25, 25));
+        item->setImage(icon);
+        tabBar->addSubview(item);
+        auto t = label(Rect(i * 75, 31, 75, 14), tabs[i], 10, i == 0 ? 0xff7a45 : 0x999999);
+        t->textAlignment = TextAlignment::Center;
+        tabBar->addSubview(t);
+    }
+    root->addSubview(tabBar);
+    root->layoutIfNeeded();
+    return root;
+}
+
+void BM_RenderScreen(benchmark::State& state) {
+    installRenderer();
+    ViewPtr root = buildScreen();
+    Surface surface(750, 1334, 2);
+    Painter::renderInto(*root, surface);  // warm the caches
+    for (auto _ : state) {
+        Painter::renderInto(*root, surface);
+        benchmark::DoNotOptimize(surface.data());
+    }
+    state.counters["views"] = countViews(*root);
+}
+BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMillisecond);
+
+// The first frame after a change of every text: no cached layouts or shadows.
+void BM_RenderScreenCold(benchmark::State& state) {
+    installRenderer();
+    ViewPtr root = buildScreen();
+    Surface surface(750, 1334, 2);
+    for (auto _ : state) {
+        TextLayoutCache::shared().clear();
+        ShadowMaskCache::shared().clear();
+        Painter::renderInto(*root, surface);
+        benchmark::DoNotOptimize(surface.data());
+    }
+    state.counters["views"] = countViews(*root);
+}
+BENCHMARK(BM_RenderScreenCold)->Unit(benchmark::kMillisecond);
+
+// A scroll: the content offset changes every frame.
+void BM_RenderScreenScrolling(benchmark::State& state) {
+    installRenderer();
+    ViewPtr root = buildScreen();
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(root->subviews()[1]);
+    Surface surface(750, 1334, 2);
+    double y = 0;
+    for (auto _ : state) {
+        y = std::fmod(y + 7.5, 800);
+        scroll->setContentOffset({0, y});
+        Painter::renderInto(*root, surface);
+        benchmark::DoNotOptimize(surface.data());
+    }
+}
+BENCHMARK(BM_RenderScreenScrolling)->Unit(benchmark::kMillisecond);
+
+}  // namespace

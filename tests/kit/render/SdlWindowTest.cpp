@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/render/Renderer.h"
+#include "kit/render/SdlWindow.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/TextField.h"
+
+using namespace kit;
+
+namespace {
+
+// The window on SDL's dummy video driver: no display needed.
+class SdlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installRenderer();
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        clock_ = std::make_shared<ManualClock>();
+        RunLoop::main().reset();
+        RunLoop::main().setClock(clock_);
+    }
+    void TearDown() override {
+        if (auto r = View::firstResponder()) r->resignFirstResponder();
+        RunLoop::main().reset();
+    }
+
+    static SDL_Event mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return e;
+    }
+
+    std::shared_ptr<ManualClock> clock_;
+};
+
+TEST_F(SdlWindowTest, ShowsTheTreeAndTurnsClicksAndKeysIntoTapsAndTyping) {
+    auto root = make<View>(Rect(0, 0, 375, 667));
+    root->backgroundColor = Color::fromHex(0x336699);
+    auto button = make<Button>(Rect(100, 100, 100, 44));
+    button->setTitle("确定");
+    int taps = 0;
+    button->addTarget([&taps](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+    auto field = make<TextField>(Rect(20, 300, 300, 40));
+    root->addSubview(button);
+    root->addSubview(field);
+
+    SdlWindow window(*root, 0.5);
+    if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
+
+    window.present();
+    ASSERT_EQ(window.frame().width(), 750);
+    ASSERT_EQ(window.frame().height(), 1334);
+    EXPECT_EQ(window.frame().pixelAtPoint(10, 10) & 0xffffff, 0x336699u);
+
+    // A click in frame pixels at the button's centre (150, 122 points).
+    window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
+    window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 244));
+    EXPECT_EQ(taps, 1);
+    // Pressed on the button, released far away: no tap.
+    window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
+    window.handleEvent(mouse(SDL_MOUSEMOTION, 300, 900));
+    window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 900));
+    EXPECT_EQ(taps, 1);
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "充值ab");
+    window.handleEvent(text);
+    EXPECT_EQ(field->text(), "充值ab");
+    SDL_Event back{};
+    back.type = SDL_KEYDOWN;
+    back.key.keysym.sym = SDLK_BACKSPACE;
+    window.handleEvent(back);
+    EXPECT_EQ(field->text(), "充值a");
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(window.step(0));
+}
+
+}  // namespace
