@@ -132,6 +132,7 @@ void TouchDispatcher::touchUp(Point p) {
     touch_.timestamp = RunLoop::main().now();
     touch_.phase = TouchPhase::Ended;
     if (auto sv = dragging_.lock()) {
+        if (touch_.previousLocation != p) sv->dragBy(touch_.previousLocation - p);
         sv->endDragging();
         finish();
         return;
