@@ -216,7 +216,7 @@ TEST_F(ImageTest, SizesComeFromHeadersAndScaleSuffixes) {
     EXPECT_EQ(img->size(), Size(60, 30));
     EXPECT_EQ(Image::named("qv_head"), img);  // cached
     EXPECT_EQ(Image::named("missing"), nullptr);
-    if (!Image::hasDecoder()) EXPECT_EQ(Image::named("broken"), nullptr);
+    EXPECT_EQ(Image::named("broken"), nullptr);
 
     EXPECT_EQ(Image::fromData(pngHeader(3, 4))->size(), Size(3, 4));
     // A JPEG start of frame: 0xFFC0, length, precision, height, width.
