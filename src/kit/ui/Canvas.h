@@ -66,8 +66,8 @@ public:
 
     // The image placed in `bounds` by `mode` (contentRect()); not clipped.
     virtual void drawImage(const Image& image, const Rect& bounds, ContentMode mode) = 0;
-    // Lays `text` out with `style` (resolvedStyle() already applied by the
-    // caller or not: the painter applies the text's paragraph settings) in
+    // Lays `text` out with `style` (the painter applies the text's own
+    // paragraph settings over it, text.resolvedStyle(style)) in
     // rect.width, from rect's top; lines that do not fit style.numberOfLines
     // are dropped and the last shown line is truncated per lineBreakMode.
     // Alignment is within rect.width. Nothing is clipped to rect's height.
