@@ -220,7 +220,8 @@ public:
     // Every message ToolClass was asked to show during this test, in order.
     std::vector<std::string> toastsShown() const;
     // Whether the progress indicator shows (ToolClass's status, or a visible
-    // overlay whose class name contains "ProgressHUD" or "Indicator").
+    // view whose class name contains "ProgressHUD", "ActivityIndicator" or
+    // "StatusIndicator").
     bool progressShowing() const;
 
     // ---- pixels ---------------------------------------------------------------
