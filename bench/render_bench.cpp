@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "kit/render/Painter.h"
@@ -52,11 +53,22 @@ int countViews(const View& v) {
     return n;
 }
 
+// Views whose frame meets the screen (a scroll view's clipped content
+// outside it does not count).
+int countOnScreen(const View& v, const Rect& screen) {
+    const Rect box = v.convertRectTo(v.bounds(), nullptr);
+    if (!box.intersects(screen)) return 0;
+    int n = 1;
+    for (const auto& s : v.subviews()) n += countOnScreen(*s, screen);
+    return n;
+}
+
 ViewPtr buildScreen() {
     auto root = make<View>(Rect(0, 0, 375, 667));
     root->backgroundColor = Color::fromHex(0xf5f5f5);
     const ImagePtr icon = gradientImage(120, 120, 0xff7a45, 0xffc53d);
     const ImagePtr banner = gradientImage(750, 300, 0x1890ff, 0x722ed1);
+    const ImagePtr small = gradientImage(56, 56, 0x13c2c2, 0x52c41a);
     const ImagePtr arrow = gradientImage(24, 24, 0x999999, 0xcccccc);
 
     auto nav = make<View>(Rect(0, 0, 375, 64));
@@ -81,40 +93,52 @@ ViewPtr buildScreen() {
     const char* names[] = {"热门", "新游", "礼包", "排行", "开服", "活动", "资讯", "客服"};
     for (int i = 0; i < 8; ++i) {
         auto b = make<Button>(Rect(8 + (i % 4) * 90, 158 + (i / 4) * 80, 80, 72));
-        b->setImage(icon);
+        b->setImage(small);
         b->setTitle(names[i]);
         b->setTitleColor(Color::fromHex(0x666666));
         scroll->addSubview(b);
     }
 
-    for (int i = 0; i < 12; ++i) {
-        auto card = make<View>(Rect(10, 330 + i * 110, 355, 100));
+    const char* sections[] = {"热门推荐", "最新上架", "限时折扣", "猜你喜欢"};
+    for (int i = 0; i < 18; ++i) {
+        const double y = 322 + (i / 2) * 84 + (i / 4) * 30;
+        if (i % 4 == 0) {
+            auto header = make<View>(Rect(0, y - 30, 375, 30));
+            header->addSubview(label(Rect(10, 5, 200, 20), sections[(i / 4) % 4], 15, 0x333333));
+            auto more = make<Button>(Rect(305, 0, 60, 30));
+            more->setTitle("更多");
+            more->setTitleColor(Color::fromHex(0x999999));
+            header->addSubview(more);
+            scroll->addSubview(header);
+        }
+        auto card = make<View>(Rect(8 + (i % 2) * 182, y, 177, 78));
         card->backgroundColor = Color::white();
         card->cornerRadius = 8;
         card->shadowOpacity = 0.15;
         card->shadowOffset = {0, 2};
         card->shadowRadius = 4;
-        auto image = make<ImageView>(Rect(10, 10, 80, 80));
+        auto image = make<ImageView>(Rect(6, 6, 44, 44));
         image->setImage(icon);
-        image->cornerRadius = 12;
+        image->cornerRadius = 10;
         image->masksToBounds = true;
         card->addSubview(image);
-        card->addSubview(label(Rect(100, 10, 170, 22), "王者传说 第" + std::to_string(i + 1) + "区", 16, 0x333333));
-        card->addSubview(label(Rect(100, 34, 170, 36),
-                               "首充六折，限时赠送礼包，充值秒到账，全天客服在线为您服务", 12, 0x999999, 2));
-        auto price = make<Label>(Rect(100, 72, 170, 20));
-        AttributedString text("折扣价 ¥" + std::to_string(60 + i) + ".00 原价 ¥98.00");
-        text.addColor(4, 7, Color::fromHex(0xff4d4f));
-        text.addFont(4, 7, Font::bold(15));
-        text.addStrikethrough(15, 6);
+        card->addSubview(label(Rect(56, 6, 115, 18), "王者传说 " + std::to_string(i + 1) + "区", 14, 0x333333));
+        card->addSubview(label(Rect(56, 26, 115, 28),
+                               "首充六折，限时赠送礼包，充值秒到账，全天客服在线", 10, 0x999999, 2));
+        auto price = make<Label>(Rect(6, 56, 110, 18));
+        AttributedString text("¥" + std::to_string(60 + i) + ".00 原价¥98");
+        text.addColor(0, 6, Color::fromHex(0xff4d4f));
+        text.addFont(0, 6, Font::bold(13));
+        text.addStrikethrough(7, 5);
         price->setAttributedText(text);
-        price->font = Font::system(12);
+        price->font = Font::system(10);
         price->textColor = Color::fromHex(0x999999);
         card->addSubview(price);
-        auto buy = make<Button>(Rect(280, 34, 64, 30));
+        auto buy = make<Button>(Rect(121, 54, 50, 20));
         buy->setTitle("充值");
+        buy->titleLabel()->font = Font::system(12);
         buy->backgroundColor = Color::fromHex(0xff7a45);
-        buy->cornerRadius = 15;
+        buy->cornerRadius = 10;
         buy->setTitleColor(Color::white());
         card->addSubview(buy);
         scroll->addSubview(card);
@@ -145,11 +169,13 @@ void BM_RenderScreen(benchmark::State& state) {
     ViewPtr root = buildScreen();
     Surface surface(750, 1334, 2);
     Painter::renderInto(*root, surface);  // warm the caches
+    if (const char* png = std::getenv("VEXO_BENCH_PNG")) surface.writePNG(png);
     for (auto _ : state) {
         Painter::renderInto(*root, surface);
         benchmark::DoNotOptimize(surface.data());
     }
     state.counters["views"] = countViews(*root);
+    state.counters["onscreen"] = countOnScreen(*root, root->bounds());
 }
 BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMillisecond);
 

@@ -3,33 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/render/ScaledImageCache.h"
 #include "kit/render/ShadowMaskCache.h"
 #include "kit/render/TextLayoutCache.h"
 
 namespace kit {
 namespace {
-
-const cairo_user_data_key_t kBitmapKey{};
-
-// A Cairo surface over an image's decoded pixels (no copy); it keeps the
-// pixels alive for as long as Cairo holds it.
-cairo_surface_t* surfaceFor(const Image& image) {
-    std::shared_ptr<const Bitmap> bitmap = image.bitmap();
-    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0 ||
-        bitmap->argb.size() < static_cast<std::size_t>(bitmap->width) * bitmap->height)
-        return nullptr;
-    auto* pixels = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap->argb.data()));
-    cairo_surface_t* s = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, bitmap->width,
-                                                             bitmap->height, bitmap->width * 4);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    auto* keep = new std::shared_ptr<const Bitmap>(std::move(bitmap));
-    cairo_surface_set_user_data(s, &kBitmapKey, keep,
-                                [](void* p) { delete static_cast<std::shared_ptr<const Bitmap>*>(p); });
-    return s;
-}
 
 bool finite(const Rect& r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -283,19 +262,107 @@ void CairoCanvas::drawShadow(const Path& shape, const Shadow& shadow) {
     cairo_restore(cr_);
 }
 
+void CairoCanvas::beginContentShadow(const Rect& area) {
+    cairo_save(cr_);
+    stack_.push_back({false, 1.0, degenerate_});
+    if (!degenerate_ && finite(area) && !area.isEmpty()) {
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, area.x(), area.y(), area.width(), area.height());
+        cairo_clip(cr_);
+    }
+    cairo_push_group(cr_);
+    stack_.push_back({true, -1.0, degenerate_});  // alpha -1 marks the shadow group
+}
+
+void CairoCanvas::endContentShadow(const Shadow& shadow) {
+    // Close whatever the content left open, down to the shadow group.
+    while (!stack_.empty() && !(stack_.back().group && stack_.back().alpha < 0)) {
+        if (stack_.back().group) endGroup();
+        else restore();
+    }
+    if (stack_.empty()) return;
+    degenerate_ = stack_.back().degenerate;
+    stack_.pop_back();
+    cairo_pattern_t* content = cairo_pop_group(cr_);
+    // Back outside the area clip: the shadow may reach past it.
+    cairo_restore(cr_);
+    if (!stack_.empty()) {
+        degenerate_ = stack_.back().degenerate;
+        stack_.pop_back();
+    }
+
+    cairo_surface_t* group = nullptr;
+    const double alpha = std::clamp(shadow.opacity, 0.0, 1.0) * shadow.color.a;
+    if (!degenerate_ && alpha > 0 && cairo_pattern_get_surface(content, &group) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_surface_flush(group);
+        const int gw = cairo_image_surface_get_width(group), gh = cairo_image_surface_get_height(group);
+        double gx = 0, gy = 0;  // the group's pixels sit at -offset in device space
+        cairo_surface_get_device_offset(group, &gx, &gy);
+        const double sigma = std::max(0.0, shadow.radius) * deviceScale();
+        const int reach = static_cast<int>(std::ceil(3 * sigma)) + 1;
+        const int mw = gw + 2 * reach, mh = gh + 2 * reach;
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS && gw > 0 && gh > 0) {
+            cairo_surface_flush(mask);
+            unsigned char* dst = cairo_image_surface_get_data(mask);
+            const int dstStride = cairo_image_surface_get_stride(mask);
+            const unsigned char* src = cairo_image_surface_get_data(group);
+            const int srcStride = cairo_image_surface_get_stride(group);
+            const bool argb = cairo_image_surface_get_format(group) == CAIRO_FORMAT_ARGB32;
+            for (int y = 0; y < gh; ++y) {
+                const unsigned char* row = src + y * srcStride;
+                unsigned char* out = dst + (y + reach) * dstStride + reach;
+                for (int x = 0; x < gw; ++x)
+                    out[x] = argb ? static_cast<unsigned char>(reinterpret_cast<const std::uint32_t*>(row)[x] >> 24)
+                                  : row[x];
+            }
+            ShadowMaskCache::blur(dst, mw, mh, dstStride, sigma);
+            cairo_surface_mark_dirty(mask);
+            double dx = shadow.offset.width, dy = shadow.offset.height;
+            cairo_user_to_device_distance(cr_, &dx, &dy);
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_set_source_rgba(cr_, shadow.color.r, shadow.color.g, shadow.color.b, alpha);
+            cairo_mask_surface(cr_, mask, -gx - reach + dx, -gy - reach + dy);
+            cairo_restore(cr_);
+        }
+        cairo_surface_destroy(mask);
+    }
+    cairo_set_source(cr_, content);
+    cairo_paint(cr_);
+    cairo_pattern_destroy(content);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+}
+
 void CairoCanvas::drawImage(const Image& image, const Rect& bounds, ContentMode mode) {
     if (degenerate_ || !finite(bounds)) return;
     const Size size = image.size();
     if (size.isEmpty()) return;
     const Rect r = contentRect(mode, size, bounds);
     if (r.isEmpty() || !finite(r)) return;
-    cairo_surface_t* s = surfaceFor(image);
-    if (!s) return;
-    const int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
+    const std::shared_ptr<const Bitmap> bitmap = image.bitmap();
+    if (!bitmap) return;
+
+    // Shown smaller than its pixels on an unrotated canvas: draw a copy
+    // resampled to the pixels it covers.
+    std::shared_ptr<cairo_surface_t> source;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0) {
+        const long tw = std::lround(r.width() * m.xx), th = std::lround(r.height() * m.yy);
+        if (tw > 0 && th > 0 && tw <= bitmap->width && th <= bitmap->height &&
+            (tw < bitmap->width || th < bitmap->height))
+            source = ScaledImageCache::shared().get(bitmap, static_cast<int>(tw), static_cast<int>(th));
+    }
+    if (!source) source = ScaledImageCache::wrap(bitmap);
+    if (!source) return;
+
+    const int pw = cairo_image_surface_get_width(source.get()), ph = cairo_image_surface_get_height(source.get());
     cairo_save(cr_);
     cairo_translate(cr_, r.x(), r.y());
     cairo_scale(cr_, r.width() / pw, r.height() / ph);
-    cairo_set_source_surface(cr_, s, 0, 0);
+    cairo_set_source_surface(cr_, source.get(), 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr_);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
@@ -303,7 +370,6 @@ void CairoCanvas::drawImage(const Image& image, const Rect& bounds, ContentMode 
     cairo_rectangle(cr_, 0, 0, pw, ph);
     cairo_fill(cr_);
     cairo_restore(cr_);
-    cairo_surface_destroy(s);
 }
 
 void CairoCanvas::drawText(const AttributedString& text, const TextStyle& style, const Rect& rect) {

@@ -41,13 +41,19 @@ public:
     void drawImage(const Image& image, const Rect& bounds, ContentMode mode) override;
     void drawText(const AttributedString& text, const TextStyle& style, const Rect& rect) override;
 
+    // A shadow cast by whatever is drawn between these two calls (its
+    // alpha, blurred), for layers without a filled shape. `area` bounds
+    // what will be drawn, in user space.
+    void beginContentShadow(const Rect& area);
+    void endContentShadow(const Shadow& shadow);
+
     // Adds `path` to the current Cairo path (after cairo_new_path).
     static void appendPath(cairo_t* cr, const Path& path);
     static void appendRoundedRect(cairo_t* cr, const Rect& r, double radius);
 
 private:
     struct Level {
-        bool group;       // beginGroup with a real group (alpha < 1)
+        bool group;       // beginGroup with a real group (alpha < 1), or a content shadow
         double alpha;
         bool degenerate;  // state to return to
     };

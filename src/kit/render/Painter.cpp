@@ -16,10 +16,12 @@ double radiusOf(const View& v) {
     return std::clamp(v.cornerRadius, 0.0, std::max(0.0, std::min(b.width(), b.height()) / 2));
 }
 
-bool castsShadow(const View& v) {
-    // Without a shadow path the shadow follows the (rounded) bounds, which
-    // is the shape a filled layer casts.
-    return v.shadowOpacity > 0 && v.shadowColor.a > 0 && (v.shadowPath || !v.backgroundColor.isClear());
+bool hasShadow(const View& v) { return v.shadowOpacity > 0 && v.shadowColor.a > 0; }
+
+// A layer with a shadow path or a background casts the shadow of that
+// shape (the rounded bounds); any other layer that of what it draws.
+bool castsShapeShadow(const View& v) {
+    return hasShadow(v) && (v.shadowPath || !v.backgroundColor.isClear());
 }
 
 Path shadowShape(const View& v) {
@@ -31,7 +33,7 @@ Path shadowShape(const View& v) {
 // What the view itself may cover, in its bounds coordinates.
 Rect ownExtent(const View& v) {
     Rect e = v.bounds();
-    if (castsShadow(v)) {
+    if (hasShadow(v)) {
         const double reach = 3 * std::max(0.0, v.shadowRadius) + 1;
         const Rect s = shadowShape(v).bounds().offset(v.shadowOffset.width, v.shadowOffset.height);
         e = e.united(s.inset(-reach, -reach));
@@ -81,7 +83,10 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
     const Rect b = v.bounds();
     const double r = radiusOf(v);
 
-    if (castsShadow(v)) c.drawShadow(shadowShape(v), v.shadow());
+    CairoCanvas* contentShadow = nullptr;
+    if (castsShapeShadow(v)) c.drawShadow(shadowShape(v), v.shadow());
+    else if (hasShadow(v) && (contentShadow = dynamic_cast<CairoCanvas*>(&c)))
+        contentShadow->beginContentShadow(subtreeExtent(v));
 
     const bool clip = v.masksToBounds;
     std::optional<Rect> inner = visible;
@@ -105,6 +110,7 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
     if (clip) c.restore();
 
     if (v.borderWidth > 0 && v.borderColor.a > 0) c.strokeRoundedRect(b, r, v.borderWidth, v.borderColor);
+    if (contentShadow) contentShadow->endContentShadow(v.shadow());
 }
 
 }  // namespace
@@ -142,7 +148,12 @@ Surface Painter::render(View& root, double scale) {
 void Painter::renderInto(View& root, Surface& surface, bool clear) {
     if (!surface) return;
     root.layoutIfNeeded();
-    if (clear) {
+    // An opaque root that covers every pixel paints over the old frame.
+    const Rect b = root.bounds();
+    const bool covers = root.isVisibleForDrawing() && root.alpha >= 1.0 && root.backgroundColor.a >= 1.0 &&
+                        b.width() * surface.scale() == surface.width() &&
+                        b.height() * surface.scale() == surface.height();
+    if (clear && !covers) {
         surface.flush();
         std::memset(surface.data(), 0, static_cast<std::size_t>(surface.stride()) * surface.height());
         surface.markDirty();

@@ -34,6 +34,8 @@ void boxLine(unsigned char* p, int count, int step, int r, std::vector<unsigned>
     }
 }
 
+constexpr double kMaxWholePixels = 2048.0 * 2048.0;
+
 }  // namespace
 
 ShadowMaskCache& ShadowMaskCache::shared() {
@@ -75,12 +77,15 @@ ShadowMaskCache::Mask ShadowMaskCache::get(const Path& path, const cairo_matrix_
     }
     int mx0 = static_cast<int>(std::floor(x0)) - reach, my0 = static_cast<int>(std::floor(y0)) - reach;
     int mx1 = static_cast<int>(std::ceil(x1)) + reach, my1 = static_cast<int>(std::ceil(y1)) + reach;
-    // Only what can reach the target matters.
-    const int lx0 = -reach - static_cast<int>(ix), ly0 = -reach - static_cast<int>(iy);
-    const int lx1 = limitW + reach - static_cast<int>(ix), ly1 = limitH + reach - static_cast<int>(iy);
-    const bool limited = mx0 < lx0 || my0 < ly0 || mx1 > lx1 || my1 > ly1;
-    mx0 = std::max(mx0, lx0); my0 = std::max(my0, ly0);
-    mx1 = std::min(mx1, lx1); my1 = std::min(my1, ly1);
+    // A mask is made whole, so it serves wherever the shape moves; only a
+    // huge one is cut to what can reach the target.
+    const bool limited = static_cast<double>(mx1 - mx0) * (my1 - my0) > kMaxWholePixels;
+    if (limited) {
+        mx0 = std::max(mx0, -reach - static_cast<int>(ix));
+        my0 = std::max(my0, -reach - static_cast<int>(iy));
+        mx1 = std::min(mx1, limitW + reach - static_cast<int>(ix));
+        my1 = std::min(my1, limitH + reach - static_cast<int>(iy));
+    }
     if (mx1 <= mx0 || my1 <= my0) return {};
 
     std::string k;

@@ -25,8 +25,8 @@ public:
     explicit ShadowMaskCache(std::size_t capacity = 256) : capacity_(capacity) {}
 
     // The coverage of `path` under `toDevice`, blurred with a Gaussian of
-    // `sigma` device pixels, limited to the device box [0, limitW) × [0, limitH)
-    // grown by the blur's reach.
+    // `sigma` device pixels. A very large mask is limited to the device box
+    // [0, limitW) × [0, limitH) grown by the blur's reach (and not kept).
     Mask get(const Path& path, const cairo_matrix_t& toDevice, double sigma, int limitW, int limitH);
 
     void clear();

@@ -150,12 +150,10 @@ void TextLayout::build(const AttributedString& text, const TextStyle& base) {
         PangoRectangle logical;
         pango_layout_get_extents(layout_, nullptr, &logical);
         size_ = {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
-        shownHeight_ = size_.height;
     } else {
         const LinesBox box = measureLines(layout_, shownLines_);
         size_ = {static_cast<double>(box.right - box.left) / PANGO_SCALE,
                  static_cast<double>(box.bottom) / PANGO_SCALE};
-        shownHeight_ = size_.height;
     }
 }
 

@@ -42,7 +42,6 @@ private:
     Size size_;
     int shownLines_ = 0;
     bool clipToShown_ = false;  // more lines laid out than shown
-    double shownHeight_ = 0;
 };
 
 }  // namespace kit

@@ -129,7 +129,14 @@ TEST_F(PainterTest, TreeRulesClipAlphaHiddenScrollBorderAndShadow) {
     card->shadowOffset = {0, 6};
     card->shadowRadius = 2;
 
-    for (auto& v : {clipping, spilling, faded, hidden, ViewPtr(scroll), bordered, card}) root->addSubview(v);
+    // Without a background the shadow is that of what the layer draws.
+    auto clear = make<View>(Rect(265, 10, 30, 30));
+    clear->addSubview(box(Rect(0, 0, 10, 10), Color::red()));
+    clear->shadowOpacity = 1;
+    clear->shadowOffset = {0, 12};
+    clear->shadowRadius = 0;
+
+    for (auto& v : {clipping, spilling, faded, hidden, ViewPtr(scroll), bordered, card, clear}) root->addSubview(v);
     const Surface s = renderToSurface(*root);
     ASSERT_EQ(s.width(), 600);
 
@@ -156,6 +163,10 @@ TEST_F(PainterTest, TreeRulesClipAlphaHiddenScrollBorderAndShadow) {
     EXPECT_LT(below.r, 0.8);  // under the card's bottom edge
     EXPECT_GT(beside.r, below.r);
     EXPECT_EQ(far.r, 1.0);
+
+    EXPECT_EQ(hex(s, 270, 15), "ff0000");
+    EXPECT_EQ(hex(s, 270, 27), "000000");  // under the drawn square
+    EXPECT_EQ(hex(s, 285, 27), "ffffff");  // under the empty rest of the bounds
 }
 
 TEST_F(PainterTest, TransformsRotateAndScaleAboutTheCentreAndACollapsedViewDrawsNothing) {
@@ -216,7 +227,9 @@ TEST_F(PainterTest, ImagesArePlacedByContentMode) {
         const Surface s = renderToSurface(*root);
         EXPECT_EQ(hex(s, c.red.x, c.red.y), "ff0000");
         EXPECT_EQ(hex(s, c.blue.x, c.blue.y), "0000ff");
-        if (c.empty.x >= 0) EXPECT_EQ(hex(s, c.empty.x, c.empty.y), "ffffff");
+        if (c.empty.x >= 0) {
+            EXPECT_EQ(hex(s, c.empty.x, c.empty.y), "ffffff");
+        }
     }
 }
 
