@@ -1,6 +1,7 @@
 // The local test service itself: what it accepts, what it reports, how it answers.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -35,6 +36,32 @@ Posted post(const TestService& service, const std::string& body, const std::stri
         p.status = res->status;
         p.body = res->body;
     }
+    return p;
+}
+
+// The way the transports post: libcurl, body as given (so "Expect: 100-continue" for long bodies).
+struct CurlPosted {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string body;
+};
+
+CurlPosted curlPost(const std::string& url, const std::string& body) {
+    CurlPosted p;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t n, size_t m, void* out) {
+        static_cast<std::string*>(out)->append(d, n * m);
+        return n * m;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &p.body);
+    p.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &p.status);
+    curl_easy_cleanup(curl);
     return p;
 }
 
@@ -106,6 +133,7 @@ TEST(TestServiceCipher, RejectsWhatIsNoCipherText) {
 }
 
 TEST(TestServiceSettings, KeyAndSaltDefaultToTheAppSettings) {
+    const std::string key = kit::Settings::get("des_key"), salt = kit::Settings::get("sign_salt");
     kit::Settings::set("des_key", "abcdefgh");
     kit::Settings::set("sign_salt", "s4lt5alt");
     {
@@ -114,7 +142,8 @@ TEST(TestServiceSettings, KeyAndSaltDefaultToTheAppSettings) {
         EXPECT_EQ(service.signSalt(), "s4lt5alt");
         EXPECT_EQ(service.sign("api=x"), TestService::md5Hex("api=xs4lt5alt"));
     }
-    kit::Settings::reload();
+    kit::Settings::set("des_key", key);
+    kit::Settings::set("sign_salt", salt);
 }
 
 TEST_F(TestServiceTest, UrlIsTheLoopbackEndpoint) {
@@ -149,6 +178,28 @@ TEST_F(TestServiceTest, BothBodyFormsDecodeToTheSameRequest) {
         EXPECT_EQ(r.param("tgid"), "7880001");
         EXPECT_TRUE(r.errors.empty()) << joined(r.errors);
     }
+    EXPECT_TRUE(service.protocolErrors().empty()) << joined(service.protocolErrors());
+}
+
+TEST_F(TestServiceTest, AcceptsLongBodiesPostedWithLibcurl) {
+    // The longest parameter text the cipher takes (985 bytes), in both forms.
+    std::string text = "api=search&tgid=7880001&word=";
+    text += std::string(985 - text.size(), 'w');
+    service.on("search", Reply::ok(R"({"n":1})"));
+    std::string cipher = service.encipher(text);
+    for (const std::string& body : {TestService::asyncBody(cipher), TestService::syncBody(cipher)}) {
+        ASSERT_GT(body.size(), 1024u);
+        CurlPosted p = curlPost(service.url(), body);
+        EXPECT_EQ(p.code, CURLE_OK);
+        EXPECT_EQ(p.status, 200);
+        EXPECT_EQ(p.body, R"({"state":"ok","data":{"n":1},"msg":""})");
+    }
+    auto recs = service.requests("search");
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].form, Form::Escaped);
+    EXPECT_EQ(recs[1].form, Form::Plain);
+    EXPECT_EQ(recs[0].paramText, text);
+    EXPECT_EQ(recs[1].paramText, text);
     EXPECT_TRUE(service.protocolErrors().empty()) << joined(service.protocolErrors());
 }
 
@@ -354,7 +405,9 @@ TEST_F(TestServiceTest, DroppedConnectionGivesNoAnswer) {
     service.on("genre_list", Reply::dropped().withDelay(0.2));
     EXPECT_EQ(postAsync("api=gamelist&tgid=1").status, -1);
     EXPECT_EQ(postAsync("api=genre_list&tgid=1").status, -1);
-    EXPECT_EQ(service.count("gamelist"), 1u);  // recorded all the same
+    EXPECT_EQ(curlPost(service.url(), TestService::syncBody(service.encipher("api=gamelist&tgid=1"))).code,
+              CURLE_GOT_NOTHING);
+    EXPECT_EQ(service.count("gamelist"), 2u);  // recorded all the same
     // The server still serves afterwards.
     EXPECT_EQ(postAsync("api=other&tgid=1").status, 200);
 }
