@@ -9,7 +9,6 @@
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -18,7 +17,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <variant>
 
 #include <httplib.h>
 #include <nettle/cbc.h>
