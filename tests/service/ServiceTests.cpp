@@ -14,6 +14,7 @@
 using servicetests::indicatorVisible;
 using servicetests::pumpUntil;
 using servicetests::WithService;
+using servicetests::clearScreen;
 using SC = ServerController;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -143,7 +144,7 @@ protected:
     std::optional<TestService::Request> send(const OpCase& c)
     {
         service().clear();
-        ToolClass::resetShown();
+        clearScreen();
         bool answered = false;
         c.call([&](const nlohmann::json&) { answered = true; });
         if (c.via == Via::Sync) {

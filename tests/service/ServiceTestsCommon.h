@@ -16,6 +16,11 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
 #include "service/HTTP.h"
 #include "service/TempData.h"
 #include "service/ToolClass.h"
@@ -36,20 +41,56 @@ inline bool pumpUntil(const std::function<bool()>& done, double seconds = 5.0)
     return true;
 }
 
-// What the user sees of the transport.
-inline bool indicatorVisible() { return ToolClass::shown().statusVisible; }
-inline std::string indicatorText() { return ToolClass::shown().statusText; }
-inline std::size_t toastCount() { return ToolClass::shown().messages.size(); }
+// The key window the toasts, the indicator and the alerts show on.
+inline std::shared_ptr<kit::Window>& testWindow()
+{
+    static std::shared_ptr<kit::Window> w;
+    return w;
+}
+
+// What the user sees of the transport: the indicator, the toast boxes on
+// the key window and the alerts presented over its root.
+inline bool indicatorVisible() { return kit::ProgressHUD::isVisible(); }
+inline std::string indicatorText() { return kit::ProgressHUD::status(); }
+inline std::vector<std::string> toastsOnScreen()
+{
+    std::vector<std::string> texts;
+    if (!testWindow())
+        return texts;
+    for (const auto& v : testWindow()->subviews())
+        if (v->className() == "ToastView" && !v->subviews().empty())
+            texts.push_back(v->subviews().front()->accessibleText());
+    return texts;
+}
+inline std::size_t toastCount() { return toastsOnScreen().size(); }
 inline std::string lastToast()
 {
-    const auto& m = ToolClass::shown().messages;
-    return m.empty() ? std::string() : m.back();
+    auto t = toastsOnScreen();
+    return t.empty() ? std::string() : t.back();
 }
-inline std::size_t alertCount() { return ToolClass::shown().alerts.size(); }
-inline ToolClass::Shown::Alert lastAlert()
+inline std::vector<std::shared_ptr<kit::AlertController>> alertsOnScreen()
 {
-    const auto& a = ToolClass::shown().alerts;
-    return a.empty() ? ToolClass::Shown::Alert{} : a.back();
+    std::vector<std::shared_ptr<kit::AlertController>> alerts;
+    auto vc = testWindow() ? testWindow()->rootViewController() : nullptr;
+    while (vc && (vc = vc->presentedViewController()))
+        if (auto a = std::dynamic_pointer_cast<kit::AlertController>(vc))
+            alerts.push_back(a);
+    return alerts;
+}
+inline std::size_t alertCount() { return alertsOnScreen().size(); }
+// Clears what is on screen between the cases of one test.
+inline void clearScreen()
+{
+    ToolClass::resetShown();
+    kit::ProgressHUD::dismiss();
+    if (!testWindow())
+        return;
+    auto subviews = testWindow()->subviews();
+    for (const auto& v : subviews)
+        if (v->className() == "ToastView")
+            v->removeFromSuperview();
+    if (auto root = testWindow()->rootViewController(); root && root->presentedViewController())
+        root->dismiss(false);
 }
 
 // A fresh home and bundle = the app's assets; nothing signed in.
@@ -66,7 +107,10 @@ protected:
         kit::RunLoop::main().setClock(std::make_shared<kit::RealClock>());
         TempData::setuserdata(nullptr);
         TempData::setcontrollerdata(nullptr);
-        ToolClass::resetShown();
+        testWindow() = std::make_shared<kit::Window>(kit::Screen::main().bounds());
+        testWindow()->setRootViewController(std::make_shared<kit::ViewController>());
+        testWindow()->makeKeyAndVisible();
+        clearScreen();
         HTTP::setTimeout(40);
         kit::Log::clearRecent();
     }
@@ -75,6 +119,8 @@ protected:
         kit::HttpClient::shared().cancelAll();
         kit::RunLoop::main().reset();
         TempData::setuserdata(nullptr);
+        clearScreen();
+        testWindow().reset();
         kit::UserDefaults::standard().clear();
         kit::Paths::setBundle(VEXO_ASSETS_DIR);
         kit::Settings::reload();

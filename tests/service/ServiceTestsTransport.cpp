@@ -117,7 +117,7 @@ TEST_F(Transport, NoAnswerOrBadStatusShowsTheToastAndCallsNothing)
         for (bool plain : {false, true}) {
             service().on("get_clients_info", c.reply);
             service().on("gamelist", c.reply);
-            ToolClass::resetShown();
+            clearScreen();
             Outcome o;
             const auto start = std::chrono::steady_clock::now();
             plain ? list(o) : detail(o);
@@ -136,7 +136,7 @@ TEST_F(Transport, NonJsonBodyCallsFailureThenShowsTheToast)
 {
     for (const char* body : {"<html>oops</html>", "", "{\"state\":"}) {
         service().on("get_clients_info", Reply::raw(body));
-        ToolClass::resetShown();
+        clearScreen();
         Outcome o;
         detail(o);
         ASSERT_TRUE(pumpUntil([&] { return toastCount() > 0; })) << body;
@@ -288,14 +288,21 @@ TEST_F(Transport, SynchronousNoAnswerHidesIndicatorAndShowsOneAlert)
     HTTP::setTimeout(0.5);
     for (const auto& c : cases) {
         service().on("login_by_auth", c.reply);
-        ToolClass::resetShown();
+        clearScreen();
         ToolClass::showStatus("加载中...");
+        ASSERT_TRUE(indicatorVisible());
         EXPECT_FALSE(SC::synchronousLogin("138", "a", "d", "c")) << c.what;
         EXPECT_FALSE(indicatorVisible()) << c.what;
-        ASSERT_EQ(alertCount(), 1u) << c.what;
-        EXPECT_EQ(lastAlert().title, "获取网络数据失败");
-        EXPECT_EQ(lastAlert().message, "获取网络数据失败，请检查您的手机的网络。");
-        EXPECT_EQ(lastAlert().button, "确定");
+        auto alerts = alertsOnScreen();
+        ASSERT_EQ(alerts.size(), 1u) << c.what;
+        EXPECT_EQ(alerts[0]->alertTitle(), "获取网络数据失败");
+        EXPECT_EQ(alerts[0]->message(), "获取网络数据失败，请检查您的手机的网络。");
+        ASSERT_EQ(alerts[0]->actions().size(), 1u);
+        EXPECT_EQ(alerts[0]->actions()[0]->title(), "确定");
+        EXPECT_EQ(alerts[0]->actions()[0]->style(), kit::AlertAction::Style::Cancel);
+        // Its only button just closes it.
+        EXPECT_TRUE(alerts[0]->tapAction("确定"));
+        EXPECT_EQ(alertCount(), 0u);
         EXPECT_EQ(toastCount(), 0u);
     }
 }
