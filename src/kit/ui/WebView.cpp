@@ -37,9 +37,20 @@ WebView::WebView(const Rect& frame) : View(frame) {}
 
 WebView::~WebView() = default;
 
-bool WebView::isWebAddress(const std::string& url) {
+bool WebView::hasScheme(const std::string& url) {
     auto colon = url.find(':');
-    if (colon == std::string::npos) return false;
+    if (colon == std::string::npos || colon == 0) return false;
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return false;
+    }
+    return true;
+}
+
+bool WebView::isWebAddress(const std::string& url) {
+    if (!hasScheme(url)) return false;
+    auto colon = url.find(':');
     const std::string scheme = lower(url.substr(0, colon));
     return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "about" || scheme == "data";
 }
@@ -87,8 +98,14 @@ void WebView::navigate(const std::string& url, const std::string& html, WebNavig
         if (weak.expired()) return;
     }
     if (!isWebAddress(url)) {
-        // Not a page: the system hands the address to the app that takes it.
-        Application::shared().openURL(url);
+        if (hasScheme(url)) {
+            // Not a page: the system hands the address to the app that takes it.
+            Application::shared().openURL(url);
+            return;
+        }
+        // No address at all: the load is recorded and fails.
+        loads_.push_back(Load{url, html, type});
+        if (auto d = navigationDelegate()) d->didFailNavigation(*this, "unsupported URL");
         return;
     }
     loads_.push_back(Load{url, html, type});

@@ -23,7 +23,8 @@ namespace kit {
 // A navigation (load, reload, back, forward, a followed link) first asks
 // the delegate's decidePolicy. An address whose scheme is not a web scheme
 // (http, https, file, about, data) is no page: it goes to the application's
-// URL opening (which hands it to the app that takes it), as the system does.
+// URL opening (which hands it to the app that takes it), as the system does;
+// a text without any scheme fails to load (didFailNavigation).
 // A page starts loading at once (didStartProvisionalNavigation,
 // didCommitNavigation) and, with autoFinish, finishes on the next turn of
 // the run loop; a test may finish or fail it itself first. Script messages
@@ -92,6 +93,8 @@ public:
 
     // True for http, https, file, about and data addresses.
     static bool isWebAddress(const std::string& url);
+    // True when the text starts with a scheme ("letters:").
+    static bool hasScheme(const std::string& url);
 
 private:
     struct Entry {

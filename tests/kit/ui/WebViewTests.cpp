@@ -123,6 +123,16 @@ TEST_F(WebViewTest, AddressesOfOtherAppsGoToTheApplication) {
     EXPECT_FALSE(web->isLoading());
 }
 
+TEST_F(WebViewTest, TextWithoutAnAddressFailsAndOpensNothing) {
+    web->loadRequest("&tgid=7880001");  // a game without a download address
+    EXPECT_TRUE(Application::shared().openedURLs().empty());
+    ASSERT_EQ(web->loads().size(), 1u);
+    EXPECT_EQ(web->loads()[0].url, "&tgid=7880001");
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"fail unsupported URL"}));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_FALSE(web->canGoBack());
+}
+
 TEST_F(WebViewTest, HtmlTextTakesItsTitleAndObserversHearChanges) {
     std::vector<WebView::Property> heard;
     auto id = web->addObserver([&](WebView&, WebView::Property p) { heard.push_back(p); });
