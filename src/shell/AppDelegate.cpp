@@ -68,6 +68,9 @@ void restoreStoredUser(DBHelper& db)
 bool AppDelegate::didFinishLaunching(kit::Application& app, const nlohmann::json& launchOptions)
 {
     window = std::make_shared<kit::Window>(kit::Screen::main().bounds());
+    // Key (not yet visible) at once, so that the network alert of the
+    // start-up re-login has a window to show in.
+    window->makeKeyWindow();
 
     auto& defaults = kit::UserDefaults::standard();
     if (defaults.stringForKey("isFirstOpen") == "NO") {

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/ui/AlertController.h"
 #include "service/DBHelper.h"
 #include "service/JsonRead.h"
 #include "service/ServerController.h"
@@ -184,7 +185,18 @@ std::shared_ptr<LoginVC> UserHelper::presentLogin(const std::shared_ptr<kit::Vie
     if (!flag.empty())
         login->setFlag(flag);
     auto nav = std::make_shared<BaseNavVC>(login);
-    if (screen)
-        screen->present(nav, true);
+    if (!screen)
+        return login;
+    // A failed silent re-login may have left the transport's network alert
+    // over the screen. The sign-in screen goes under it: the alert is taken
+    // down, the sign-in screen presented and the same alert put back on top,
+    // so the user reads the alert first and then finds the sign-in screen.
+    auto base = screen->rootAncestor();
+    auto alert = std::dynamic_pointer_cast<kit::AlertController>(base ? base->presentedViewController() : nullptr);
+    if (alert)
+        base->dismiss(false);
+    screen->present(nav, true);
+    if (alert)
+        nav->present(alert, false);
     return login;
 }
