@@ -42,3 +42,14 @@ void Renderer::install() {
 bool Renderer::installed() { return gInstalled; }
 
 }  // namespace kit
+
+// Sanitizer builds: fontconfig, Pango and Cairo keep font data in caches
+// that LeakSanitizer cannot follow and free none of it at exit. Read only
+// by LeakSanitizer; an ordinary build never calls it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libcairo.so\n";
+}

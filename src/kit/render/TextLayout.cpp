@@ -155,6 +155,15 @@ void TextLayout::build(const AttributedString& text, const TextStyle& base) {
         size_ = {static_cast<double>(box.right - box.left) / PANGO_SCALE,
                  static_cast<double>(box.bottom) / PANGO_SCALE};
     }
+    addTrailingKerning(style.kerning);
+}
+
+// Pango spaces letters apart between characters; the kerning of a text is
+// extra space after every character, so a line also ends with one.
+void TextLayout::addTrailingKerning(double kerning) {
+    if (kerning == 0 || size_.width <= 0) return;
+    size_.width = std::max(0.0, size_.width + kerning);
+    if (width_ > 0) size_.width = std::min(size_.width, std::max(width_, size_.width - kerning));
 }
 
 void TextLayout::draw(cairo_t* cr, Point origin) const {

@@ -36,6 +36,7 @@ public:
 
 private:
     void build(const AttributedString& text, const TextStyle& style);
+    void addTrailingKerning(double kerning);
 
     PangoLayout* layout_ = nullptr;
     double width_ = 0;

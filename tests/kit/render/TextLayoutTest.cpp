@@ -112,7 +112,8 @@ TEST_F(TextLayoutTest, LineSpacingAddsBetweenLinesAndKerningWidens) {
 
     TextStyle kerned = style(15);
     kerned.kerning = 2;
-    EXPECT_GT(measure("充值中心", kerned, 0).width, measure("充值中心", style(15), 0).width + 5);
+    // Kerning is extra space after every character.
+    EXPECT_NEAR(measure("充值中心", kerned, 0).width - measure("充值中心", style(15), 0).width, 8.0, 0.01);
 }
 
 TEST_F(TextLayoutTest, LineLimitTruncatesOrDropsLines) {
