@@ -5,9 +5,10 @@
 
 namespace kit {
 
-ScrollView::ScrollView() = default;
+// A scroll view clips its content to its bounds, as on the phone.
+ScrollView::ScrollView() { masksToBounds = true; }
 
-ScrollView::ScrollView(const Rect& frame) : View(frame) {}
+ScrollView::ScrollView(const Rect& frame) : View(frame) { masksToBounds = true; }
 
 ScrollView::~ScrollView() {
     if (animationTimer_) RunLoop::main().cancel(animationTimer_);
