@@ -11,10 +11,12 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/Window.h"
 
 namespace kit {
 
-SdlWindow::SdlWindow(View& root, double windowScale) : root_(root), dispatcher_(&root) {
+SdlWindow::SdlWindow(View& root, double windowScale)
+    : root_(root), kitWindow_(dynamic_cast<Window*>(&root)), dispatcher_(&root) {
     scale_ = Screen::main().scale() > 0 ? Screen::main().scale() : 2.0;
     const Size size = root_.bounds().size;
     pixelW_ = std::max(1, static_cast<int>(std::lround(size.width * scale_)));
@@ -84,24 +86,52 @@ SdlWindow::~SdlWindow() {
 Point SdlWindow::toPoints(int x, int y) const { return {x / scale_, y / scale_}; }
 
 void SdlWindow::typeText(const char* utf8) {
+    if (!utf8 || !*utf8) return;
+    if (kitWindow_) {
+        kitWindow_->sendText(utf8);
+        return;
+    }
     ViewPtr responder = View::firstResponder();
-    if (!responder || !utf8 || !*utf8) return;
+    if (!responder) return;
     if (auto* field = dynamic_cast<TextField*>(responder.get())) field->typeText(utf8);
     else if (auto* text = dynamic_cast<TextView*>(responder.get())) text->typeText(utf8);
 }
 
 void SdlWindow::pressKey(int keycode) {
+    const bool back = keycode == SDLK_BACKSPACE;
+    const bool enter = keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER;
+    if (!back && !enter) return;
+    if (kitWindow_) {
+        if (back) kitWindow_->sendBackspace();
+        else kitWindow_->sendReturn();
+        return;
+    }
     ViewPtr responder = View::firstResponder();
     if (!responder) return;
     auto* field = dynamic_cast<TextField*>(responder.get());
     auto* text = dynamic_cast<TextView*>(responder.get());
-    if (keycode == SDLK_BACKSPACE) {
+    if (back) {
         if (field) field->deleteBackward();
         else if (text) text->deleteBackward();
-    } else if (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) {
+    } else {
         if (field) field->pressReturn();
         else if (text) text->typeText("\n");
     }
+}
+
+void SdlWindow::touchDown(Point p) {
+    if (kitWindow_) kitWindow_->touchDown(p);
+    else dispatcher_.touchDown(p);
+}
+
+void SdlWindow::touchMove(Point p) {
+    if (kitWindow_) kitWindow_->touchMove(p);
+    else dispatcher_.touchMove(p);
+}
+
+void SdlWindow::touchUp(Point p) {
+    if (kitWindow_) kitWindow_->touchUp(p);
+    else dispatcher_.touchUp(p);
 }
 
 void SdlWindow::handleEvent(const SDL_Event& e) {
@@ -113,16 +143,16 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
             mouseDown_ = true;
-            dispatcher_.touchDown(toPoints(e.button.x, e.button.y));
+            touchDown(toPoints(e.button.x, e.button.y));
         }
         break;
     case SDL_MOUSEMOTION:
-        if (mouseDown_) dispatcher_.touchMove(toPoints(e.motion.x, e.motion.y));
+        if (mouseDown_) touchMove(toPoints(e.motion.x, e.motion.y));
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
             mouseDown_ = false;
-            dispatcher_.touchUp(toPoints(e.button.x, e.button.y));
+            touchUp(toPoints(e.button.x, e.button.y));
         }
         break;
     case SDL_TEXTINPUT: typeText(e.text.text); break;

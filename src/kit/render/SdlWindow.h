@@ -13,10 +13,14 @@ union SDL_Event;
 
 namespace kit {
 
+class Window;
+
 // Shows a view tree in an SDL2 window of the tree's size: 375 × 667 points
 // are drawn at scale 2 (750 × 1334 pixels). A mouse click is a tap, a drag
 // moves the finger (scroll views scroll), typed text and Backspace/Return
 // go to the first responder. The kit's main run loop turns between frames.
+// A kit::Window root takes the events through its own touch and key entry
+// points; any other view gets them through a TouchDispatcher of its own.
 //
 // `windowScale` shrinks (or grows) the window on the desktop without
 // changing what is drawn; 0 fits the window to the display when it would
@@ -52,9 +56,13 @@ public:
 private:
     Point toPoints(int x, int y) const;
     void typeText(const char* utf8);
+    void touchDown(Point p);
+    void touchMove(Point p);
+    void touchUp(Point p);
     void pressKey(int keycode);
 
     View& root_;
+    Window* kitWindow_ = nullptr;  // root_ when it is a Window
     TouchDispatcher dispatcher_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

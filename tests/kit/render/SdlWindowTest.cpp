@@ -10,6 +10,7 @@
 #include "kit/render/SdlWindow.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
 
 using namespace kit;
 
@@ -47,51 +48,58 @@ protected:
     std::shared_ptr<ManualClock> clock_;
 };
 
+// The same session on a plain view and on a kit Window (which takes the
+// events through its own entry points).
 TEST_F(SdlWindowTest, ShowsTheTreeAndTurnsClicksAndKeysIntoTapsAndTyping) {
-    auto root = make<View>(Rect(0, 0, 375, 667));
-    root->backgroundColor = Color::fromHex(0x336699);
-    auto button = make<Button>(Rect(100, 100, 100, 44));
-    button->setTitle("确定");
-    int taps = 0;
-    button->addTarget([&taps](Control&) { ++taps; }, ControlEvent::TouchUpInside);
-    auto field = make<TextField>(Rect(20, 300, 300, 40));
-    root->addSubview(button);
-    root->addSubview(field);
+    for (const bool kitWindow : {false, true}) {
+        SCOPED_TRACE(kitWindow ? "Window root" : "View root");
+        ViewPtr root = kitWindow ? ViewPtr(make<Window>(Rect(0, 0, 375, 667))) : make<View>(Rect(0, 0, 375, 667));
+        root->backgroundColor = Color::fromHex(0x336699);
+        auto button = make<Button>(Rect(100, 100, 100, 44));
+        button->setTitle("确定");
+        int taps = 0;
+        button->addTarget([&taps](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+        auto field = make<TextField>(Rect(20, 300, 300, 40));
+        root->addSubview(button);
+        root->addSubview(field);
+        if (kitWindow) std::static_pointer_cast<Window>(root)->makeKeyAndVisible();
 
-    SdlWindow window(*root, 0.5);
-    if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
+        SdlWindow window(*root, 0.5);
+        if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
 
-    window.present();
-    ASSERT_EQ(window.frame().width(), 750);
-    ASSERT_EQ(window.frame().height(), 1334);
-    EXPECT_EQ(window.frame().pixelAtPoint(10, 10) & 0xffffff, 0x336699u);
+        window.present();
+        ASSERT_EQ(window.frame().width(), 750);
+        ASSERT_EQ(window.frame().height(), 1334);
+        EXPECT_EQ(window.frame().pixelAtPoint(10, 10) & 0xffffff, 0x336699u);
 
-    // A click in frame pixels at the button's centre (150, 122 points).
-    window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
-    window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 244));
-    EXPECT_EQ(taps, 1);
-    // Pressed on the button, released far away: no tap.
-    window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
-    window.handleEvent(mouse(SDL_MOUSEMOTION, 300, 900));
-    window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 900));
-    EXPECT_EQ(taps, 1);
+        // A click in frame pixels at the button's centre (150, 122 points).
+        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
+        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 244));
+        EXPECT_EQ(taps, 1);
+        // Pressed on the button, released far away: no tap.
+        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
+        window.handleEvent(mouse(SDL_MOUSEMOTION, 300, 900));
+        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 900));
+        EXPECT_EQ(taps, 1);
 
-    ASSERT_TRUE(field->becomeFirstResponder());
-    SDL_Event text{};
-    text.type = SDL_TEXTINPUT;
-    std::snprintf(text.text.text, sizeof text.text.text, "%s", "充值ab");
-    window.handleEvent(text);
-    EXPECT_EQ(field->text(), "充值ab");
-    SDL_Event back{};
-    back.type = SDL_KEYDOWN;
-    back.key.keysym.sym = SDLK_BACKSPACE;
-    window.handleEvent(back);
-    EXPECT_EQ(field->text(), "充值a");
+        ASSERT_TRUE(field->becomeFirstResponder());
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::snprintf(text.text.text, sizeof text.text.text, "%s", "充值ab");
+        window.handleEvent(text);
+        EXPECT_EQ(field->text(), "充值ab");
+        SDL_Event back{};
+        back.type = SDL_KEYDOWN;
+        back.key.keysym.sym = SDLK_BACKSPACE;
+        window.handleEvent(back);
+        EXPECT_EQ(field->text(), "充值a");
+        field->resignFirstResponder();
 
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    EXPECT_FALSE(window.step(0));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        EXPECT_FALSE(window.step(0));
+    }
 }
 
 }  // namespace
