@@ -45,6 +45,17 @@ struct RequestEnd {
     }
 };
 
+// The value under `key` of a JSON object; null when it is absent or
+// `object` is no object.
+const nlohmann::json& member(const nlohmann::json& object, const char* key)
+{
+    static const nlohmann::json none;
+    if (!object.is_object())
+        return none;
+    auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
 // A random (version 4) UUID in its 36-character upper-case text form.
 std::string newUUID()
 {
@@ -316,8 +327,8 @@ void LoginVC::userLogin()
             if (!vc)
                 return;
             const bool ok = answer.is_object() && JsonRead::text(answer, "state") == "ok";
-            if (ok && answer["data"].is_object()) {
-                const nlohmann::json& data = answer["data"];
+            const nlohmann::json& data = member(answer, "data");
+            if (ok && data.is_object()) {
                 auto& defaults = kit::UserDefaults::standard();
                 if (auto it = data.find("is_special"); it == data.end() || it->is_null())
                     defaults.removeObjectForKey("is_special");
@@ -376,10 +387,8 @@ void LoginVC::unGetCode()
             }
             if (vc->codeView_)
                 return;  // already up
-            const nlohmann::json& data = answer["data"];
-            vc->questionDic_ = data.is_object() && data.contains("question_zone") && data["question_zone"].is_object()
-                                   ? data["question_zone"]
-                                   : nlohmann::json::object();
+            const nlohmann::json& zone = member(member(answer, "data"), "question_zone");
+            vc->questionDic_ = zone.is_object() ? zone : nlohmann::json::object();
             const double W = kit::Screen::main().bounds().size.width;
             const double H = kit::Screen::main().bounds().size.height;
             vc->mask_ = kit::make<kit::View>(Rect(0, 0, W, H));

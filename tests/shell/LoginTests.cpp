@@ -368,6 +368,7 @@ TEST_F(ShellTest, RefusedOrMalformedSignInLeavesTheScreenUp)
         {"refused", Reply::answer("fail", "验证码错误"), {"验证码错误"}, 1},
         {"ok without a user", Reply::json(R"({"state":"ok","data":"nope","msg":"?"})"), {"?"}, 1},
         {"not an object", Reply::json(R"(["ok"])"), {}, 1},
+        {"ok without data", Reply::json(R"({"state":"ok"})"), {}, 1},
         {"status 500", Reply::statusCode(500), {HTTP::kNetworkFailure}, 0},
         {"not JSON", Reply::raw("<html>"), {HTTP::kNetworkFailure}, 0},
     };
@@ -505,15 +506,33 @@ TEST_F(ShellTest, ReLoginRenewsTheUserAndItsRow)
     EXPECT_TRUE(kit::UserDefaults::standard().objectForKey("is_special").is_null());
 }
 
-TEST_F(ShellTest, RefusedReLoginChangesNothing)
+TEST_F(ShellTest, RefusedOrEmptyReLoginChangesNothing)
 {
-    auto before = signedIn("13800138000", "expired");
-    service.on("login_by_auth", Reply::answer("fail", "请重新登录"));
-    auto answer = UserHelper::reLogin1();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ((*answer)["state"], "fail");
-    EXPECT_EQ(TempData::getuserdata(), before);
-    EXPECT_EQ(userRows().at(0).stringForColumn("token"), "expired");
+    for (const auto& reply : {Reply::answer("fail", "请重新登录"), Reply::json(R"({"state":"ok"})"),
+                              Reply::json(R"({"state":"ok","data":"x"})"), Reply::json("[]")}) {
+        SCOPED_TRACE(reply.body);
+        auto before = signedIn("13800138000", "expired");
+        kit::UserDefaults::standard().setString("is_special", "1");
+        service.on("login_by_auth", reply);
+        auto answer = UserHelper::reLogin1();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(TempData::getuserdata(), before);
+        EXPECT_EQ(userRows().at(0).stringForColumn("token"), "expired");
+        EXPECT_EQ(kit::UserDefaults::standard().stringForKey("is_special"), "1");
+    }
+}
+
+TEST_F(ShellTest, ReLoginAnswerWithoutPhoneOrCredentialKeepsTheOnesWeHad)
+{
+    signedIn("13800138000", "expired");
+    service.on("login_by_auth", Reply::ok(R"({"token":"renewed"})"));
+    ASSERT_TRUE(UserHelper::reLogin1());
+    EXPECT_EQ(TempData::getuserdata()->token, "renewed");
+    EXPECT_EQ(TempData::getuserdata()->username, "13800138000");
+    EXPECT_EQ(TempData::getuserdata()->auth, "auth-13800138000");
+    auto rows = userRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stringForColumn("auth"), "auth-13800138000");
 }
 
 // ---- the expired-sign-in rule --------------------------------------------------------------
@@ -642,7 +661,7 @@ TEST_F(ShellTest, BalanceRefreshUpdatesTheCurrentUser)
 TEST_F(ShellTest, BalanceRefreshThatFailsChangesNothing)
 {
     for (const auto& reply : {Reply::answer("fail", "x"), Reply::json(R"({"state":"ok","data":[1]})"),
-                              Reply::statusCode(500)}) {
+                              Reply::json(R"({"state":"ok"})"), Reply::statusCode(500)}) {
         ToolClass::resetShown();
         auto before = signedIn("13800138000", "tok");
         service.clear();
