@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/render/FontSystem.h"
+#include "kit/ui/Utf8.h"
 
 namespace kit {
 namespace {
@@ -62,12 +63,36 @@ LinesBox measureLines(PangoLayout* layout, int lines) {
     return box;
 }
 
+// Pango takes valid UTF-8 only. Text from outside (a service answer, a
+// file) may not be: each character the kit counts (a malformed byte counts
+// as one) becomes one valid character, so the ranges still fit.
+AttributedString validUtf8(const AttributedString& text) {
+    const std::string& s = text.text();
+    std::string clean;
+    clean.reserve(s.size() + 8);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t c = utf8::next(s, i);
+        if (c == 0 || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff) c = 0xfffd;
+        utf8::append(clean, c);
+    }
+    AttributedString out(std::move(clean));
+    for (const auto& span : text.spans()) out.addAttributes(span.range.location, span.range.length, span.attributes);
+    out.lineSpacing = text.lineSpacing;
+    out.kerning = text.kerning;
+    out.alignment = text.alignment;
+    out.lineBreakMode = text.lineBreakMode;
+    return out;
+}
+
 }  // namespace
 
 TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, double width)
     : width_(width > 0 ? width : 0) {
     layout_ = pango_layout_new(FontSystem::shared().context());
-    build(text, style);
+    const std::string& s = text.text();
+    if (g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) build(text, style);
+    else build(validUtf8(text), style);
 }
 
 TextLayout::~TextLayout() {

@@ -164,6 +164,34 @@ TEST_F(TextLayoutTest, LineLimitTruncatesOrDropsLines) {
     EXPECT_GT(line0->length, 0);
 }
 
+TEST_F(TextLayoutTest, MalformedUtf8IsShownWithReplacementCharacters) {
+    // A cut multi-byte character, a stray continuation byte, an embedded NUL
+    // and an encoded surrogate, with a coloured range after them.
+    const std::string bad = std::string("充值\xe4\xb8") + "A\x80" "B" + std::string(1, '\0') + "C\xed\xa0\x80中心";
+    AttributedString text(bad);
+    const std::size_t at = *text.find("中心");
+    text.addColor(at, 2, Color::red());
+    TextLayout layout(text, style(15), 0);
+    EXPECT_EQ(layout.lineCount(), 1);
+    EXPECT_GT(layout.size().width, measure("充值ABC中心", style(15), 0).width);
+
+    // The colour still lands on "中心": the last two characters.
+    Surface surface(static_cast<int>(layout.size().width * 2) + 4, 40, 2);
+    {
+        CairoCanvas canvas(surface);
+        canvas.drawText(text, style(15), Rect(0, 0, 0, 20));
+    }
+    const double redFrom = layout.size().width - 30;
+    int red = 0, redEarly = 0;
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x) {
+            const std::uint32_t p = surface.pixel(x, y);
+            if ((p >> 24) > 200 && ((p >> 16) & 0xff) > 200 && (p & 0xff) < 60) (x / 2.0 >= redFrom - 0.5 ? red : redEarly)++;
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(redEarly, 0);
+}
+
 TEST_F(TextLayoutTest, LabelMeasuresWhatItDraws) {
     auto label = make<Label>(Rect(0, 0, 120, 200));
     label->numberOfLines = 0;
