@@ -1,6 +1,7 @@
 // Start-up of the application: first screen, restoring and re-signing the
 // stored user, the outside clients, returning URLs, pushed messages and the
 // badge count.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -85,9 +86,8 @@ protected:
     }
 
     // The program starts: didFinishLaunching, then it becomes active.
-    std::shared_ptr<AppDelegate> launch()
+    std::shared_ptr<AppDelegate> launch(std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>())
     {
-        auto delegate = std::make_shared<AppDelegate>();
         kit::Application::shared().setDelegate(delegate);
         EXPECT_TRUE(kit::Application::shared().launch());
         ui.pump();
@@ -158,9 +158,20 @@ TEST_F(StartupTest, StoredUserWithAutologinIsReSignedBeforeTheWindowShows)
 {
     storeUser(storedUser("13800000001", 1));
     kit::UserDefaults::standard().setString("deviceId", "DEV-1");
-    service.on("login_by_auth", Reply::ok(loginAnswer("13800000001", "new-token", 7)));
+    // What the user could see while the re-login ran (the main thread
+    // waits for the answer meanwhile, so reading from here is safe).
+    auto app = std::make_shared<AppDelegate>();
+    std::atomic<int> visibleDuringReLogin{-1}, statsStartedDuringReLogin{-1};
+    service.on("login_by_auth", [&](const RecordedRequest&) {
+        visibleDuringReLogin = app->window && app->window->isVisible();
+        statsStartedDuringReLogin = kit::StatisticsClient::shared().started();
+        return Reply::ok(loginAnswer("13800000001", "new-token", 7));
+    });
 
-    auto app = launch();
+    launch(app);
+    EXPECT_EQ(visibleDuringReLogin, 0);
+    EXPECT_EQ(statsStartedDuringReLogin, 0);
+    EXPECT_TRUE(app->window->isVisible());
 
     // Synchronous: done when didFinishLaunching returned.
     ASSERT_EQ(service.count("login_by_auth"), 1u);
