@@ -12,8 +12,16 @@
 #include "kit/ui/TextFieldDelegate.h"
 #include "shell/BaseVC.h"
 #include "shell/LoginVCDelegate.h"
+#include "recharge/CZXZViewDelegate.h"
 #include "recharge/ChooseAccountView.h"
 #include "recharge/ChooseAccountViewDelegate.h"
+#include "recharge/DiscountDesViewDelegate.h"
+#include "recharge/GetGiftViewDelegate.h"
+#include "recharge/GetSuccessViewDelegate.h"
+#include "recharge/GiftDetailViewDelegate.h"
+#include "recharge/PayViewDelegate.h"
+#include "recharge/TipViewDelegate.h"
+#include "recharge/WhatIsMoneyViewDelegate.h"
 
 namespace kit {
 class Button;
@@ -53,8 +61,16 @@ class WhatIsMoneyView;
 // its return.
 class GameDetailVC : public BaseVC,
                      public kit::TextFieldDelegate,
+                     public GetGiftViewDelegate,
+                     public GiftDetailViewDelegate,
+                     public GetSuccessViewDelegate,
+                     public DiscountDesViewDelegate,
+                     public PayViewDelegate,
+                     public TipViewDelegate,
                      public LoginVCDelegate,
-                     public ChooseAccountViewDelegate {
+                     public WhatIsMoneyViewDelegate,
+                     public ChooseAccountViewDelegate,
+                     public CZXZViewDelegate {
 public:
     GameDetailVC();
     ~GameDetailVC() override;
@@ -113,16 +129,16 @@ public:
     void fingerTapped(kit::GestureRecognizer& recognizer);
     // ---- gift popups (GetGiftViewDelegate, GiftDetailViewDelegate,
     //      GetSuccessViewDelegate, DiscountDesViewDelegate) ----------------------
-    void getGiftViewClose();
-    void duihuan(const std::shared_ptr<GiftModel>& giftModel);
-    void giftDetailViewClose();
-    void getSuccessViewClose();
-    void getSuccessViewCopy(const std::string& code);
-    void discountDesViewClose();
+    void getGiftViewClose() override;
+    void duihuan(const std::shared_ptr<GiftModel>& giftModel) override;
+    void giftDetailViewClose() override;
+    void getSuccessViewClose() override;
+    void getSuccessViewCopy(const std::string& code) override;
+    void discountDesViewClose() override;
     // ---- order check and payment (PayViewDelegate) -----------------------------
     void containOrder();
-    void payViewClose();
-    void containPay(std::int32_t payType);
+    void payViewClose() override;
+    void containPay(std::int32_t payType) override;
     void alipayInfo(const std::string& quantity);
     void weixinPay(const std::string& quantity);
     void goldPay(const std::string& quantity);
@@ -131,17 +147,17 @@ public:
     void getMessage(const kit::Notification& notification);
     void loginSuccess() override;
     // ---- warning popup (TipViewDelegate), currency popup (WhatIsMoneyViewDelegate)
-    void tipViewContinuePay();
-    void tipViewClose();
-    void WhatIsMoneyViewClose();
+    void tipViewContinuePay() override;
+    void tipViewClose() override;
+    void WhatIsMoneyViewClose() override;
     // ---- account list (ChooseAccountViewDelegate) ----------------------------
     void chooseAccount(const nlohmann::json& account) override;
     void deleteAccount(const nlohmann::json& account) override;
     // ---- questions panel (CZXZViewDelegate) ----------------------------------
-    void openQuestion1(bool closed, double h);
-    void openQuestion2(bool closed, double h);
-    void openQuestion3(bool closed, double h);
-    void openQuestion4(bool closed, double h);
+    void openQuestion1(bool closed, double h) override;
+    void openQuestion2(bool closed, double h) override;
+    void openQuestion3(bool closed, double h) override;
+    void openQuestion4(bool closed, double h) override;
 
     // ---- what the page holds ----------------------------------------------------
     std::shared_ptr<GameModel> gameModel;

@@ -1,0 +1,4 @@
+#include "recharge/GameDetailVC.h"
+
+void GameDetailVC::addYxjjView() {}
+void GameDetailVC::tapHandle(kit::GestureRecognizer&) {}
