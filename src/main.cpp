@@ -1,0 +1,143 @@
+// vexo: the phone client in an SDL2 window of the screen's size (a click is a
+// tap, a drag scrolls, keys type), or drawn once to a PNG.
+//
+//   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png]
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/clients/AlipayClient.h"
+#include "kit/clients/PushClient.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/net/HttpClient.h"
+#include "kit/render/Painter.h"
+#include "kit/render/Renderer.h"
+#include "kit/render/SdlWindow.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Window.h"
+#include "shell/AppDelegate.h"
+
+namespace {
+
+int usage(const std::string& problem) {
+    if (!problem.empty()) std::cerr << "vexo: " << problem << "\n";
+    std::cerr << "usage: vexo [options]\n"
+                 "  --home DIR       the app's home folder (default ~/.vexo)\n"
+                 "  --service URL    the platform service (default: setting service_url)\n"
+                 "  --small          the 640 x 960 display\n"
+                 "  --outside FILE   what the outside clients deliver (the sandbox data file's \"outside\")\n"
+                 "  --shot FILE.png  draw the screen after start-up to FILE.png instead of opening a window\n";
+    return 2;
+}
+
+// Answers a pending Alipay payment with `result`, once a second.
+void answerAlipay(const nlohmann::json& result) {
+    auto& alipay = kit::AlipayClient::shared();
+    if (alipay.hasPendingPayment()) alipay.deliverResult(result);
+    kit::RunLoop::main().schedule(1.0, [result] { answerAlipay(result); });
+}
+
+// The stand-ins of the push client and the Alipay client deliver what the
+// real ones would: the push client id, the sample messages (on the first
+// start of a home folder only, so they are stored once) and the result of
+// every Alipay payment.
+void playOutside(const nlohmann::json& outside, bool firstStart) {
+    if (!outside.is_object()) return;
+    if (auto id = outside.find("push_client_id"); id != outside.end() && id->is_string())
+        kit::PushClient::shared().deliverClientId(id->get<std::string>());
+    if (auto messages = outside.find("messages"); firstStart && messages != outside.end() && messages->is_array()) {
+        int n = 0;
+        for (const auto& m : *messages) {
+            ++n;
+            kit::PushClient::shared().deliverPayload(m.dump(), "sandbox-task-" + std::to_string(n),
+                                                     "sandbox-msg-" + std::to_string(n));
+        }
+    }
+    if (auto result = outside.find("alipay_result"); result != outside.end() && result->is_object())
+        answerAlipay(*result);
+}
+
+// Runs the loop until no HTTP exchange has been in flight for a while
+// (start-up requests, their follow-ups and the pictures they show), at most
+// `limit` seconds.
+void settle(double limit) {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    auto quietSince = start;
+    while (clock::now() - start < std::chrono::duration<double>(limit)) {
+        kit::RunLoop::main().runOnce(0.02);
+        if (kit::HttpClient::shared().inFlight() > 0) quietSince = clock::now();
+        else if (clock::now() - quietSince > std::chrono::milliseconds(700)) break;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string home, service, shot, outsidePath;
+    bool small = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") return usage(""), 0;
+        else if (arg == "--small") small = true;
+        else if (arg == "--home" && hasValue) home = argv[++i];
+        else if (arg == "--service" && hasValue) service = argv[++i];
+        else if (arg == "--shot" && hasValue) shot = argv[++i];
+        else if (arg == "--outside" && hasValue) outsidePath = argv[++i];
+        else return usage("unknown or incomplete argument: " + arg);
+    }
+
+    nlohmann::json outside;
+    if (!outsidePath.empty()) {
+        std::ifstream in(outsidePath);
+        nlohmann::json data = nlohmann::json::parse(in, nullptr, false);
+        if (!in || data.is_discarded() || !data.is_object()) return usage("cannot read " + outsidePath);
+        outside = data.contains("outside") ? data["outside"] : data;
+    }
+
+    if (!home.empty()) kit::Paths::setHome(home);
+    if (!service.empty()) kit::Settings::set("service_url", service);
+    if (small) kit::Screen::main().setMode(kit::Size{640, 960});
+    kit::Renderer::install();
+
+    const bool firstStart = kit::UserDefaults::standard().stringForKey("isFirstOpen") != "NO";
+    auto delegate = std::make_shared<AppDelegate>();
+    auto& app = kit::Application::shared();
+    app.setDelegate(delegate);
+    app.launch();
+    playOutside(outside, firstStart);
+    auto window = delegate->window;
+    if (!window) {
+        std::cerr << "vexo: start-up made no window\n";
+        return 1;
+    }
+
+    if (!shot.empty()) {
+        settle(15);
+        if (!kit::renderToPNG(*window, shot, kit::Screen::main().scale())) {
+            std::cerr << "vexo: cannot write " << shot << "\n";
+            return 1;
+        }
+        std::cout << shot << "\n";
+        return 0;
+    }
+
+    kit::SdlWindow sdl(*window);
+    if (!sdl.isOpen()) {
+        std::cerr << "vexo: no window (" << sdl.error() << "); without a display use xvfb-run, or --shot FILE.png\n";
+        return 1;
+    }
+    sdl.run();
+    app.terminate();
+    return 0;
+}
