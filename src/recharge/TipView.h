@@ -89,6 +89,6 @@ private:
     nlohmann::json questionDic_;
     std::weak_ptr<TipViewDelegate> delegate_;
     int count_ = kMustReadSeconds;
-    bool answered_ = false;
+    bool leftSuperview_ = false;
     std::shared_ptr<kit::Button> fallbackClose_;
 };
