@@ -1,14 +1,317 @@
+// The gift tab of the game detail page: one row per gift pack of the game,
+// the pack's details, the claim confirmation, the claim through `getcard`
+// and the popup that shows the claimed code.
+#include <cmath>
+#include <cstdio>
+
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Text.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pasteboard.h"
+#include "kit/ui/ProgressView.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TapGestureRecognizer.h"
+#include "kit/ui/TextEngine.h"
+#include "recharge/DiscountDesView.h"
 #include "recharge/GameDetailVC.h"
-
+#include "recharge/GetGiftView.h"
+#include "recharge/GetSuccessView.h"
+#include "recharge/GiftDetailView.h"
+#include "service/GameModel.h"
 #include "service/GiftModel.h"
+#include "service/JsonRead.h"
+#include "service/ServerController.h"
+#include "service/TempData.h"
+#include "service/ToolClass.h"
+#include "shell/UserHelper.h"
 
-void GameDetailVC::addYxlbView() {}
-kit::ViewPtr GameDetailVC::createView(int, const std::shared_ptr<GiftModel>&) { return nullptr; }
-void GameDetailVC::tapClick(kit::GestureRecognizer&) {}
-void GameDetailVC::lqClick(kit::Button&) {}
-void GameDetailVC::duihuan(const std::shared_ptr<GiftModel>&) {}
-void GameDetailVC::getGiftViewClose() {}
-void GameDetailVC::giftDetailViewClose() {}
-void GameDetailVC::getSuccessViewClose() {}
-void GameDetailVC::getSuccessViewCopy(const std::string&) {}
-void GameDetailVC::discountDesViewClose() {}
+namespace {
+
+constexpr long kRowTag = 1000;
+constexpr double kRowHeight = 80;
+
+kit::Rect screenBounds() { return kit::Screen::main().bounds(); }
+
+std::string textOf(const std::optional<std::string>& t) { return t ? *t : std::string(); }
+
+// The share of a pack's codes still to be had, in percent: never below 0 (a
+// pack that counts more claims than codes is simply empty); 0 for a pack
+// without a code count.
+double remainingShare(const GiftModel& gift)
+{
+    const float all = static_cast<float>(kit::leadingDouble(textOf(gift.cardcountall)));
+    const float got = static_cast<float>(kit::leadingDouble(textOf(gift.cardcountget)));
+    if (all == 0)
+        return 0;
+    const double share = (1 - static_cast<double>(got) / static_cast<double>(all)) * 100;
+    if (!std::isfinite(share) || share < 0)
+        return 0;
+    return share;
+}
+
+std::string percentText(double share)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f%%", share);
+    return buf;
+}
+
+// Height of a text laid out with line spacing and kerning, wrapping by
+// characters, at most `width` wide and 1000 high.
+double spacedTextHeight(const std::string& text, const kit::Font& font, double width, double space)
+{
+    kit::TextStyle style;
+    style.font = font;
+    style.lineBreakMode = kit::LineBreakMode::CharWrap;
+    style.numberOfLines = 0;
+    style.lineSpacing = space;
+    style.kerning = 1.5;
+    return std::min(kit::textEngine().measure(kit::AttributedString(text), style, width).height, 1000.0);
+}
+
+std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, const std::string& text, double size, std::uint32_t rgb)
+{
+    auto label = std::make_shared<kit::Label>(frame);
+    label->setText(text);
+    label->font = kit::Font::system(size);
+    label->textColor = kit::Color::fromHex(rgb);
+    return label;
+}
+
+// The full-screen 40 % black view under a popup, added to `host`.
+kit::ViewPtr addMask(const kit::ViewPtr& host)
+{
+    const kit::Rect s = screenBounds();
+    auto mask = std::make_shared<kit::View>(kit::Rect(0, 0, s.width(), s.height()));
+    mask->backgroundColor = kit::Color::fromHex(0x000000, 0.4);
+    host->addSubview(mask);
+    return mask;
+}
+
+void removeAll(std::initializer_list<kit::ViewPtr> views)
+{
+    for (const auto& v : views)
+        if (v)
+            v->removeFromSuperview();
+}
+
+// The answer of a claim made from `confirmation`.
+void claimAnswered(GameDetailVC& page, const nlohmann::json& answer, const std::shared_ptr<GiftModel>& gift,
+                   const std::shared_ptr<GetGiftView>& confirmation)
+{
+    if (JsonRead::text(answer, "state") == "ok") {
+        const kit::Rect s = screenBounds();
+        if (confirmation)
+            confirmation->removeFromSuperview();
+        // The success popup stands over the dimming of the confirmation; should
+        // that have been closed meanwhile, it gets its own.
+        if (!page.mask || page.mask->superviewPointer() != page.view().get())
+            page.mask = addMask(page.view());
+        const nlohmann::json data = answer.is_object() ? answer.value("data", nlohmann::json()) : nlohmann::json();
+        const std::string code = JsonRead::text(data, "card").value_or("");
+        page.getSuccView = std::make_shared<GetSuccessView>(
+            kit::Rect(20, (s.height() - 210) / 2, s.width() - 40, 210), textOf(gift->plat_cardname), code);
+        page.getSuccView->setDelegate(std::static_pointer_cast<GameDetailVC>(page.shared_from_this()));
+        page.view()->addSubview(page.getSuccView);
+        return;
+    }
+    // Refused: the confirmation stays open, so the user may try again.
+    if (answer.is_object() && answer.contains("data") && answer["data"].is_null()) {
+        if (auto msg = JsonRead::text(answer, "msg"))
+            ToolClass::showMessage(*msg);
+        return;
+    }
+    UserHelper::handleNoLogin(answer, std::static_pointer_cast<GameDetailVC>(page.shared_from_this()));
+}
+
+}  // namespace
+
+void GameDetailVC::addYxlbView()
+{
+    const double W = screenBounds().width();
+    const double top = btnView ? btnView->frame().maxY() : 0;
+
+    yxlbView = std::make_shared<kit::View>(kit::Rect(0, top, W, 150));
+    mainScroll->addSubview(yxlbView);
+
+    const nlohmann::json* cardlist =
+        gameModel && gameModel->cardlist && gameModel->cardlist->is_array() ? &*gameModel->cardlist : nullptr;
+    if (cardlist && !cardlist->empty()) {
+        for (std::size_t i = 0; i < cardlist->size(); ++i) {
+            auto gift = GiftModel::modelWithDict((*cardlist)[i]);
+            giftAry.push_back(gift);
+            auto row = createView(static_cast<int>(i), gift);
+            row->setFrame(kit::Rect(0, kRowHeight * static_cast<double>(i), W, kRowHeight));
+            yxlbView->addSubview(row);
+        }
+        const double n = static_cast<double>(giftAry.size());
+        yxlbView->setFrame(kit::Rect(0, top, W, kRowHeight * n));
+        mainScroll->setContentSize(kit::Size(0, kRowHeight * n + 320));
+    } else {
+        const std::string platId = gameModel ? textOf(gameModel->plat_id) : "";
+        auto none = std::make_shared<kit::ImageView>(kit::Rect(0, 20, W, W * 3 / 5));
+        none->setImageNamed(platId == "1" || platId == "5" ? "qv_none_gift2" : "qv_none_gift3");
+        yxlbView->addSubview(none);
+        mainScroll->setContentSize(kit::Size(0, 470));
+    }
+}
+
+kit::ViewPtr GameDetailVC::createView(int index, const std::shared_ptr<GiftModel>& giftModel)
+{
+    const double W = screenBounds().width();
+    const GiftModel gift = giftModel ? *giftModel : GiftModel{};
+    auto page = std::static_pointer_cast<GameDetailVC>(shared_from_this());
+
+    auto row = std::make_shared<kit::View>(kit::Rect(0, 0, W, kRowHeight));
+    row->userInteractionEnabled = true;
+    row->tag = kRowTag + index;
+    auto tap = std::make_shared<kit::TapGestureRecognizer>();
+    tap->addTarget(page, &GameDetailVC::tapClick);
+    row->addGestureRecognizer(tap);
+
+    auto icon = std::make_shared<kit::ImageView>(kit::Rect(10, 10, 20, 20));
+    icon->setImageNamed("qv_game_gift");
+    row->addSubview(icon);
+
+    auto name = rowLabel(kit::Rect(30, 10, W - 100, 20), textOf(gift.plat_cardname), 14, 0x666666);
+    row->addSubview(name);
+
+    auto price = rowLabel(kit::Rect(W - 70, 10, 70, 20), textOf(gift.price) + "积分", 14, 0x666666);
+    price->textAlignment = kit::TextAlignment::Center;
+    row->addSubview(price);
+
+    auto contents = rowLabel(kit::Rect(10, name->frame().maxY(), W - 80, 20), textOf(gift.cardcontent), 13, 0x999999);
+    contents->numberOfLines = 1;
+    row->addSubview(contents);
+
+    const double share = remainingShare(gift);
+    auto progress = std::make_shared<kit::ProgressView>(kit::Rect(10, contents->frame().maxY() + 9, 100, 1));
+    progress->setTransform(kit::AffineTransform::scale(1, 2));
+    progress->progressTintColor = kit::Color::fromHex(0x77a7ff);
+    progress->masksToBounds = true;
+    progress->cornerRadius = 5;
+    progress->setProgress(share / 100);
+    row->addSubview(progress);
+
+    auto shareLab = rowLabel(kit::Rect(110, contents->frame().maxY(), 40, 20), percentText(share), 13, 0x999999);
+    shareLab->textAlignment = kit::TextAlignment::Center;
+    row->addSubview(shareLab);
+
+    row->addSubview(rowLabel(kit::Rect(W - 130, contents->frame().maxY(), 60, 20), "使用说明", 13, 0x666666));
+
+    auto claim = std::make_shared<kit::Button>(kit::Button::Type::Custom, kit::Rect(W - 65, 40, 60, 30));
+    claim->setTitle("领取");
+    claim->setTitleColor(kit::Color::fromHex(0xff5151));
+    claim->titleLabel()->font = kit::Font::system(15);
+    claim->borderWidth = 1;
+    claim->borderColor = kit::Color::fromHex(0xff5151);
+    claim->cornerRadius = 3;
+    claim->masksToBounds = true;
+    claim->tag = kRowTag + index;
+    claim->addTarget(page, &GameDetailVC::lqClick, kit::ControlEvent::TouchUpInside);
+    row->addSubview(claim);
+
+    auto rule = std::make_shared<kit::Label>(kit::Rect(0, 79.5, W, 0.5));
+    rule->backgroundColor = kit::Color::fromHex(0xe8e8e8);
+    row->addSubview(rule);
+    return row;
+}
+
+void GameDetailVC::tapClick(kit::GestureRecognizer& recognizer)
+{
+    kit::View* tapped = recognizer.viewPointer();
+    const long index = tapped ? tapped->tag - kRowTag : -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= giftAry.size() || !giftAry[index])
+        return;
+    const auto gift = giftAry[index];
+    const kit::Rect s = screenBounds();
+    const double W = s.width();
+
+    mask = addMask(view());
+
+    const std::string s1 = textOf(gift->cardcontent);
+    const std::string s2 = textOf(gift->cardusage);
+    const float h1 = static_cast<float>(spacedTextHeight(s1, kit::Font::system(13), W - 30, 0));
+    const float h2 = static_cast<float>(spacedTextHeight(s2, kit::Font::system(13), W - 30, 0));
+
+    giftDetailView = std::make_shared<GiftDetailView>(
+        kit::Rect(20, (s.height() - 240) / 2, W - 40, 200 + static_cast<double>(h1) + h2), s1, s2, h1, h2, gift);
+    giftDetailView->setDelegate(std::static_pointer_cast<GameDetailVC>(shared_from_this()));
+    // Over the page's hidden navigation bar too: the popup goes to the
+    // navigation controller's view.
+    auto nav = navigationController();
+    (nav ? nav->view() : view())->addSubview(giftDetailView);
+}
+
+void GameDetailVC::lqClick(kit::Button& sender)
+{
+    const long index = sender.tag - kRowTag;
+    if (index < 0 || static_cast<std::size_t>(index) >= giftAry.size() || !giftAry[index])
+        return;
+    const kit::Rect s = screenBounds();
+
+    mask = addMask(view());
+    getGiftView = std::make_shared<GetGiftView>(kit::Rect(20, (s.height() - 200) / 2, s.width() - 40, 200),
+                                                giftAry[index]);
+    getGiftView->setDelegate(std::static_pointer_cast<GameDetailVC>(shared_from_this()));
+    view()->addSubview(getGiftView);
+}
+
+void GameDetailVC::getGiftViewClose()
+{
+    removeAll({mask, getGiftView});
+}
+
+void GameDetailVC::duihuan(const std::shared_ptr<GiftModel>& giftModel)
+{
+    auto page = std::static_pointer_cast<GameDetailVC>(shared_from_this());
+    auto user = TempData::getuserdata();
+    if (!user) {
+        UserHelper::presentLogin(page);
+        return;
+    }
+    if (!giftModel)
+        return;
+
+    // The confirmation takes no further "确定兑换" until this claim is over.
+    std::weak_ptr<GetGiftView> confirmation = getGiftView;
+    std::shared_ptr<void> claim = getGiftView ? getGiftView->beginClaim() : nullptr;
+    std::weak_ptr<GameDetailVC> weakPage = page;
+
+    ServerController::getGift(
+        user->username, user->token, giftModel->id,
+        [weakPage, confirmation, giftModel, claim](const nlohmann::json& answer) {
+            auto self = weakPage.lock();
+            if (!self)
+                return;
+            claimAnswered(*self, answer, giftModel, confirmation.lock());
+        },
+        [claim](const std::string& error) { kit::Log::line("error " + error); });
+}
+
+void GameDetailVC::giftDetailViewClose()
+{
+    removeAll({mask, giftDetailView});
+}
+
+void GameDetailVC::getSuccessViewClose()
+{
+    removeAll({mask, getSuccView});
+}
+
+void GameDetailVC::getSuccessViewCopy(const std::string& code)
+{
+    kit::Pasteboard::general().setString(code);
+    ToolClass::showMessage("兑换码已复制到剪切板");
+    removeAll({mask, getSuccView});
+}
+
+void GameDetailVC::discountDesViewClose()
+{
+    removeAll({mask, desView});
+}
