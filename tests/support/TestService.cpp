@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
+#include <unistd.h>
 #include <cctype>
 #include <cstring>
 #include <chrono>
@@ -294,6 +297,7 @@ struct TestService::Impl {
     std::string key, salt;
     Server server;
     std::thread thread;
+    std::atomic<bool> listenReturned{false};
     int port = 0;
 
     mutable std::mutex mutex;
@@ -496,7 +500,10 @@ TestService::TestService(std::string desKey, std::string signSalt) : impl_(std::
     d.port = d.server.bind_to_any_port("127.0.0.1");
     if (d.port <= 0) throw std::runtime_error("TestService: cannot bind 127.0.0.1");
     d.server.widenBacklog();
-    d.thread = std::thread([&d] { d.server.listen_after_bind(); });
+    d.thread = std::thread([&d] {
+        d.server.listen_after_bind();
+        d.listenReturned = true;
+    });
     // stop() does nothing before the accept loop runs, so wait for it.
     while (!d.server.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
@@ -508,7 +515,32 @@ TestService::~TestService() {
     }
     impl_->wake.notify_all();
     impl_->server.stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
+    // The server's stop can race with its accept loop and leave the thread
+    // waiting in accept(). Poke the port a few times; if the thread still does
+    // not come back, leave it (and its state) behind rather than hang the run.
+    const auto start = std::chrono::steady_clock::now();
+    while (!impl_->listenReturned && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto deadline = start + std::chrono::seconds(5);
+    while (!impl_->listenReturned && std::chrono::steady_clock::now() < deadline) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd >= 0) {
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(impl_->port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (impl_->listenReturned) {
+        if (impl_->thread.joinable()) impl_->thread.join();
+    } else {
+        std::fprintf(stderr, "TestService: server thread did not stop; leaving it behind\n");
+        impl_->thread.detach();
+        (void)impl_.release();
+    }
 }
 
 std::string TestService::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + kPath; }

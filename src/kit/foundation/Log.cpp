@@ -63,6 +63,8 @@ std::string maskSecrets(const std::string& text) {
             bool secret = false;
             for (const char* k : secretKeys)
                 if (key == k) secret = true;
+            // Any password field, whatever its prefix (repassword, renewpwd, ...).
+            if (key.find("pwd") != std::string::npos || key.find("password") != std::string::npos) secret = true;
             if (secret) pair = key + "=***";
         }
         out += pair;

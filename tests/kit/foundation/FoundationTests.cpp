@@ -195,6 +195,7 @@ TEST(LogTest, SecretsAreMasked) {
     EXPECT_EQ(maskSecrets("api=login_by_auth&auth=abc&tgid=1&token=t&username=138"),
               "api=login_by_auth&auth=***&tgid=1&token=***&username=138");
     EXPECT_EQ(maskSecrets("code=1234&sign=ABCD"), "code=***&sign=***");
+    EXPECT_EQ(maskSecrets("repassword=a&renewpwd=b&x=c"), "repassword=***&renewpwd=***&x=c");
 }
 
 TEST(PathsTest, ImageNamesResolveWithOrWithoutExtension) {
