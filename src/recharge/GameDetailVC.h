@@ -176,7 +176,7 @@ public:
     // Recharge form.
     std::shared_ptr<kit::TextField> accText;
     std::shared_ptr<kit::TextField> moneyText;
-    std::shared_ptr<kit::TextField> discountText;
+    std::shared_ptr<kit::Label> discountText;  // not editable; shows "%@ 折"
     std::shared_ptr<kit::Label> payNumLab;
     std::shared_ptr<kit::Label> saveNumLab;
     std::shared_ptr<kit::Label> historyLab;
@@ -234,13 +234,17 @@ private:
     void removeMaskAnd(const kit::ViewPtr& popup);
     // The order summary from the fields as they are now.
     nlohmann::json orderSummary() const;
-    void openPayView();
+    // The order sheet with `summary`, over the mask that is open.
+    void openPayView(const nlohmann::json& summary);
     // pay_order for one channel; `onOk` runs on an "ok" answer.
     void createOrder(const std::string& quantity, const std::string& paytype,
                      std::function<void(const nlohmann::json& answer)> onOk, bool logAnswer);
     void presentResult(bool paid, const std::optional<std::string>& code, bool animated);
     void presentLogin(bool asDelegate);
+    // The page's side of the questions panel (all four messages alike).
     void openQuestion(bool closed, double h);
+    // The tab switch: 0 recharge, 1 introduction, 2 gifts.
+    void selectTab(int index);
 
     std::string cid_;
     kit::NotificationCenter::Token payResultToken_;
@@ -251,4 +255,10 @@ private:
     // Each pricing request carries the number of the inputs it was asked
     // for; an edit of either field moves the number on.
     std::uint64_t inputsVersion_ = 0;
+    // The inputs' number when the last order check was sent, and when the
+    // open order sheet was made.
+    std::uint64_t checkedVersion_ = 0;
+    std::uint64_t sheetVersion_ = 0;
+    // An edit of the account or quantity field: the shown price goes.
+    void inputsEdited();
 };
