@@ -1,0 +1,246 @@
+// The sandbox service that `scripts/run` starts next to the app: its sample
+// data loads, it keeps what a user would notice, and nothing a request
+// carries makes it fail.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sandbox/Sandbox.h"
+
+using nlohmann::json;
+
+namespace {
+
+const std::string kDataFile = VEXO_ASSETS_DIR "/../tools/sandbox/sandbox-data.json";
+
+class SandboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(sandbox.loadFile(kDataFile, error)) << error;
+        sandbox.setImageBase("http://127.0.0.1:9");
+        sandbox.setPrinter([this](const std::string& line) { printed.push_back(line); });
+    }
+
+    json ask(const std::string& api, Sandbox::Params params = {}) {
+        const std::string text = sandbox.answer(api, params);
+        json answer = json::parse(text, nullptr, false);
+        EXPECT_FALSE(answer.is_discarded()) << api << ": " << text;
+        return answer;
+    }
+
+    // The `data` of the answer, as a value of its own.
+    json data(const std::string& api, Sandbox::Params params = {}) { return ask(api, std::move(params))["data"]; }
+
+    // Asks for an SMS code for `phone`; returns the code the sandbox printed.
+    std::string sendCode(const std::string& phone) {
+        EXPECT_EQ(ask("get_code", {{"username", phone}})["state"], "ok");
+        const std::string prefix = "SMS code for " + phone + ": ";
+        std::string code;
+        for (const std::string& line : printed)
+            if (line.rfind(prefix, 0) == 0) code = line.substr(prefix.size());
+        EXPECT_EQ(code.size(), 6u);
+        return code;
+    }
+
+    // Signs `phone` in with a fresh SMS code; returns the user object.
+    json signInUser(const std::string& phone) {
+        json answer = ask("login_by_code", {{"username", phone}, {"code", sendCode(phone)}});
+        EXPECT_EQ(answer["state"], "ok") << answer.dump();
+        return answer["data"];
+    }
+    std::string signIn(const std::string& phone) { return signInUser(phone).value("token", ""); }
+
+    Sandbox sandbox;
+    std::vector<std::string> printed;
+};
+
+const std::string kUser = "13800138000";
+
+}  // namespace
+
+TEST(SandboxData, BrokenDataIsRefusedWithAReason) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"[]", "not a JSON object"},
+        {R"({"games": []})", "no games"},
+        {R"({"games": [{"gamename": "x"}]})", "cid"},
+        {R"({"games": [{"cid": "1", "gamename": "a"}, {"cid": "1", "gamename": "b"}]})", "twice"},
+        {R"({"games": [{"cid": "1", "gamename": "a"}], "answers": {"no_such_api": {}}})", "no_such_api"},
+    };
+    for (const auto& [text, reason] : cases) {
+        Sandbox sandbox;
+        std::string error;
+        EXPECT_FALSE(sandbox.load(json::parse(text), error)) << text;
+        EXPECT_NE(error.find(reason), std::string::npos) << text << " -> " << error;
+    }
+    Sandbox sandbox;
+    std::string error;
+    EXPECT_FALSE(sandbox.loadFile("/nonexistent/sandbox.json", error));
+}
+
+TEST_F(SandboxTest, PicturesOfTheSampleDataAreServedFromTheImageAddress) {
+    json games = ask("gamelist", {{"client_type", "2"}, {"limit", "8"}, {"page", "1"}})["data"];
+    ASSERT_TRUE(games.is_array());
+    ASSERT_FALSE(games.empty());
+    const auto pictures = sandbox.pictures();
+    for (const json& g : games) {
+        const std::string icon = g.value("gameicon", "");
+        ASSERT_EQ(icon.rfind("http://127.0.0.1:9/", 0), 0u) << icon;
+        EXPECT_TRUE(pictures.count(icon.substr(19))) << icon;
+        EXPECT_FALSE(g.contains("art"));
+    }
+    const json ads = data("ad_list");
+    for (const json& url : ads["ad1"])
+        EXPECT_TRUE(pictures.count(url.get<std::string>().substr(19))) << url;
+}
+
+TEST_F(SandboxTest, HomeListsFollowTheirFilters) {
+    json newest = ask("gamelist", {{"client_type", "2"}, {"hot", "0"}, {"lastest", "1"}, {"limit", "8"}, {"page", "1"}})["data"];
+    ASSERT_EQ(newest.size(), 8u);
+    for (std::size_t i = 1; i < newest.size(); ++i)
+        EXPECT_GE(std::stol(newest[i - 1]["online_time"].get<std::string>()), std::stol(newest[i]["online_time"].get<std::string>()));
+    for (const json& g : data("gamelist", {{"client_type", "2"}, {"hot", "1"}, {"limit", "8"}}))
+        EXPECT_EQ(g["is_hot"], "1");
+    for (const json& g : data("gamelist", {{"client_type", "3"}, {"limit", "12"}})) EXPECT_EQ(g["client_type"], "3");
+    // One row per game in the catalogue, one per platform in a game's list.
+    EXPECT_EQ(ask("gamelist", {{"gamename", "剑影江湖"}, {"limit", "0"}, {"unlimit", "1"}})["data"].size(), 1u);
+    EXPECT_EQ(ask("get_clients_list", {{"gamename", "剑影江湖"}, {"limit", "0"}, {"page", "0"}})["data"].size(), 2u);
+    // A page past the end is null, as list screens expect.
+    EXPECT_TRUE(ask("get_clients_list", {{"limit", "0"}, {"page", "99"}})["data"].is_null());
+}
+
+TEST_F(SandboxTest, SignInTakesOnlyTheCodeThatWasSent) {
+    EXPECT_EQ(ask("get_code", {{"username", "12345"}})["state"], "fail");
+    EXPECT_EQ(ask("login_by_code", {{"username", kUser}, {"code", ""}})["state"], "fail");
+    const std::string code = sendCode(kUser);
+    EXPECT_EQ(ask("login_by_code", {{"username", kUser}, {"code", code == "000000" ? "111111" : "000000"}})["state"], "fail");
+    json first = ask("login_by_code", {{"username", kUser}, {"code", code}});
+    ASSERT_EQ(first["state"], "ok");
+    EXPECT_FALSE(first["data"].contains("password"));
+    // A code signs in once.
+    EXPECT_EQ(ask("login_by_code", {{"username", kUser}, {"code", code}})["state"], "fail");
+    json info = ask("get_user_info", {{"username", kUser}, {"token", first["data"]["token"]}});
+    EXPECT_EQ(info["state"], "ok");
+    EXPECT_EQ(info["data"]["gold"], "120");
+}
+
+TEST_F(SandboxTest, ANewPhoneNumberBecomesAUserThatCanSignInAgainSilently) {
+    const std::string newcomer = "13712345678";
+    json user = signInUser(newcomer);
+    EXPECT_EQ(user["gold"], "0");
+    EXPECT_EQ(user["intergral"], "50");
+    Sandbox::Params again{{"username", newcomer}, {"auth", user["auth"]}};
+    json relogin = ask("login_by_auth", again);
+    EXPECT_EQ(relogin["state"], "ok");
+    EXPECT_NE(relogin["data"]["token"], user["token"]);
+    // A restarted sandbox knows nothing of the newcomer but still takes its credential.
+    Sandbox restarted;
+    std::string error;
+    ASSERT_TRUE(restarted.loadFile(kDataFile, error));
+    EXPECT_EQ(json::parse(restarted.answer("login_by_auth", again))["state"], "ok");
+    again["auth"] = "forged";
+    EXPECT_EQ(ask("login_by_auth", again)["state"], "fail");
+}
+
+TEST_F(SandboxTest, UserScopedCallsNeedTheCurrentToken) {
+    const std::string old = signIn(kUser);
+    const std::string token = signIn(kUser);  // a new sign-in replaces the token
+    for (const char* api : {"get_user_info", "get_user_clients", "order_record_v2", "pay_order", "getcard"}) {
+        json answer = ask(api, {{"username", kUser}, {"token", old}});
+        EXPECT_EQ(answer["state"], "fail") << api;
+        EXPECT_EQ(answer["data"], "no_login") << api;
+    }
+    EXPECT_EQ(ask("get_user_info", {{"username", kUser}, {"token", token}})["state"], "ok");
+}
+
+TEST_F(SandboxTest, MyGamesChangeWithAddAndDelete) {
+    const std::string token = signIn(kUser);
+    auto mine = [&] {
+        std::vector<std::string> cids;
+        for (const json& g : data("get_user_clients", {{"username", kUser}, {"token", token}}))
+            cids.push_back(g["cid"]);
+        return cids;
+    };
+    EXPECT_EQ(mine(), (std::vector<std::string>{"101", "104", "301"}));
+    EXPECT_EQ(ask("user_clients_add", {{"username", kUser}, {"token", token}, {"cid", "103"}})["state"], "ok");
+    EXPECT_EQ(ask("user_clients_del", {{"username", kUser}, {"token", token}, {"cid", "104"}})["state"], "ok");
+    EXPECT_EQ(mine(), (std::vector<std::string>{"103", "101", "301"}));
+    EXPECT_EQ(ask("user_clients_add", {{"username", kUser}, {"token", token}, {"cid", "999"}})["state"], "fail");
+    // The hall marks the user's own games.
+    for (const json& g : data("get_clients_list", {{"username", kUser}, {"token", token}, {"client_type", "2"}}))
+        EXPECT_EQ(g["selected"], g["cid"] == "103" || g["cid"] == "101" ? "1" : "0") << g["cid"];
+}
+
+TEST_F(SandboxTest, GoldPaymentSpendsGoldAndEarnsPoints) {
+    const std::string token = signIn(kUser);
+    Sandbox::Params pay{{"username", kUser}, {"token", token}, {"cid", "101"}, {"plat_username", "newhero2024"},
+                        {"paytype", "6"}, {"amount", "100"}};
+    // First purchase of this account: 3.5 折, 35.00 of 120 gold.
+    EXPECT_EQ(ask("is_first_pay", {{"cid", "101"}, {"plat_username", "newhero2024"}})["data"]["is_first_pay"], "1");
+    json paid = ask("pay_order", pay);
+    ASSERT_EQ(paid["state"], "ok") << paid.dump();
+    const std::string order = paid["data"]["out_trade_no"];
+    json user = ask("get_user_info", {{"username", kUser}, {"token", token}})["data"];
+    EXPECT_EQ(user["gold"], "85");
+    EXPECT_EQ(user["intergral"], "895");
+    EXPECT_EQ(ask("orderinfo", {{"username", kUser}, {"token", token}, {"orderid", order}})["data"]["total"], "35");
+    EXPECT_EQ(ask("is_first_pay", {{"cid", "101"}, {"plat_username", "newhero2024"}})["data"]["is_first_pay"], "0");
+    EXPECT_EQ(ask("order_record_v2", {{"username", kUser}, {"token", token}, {"page", "1"}})["data"][0]["orderid"], order);
+    // The account is remembered for the platform.
+    bool remembered = false;
+    for (const json& a : data("get_history_account", {{"username", kUser}, {"token", token}, {"plat_id", "11"}}))
+        remembered = remembered || a["plat_username"] == "newhero2024";
+    EXPECT_TRUE(remembered);
+    // A repeat of 100 costs 80.00 (8.0 折): one more fits in the 85 left, a third does not.
+    EXPECT_EQ(ask("pay_order", pay)["state"], "ok");
+    json broke = ask("pay_order", pay);
+    EXPECT_EQ(broke["state"], "fail");
+    EXPECT_EQ(broke["msg"], "金币余额不足");
+    EXPECT_EQ(ask("get_user_info", {{"username", kUser}, {"token", token}})["data"]["gold"], "5");
+}
+
+TEST_F(SandboxTest, AnAccountWhoseLastRechargeFailedIsWarnedAbout) {
+    const std::string token = signIn(kUser);
+    Sandbox::Params check{{"username", kUser}, {"token", token}, {"cid", "101"}};
+    check["plat_username"] = "lost_hero01";
+    EXPECT_EQ(ask("check_order", check)["state"], "warn");
+    check["plat_username"] = "moonblade77";
+    EXPECT_EQ(ask("check_order", check)["state"], "ok");
+}
+
+TEST_F(SandboxTest, AGiftCodeIsClaimedOncePerUserWhileStockAndPointsLast) {
+    const std::string token = signIn(kUser);
+    Sandbox::Params claim{{"username", kUser}, {"token", token}, {"cardid", "5001"}};
+    json got = ask("getcard", claim);
+    ASSERT_EQ(got["state"], "ok");
+    EXPECT_EQ(got["data"]["card"].get<std::string>().size(), 12u);
+    EXPECT_EQ(ask("getcard", claim)["msg"], "您已领取过该礼包");
+    claim["cardid"] = "5202";  // none left
+    EXPECT_EQ(ask("getcard", claim)["msg"], "礼包已领完");
+    EXPECT_EQ(ask("user_card", {{"username", kUser}, {"token", token}, {"page", "1"}})["data"][0]["card"], got["data"]["card"]);
+}
+
+TEST_F(SandboxTest, NoRequestMakesItFail) {
+    const std::string token = signIn(kUser);
+    const std::vector<Sandbox::Params> odd = {
+        {},
+        {{"username", kUser}, {"token", token}},
+        {{"username", kUser}, {"token", token}, {"page", "-5"}, {"limit", "99999999999999999999"}, {"amount", "1e400"},
+         {"cid", "\xff\xfe"}, {"plat_username", std::string("a\0b", 3)}, {"paytype", "6"}, {"dt", "yesterday"},
+         {"gameid", "(null)"}, {"cardid", ""}, {"plat_id", "\xc3"}},
+        {{"username", "\xe4\xb8"}, {"code", "\xff"}, {"auth", "(null)"}, {"page", "abc"}, {"word", "\xff"}},
+    };
+    for (const std::string& api : Sandbox::apis()) {
+        for (const auto& params : odd) {
+            json answer = ask(api, params);
+            ASSERT_TRUE(answer.is_object()) << api;
+            EXPECT_TRUE(answer["state"].is_string()) << api;
+            EXPECT_TRUE(answer.contains("data") && answer.contains("msg")) << api;
+        }
+    }
+    EXPECT_EQ(ask("no_such_api")["state"], "fail");
+}
