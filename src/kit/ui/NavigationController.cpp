@@ -7,6 +7,8 @@
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TabBar.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
 
@@ -111,6 +113,7 @@ void NavigationController::applyStack(std::vector<std::shared_ptr<ViewController
     if (auto tabs = tabBarController()) tabs->updateTabBarVisibility();
 
     switchShownChild(oldTop, newTop, animated, SwitchOrder::Navigation);
+    adjustScrollViewInsets();
 
     // Controllers that left the stack (and were not put back meanwhile) leave
     // their parent after their disappearance calls.
@@ -134,6 +137,7 @@ void NavigationController::loadView() {
         auto v = self->viewIfLoaded();
         if (!v) return;
         if (auto shown = self->shownView_.lock()) shown->setFrame(v->bounds());
+        self->adjustScrollViewInsets();
         if (self->bar_) {
             Rect b = v->bounds();
             self->bar_->setFrame(Rect(b.x(), b.y(), b.width(), NavigationBar::kTotalHeight));
@@ -187,7 +191,31 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
 
 bool NavigationController::isNavigationBarHidden() { return navigationBar()->hidden; }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool) { navigationBar()->hidden = hidden; }
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+    navigationBar()->hidden = hidden;
+    adjustScrollViewInsets();
+}
+
+void NavigationController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    adjustScrollViewInsets();
+}
+
+void NavigationController::adjustScrollViewInsets() {
+    auto top = stack_.empty() ? nullptr : stack_.back();
+    if (!top || !top->automaticallyAdjustsScrollViewInsets) return;
+    auto v = top->viewIfLoaded();
+    if (!v || v->subviews().empty()) return;
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(v->subviews().front());
+    if (!scroll) return;
+    EdgeInsets inset;
+    if (bar_ && !bar_->hidden) inset.top = NavigationBar::kTotalHeight;
+    if (auto tabs = tabBarController(); tabs && !hidesBottomBar()) {
+        auto tb = tabs->tabBar();
+        if (tb && !tb->hidden) inset.bottom = tb->bounds().height() > 0 ? tb->bounds().height() : 49;
+    }
+    scroll->setSystemInset(inset);
+}
 
 std::shared_ptr<TabBarItem> NavigationController::tabBarItem() {
     if (auto own = ownTabBarItem()) return own;

@@ -52,6 +52,9 @@ public:
 
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;
     void loadView() override;
+    void viewDidAppear(bool animated) override;
+    // Insets the top controller's first scroll view by the bars over it.
+    void adjustScrollViewInsets();
 
     // Whether a controller above the root asks to hide the bottom bar.
     bool hidesBottomBar();

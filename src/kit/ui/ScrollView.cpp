@@ -20,6 +20,20 @@ void ScrollView::setContentSize(Size s) {
     notify(ScrollEvent::DidChangeContentSize);
 }
 
+void ScrollView::setSystemInset(const EdgeInsets& e) {
+    const EdgeInsets old = systemInset_;
+    if (old.top == e.top && old.left == e.left && old.bottom == e.bottom && old.right == e.right) return;
+    systemInset_ = e;
+    EdgeInsets in = contentInset_;
+    in.top += e.top - old.top;
+    in.left += e.left - old.left;
+    in.bottom += e.bottom - old.bottom;
+    in.right += e.right - old.right;
+    const bool atTop = contentOffset().y == -(contentInset_.top);
+    setContentInset(in);
+    if (atTop) setContentOffset(Point{contentOffset().x, -in.top});
+}
+
 void ScrollView::setContentInset(const EdgeInsets& e) {
     if (e == contentInset_) return;
     contentInset_ = e;

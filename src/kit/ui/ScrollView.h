@@ -38,6 +38,11 @@ public:
     void setContentOffset(Point p, bool animated = false);
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(const EdgeInsets& e);
+    // Part of the inset added by the controller for bars lying over the
+    // scroll view. Changing it moves the inset by the difference, and an
+    // offset resting at the old top follows to the new top.
+    void setSystemInset(const EdgeInsets& e);
+    EdgeInsets systemInset() const { return systemInset_; }
     // The offsets at the ends: (-inset.left, -inset.top) and
     // contentSize + inset - bounds size (never below the minimum).
     Point minContentOffset() const;
@@ -88,6 +93,7 @@ private:
 
     Size contentSize_;
     EdgeInsets contentInset_;
+    EdgeInsets systemInset_;
     std::weak_ptr<ScrollViewDelegate> delegate_;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<Observer>>> observers_;
     std::uint64_t nextObserver_ = 1;
