@@ -9,8 +9,8 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
-#include "kit/ui/TextEngine.h"
 #include "recharge/PopupParts.h"
+#include "service/ToolClass.h"
 
 namespace {
 
@@ -48,20 +48,6 @@ const char* const kAnswers[4] = {
     "        只针对游戏，不限区服。根据游戏平台的设置，一般一次只能使用1张。",
 };
 
-// Height of a text laid out with line spacing and kerning, wrapping by
-// characters, at most `width` wide and 1000 high.
-double spacedTextHeight(const std::string& text, const kit::Font& font, double width, double space)
-{
-    kit::TextStyle style;
-    style.font = font;
-    style.alignment = kit::TextAlignment::Left;
-    style.lineBreakMode = kit::LineBreakMode::CharWrap;
-    style.numberOfLines = 0;
-    style.lineSpacing = space;
-    style.kerning = 1.5;
-    const kit::Size size = kit::textEngine().measure(kit::AttributedString(text), style, width);
-    return std::min(size.height, 1000.0);
-}
 
 }  // namespace
 
@@ -134,7 +120,8 @@ void CZXZView::initSubview()
 
     view3 = createView(kAnswers[2], kAnswer3);
 
-    h4 = spacedTextHeight(kAnswers[3], kit::Font::system(12), kit::Screen::main().bounds().width() - 40, 0);
+    const double screenW = kit::Screen::main().bounds().width();
+    h4 = ToolClass::getSpaceLabelHeight(kAnswers[3], kit::Font::system(12), screenW - 40, 0).height;
     view4 = createView(kAnswers[3], h4);
 
     std::array<std::shared_ptr<kit::View>, 4> answers = {view1, view2, view3, view4};

@@ -6,6 +6,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
 #include "recharge/PopupParts.h"
+#include "service/ToolClass.h"
 
 namespace {
 
@@ -61,11 +62,9 @@ void DiscountDesView::initSubview(const std::shared_ptr<GameModel>& model)
     };
     // The same with its first `length` characters in red.
     auto redHead = [&](const kit::Rect& frame, const std::string& text, std::uint32_t rgb, bool bold, bool wraps,
-                       std::size_t length) {
+                       unsigned length) {
         auto label = row(frame, text, rgb, bold, wraps);
-        kit::AttributedString styled(text);
-        styled.addColor(0, length, kit::Color::fromHex(kRed));
-        label->setAttributedText(styled);
+        label->setAttributedText(ToolClass::labelColor(text, ToolClass::colorWithHex(kRed), length, 0));
         return label;
     };
     auto sectionTag = [&](const kit::Rect& frame, const std::string& text) {

@@ -16,7 +16,6 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TapGestureRecognizer.h"
-#include "kit/ui/TextEngine.h"
 #include "recharge/DiscountDesView.h"
 #include "recharge/GameDetailVC.h"
 #include "recharge/GetGiftView.h"
@@ -61,18 +60,6 @@ std::string percentText(double share)
     return buf;
 }
 
-// Height of a text laid out with line spacing and kerning, wrapping by
-// characters, at most `width` wide and 1000 high.
-double spacedTextHeight(const std::string& text, const kit::Font& font, double width, double space)
-{
-    kit::TextStyle style;
-    style.font = font;
-    style.lineBreakMode = kit::LineBreakMode::CharWrap;
-    style.numberOfLines = 0;
-    style.lineSpacing = space;
-    style.kerning = 1.5;
-    return std::min(kit::textEngine().measure(kit::AttributedString(text), style, width).height, 1000.0);
-}
 
 std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, const std::string& text, double size, std::uint32_t rgb)
 {
@@ -81,52 +68,6 @@ std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, const std::string& 
     label->font = kit::Font::system(size);
     label->textColor = kit::Color::fromHex(rgb);
     return label;
-}
-
-// The full-screen 40 % black view under a popup, added to `host`.
-kit::ViewPtr addMask(const kit::ViewPtr& host)
-{
-    const kit::Rect s = screenBounds();
-    auto mask = std::make_shared<kit::View>(kit::Rect(0, 0, s.width(), s.height()));
-    mask->backgroundColor = kit::Color::fromHex(0x000000, 0.4);
-    host->addSubview(mask);
-    return mask;
-}
-
-void removeAll(std::initializer_list<kit::ViewPtr> views)
-{
-    for (const auto& v : views)
-        if (v)
-            v->removeFromSuperview();
-}
-
-// The answer of a claim made from `confirmation`.
-void claimAnswered(GameDetailVC& page, const nlohmann::json& answer, const std::shared_ptr<GiftModel>& gift,
-                   const std::shared_ptr<GetGiftView>& confirmation)
-{
-    if (JsonRead::text(answer, "state") == "ok") {
-        const kit::Rect s = screenBounds();
-        if (confirmation)
-            confirmation->removeFromSuperview();
-        // The success popup stands over the dimming of the confirmation; should
-        // that have been closed meanwhile, it gets its own.
-        if (!page.mask || page.mask->superviewPointer() != page.view().get())
-            page.mask = addMask(page.view());
-        const nlohmann::json data = answer.is_object() ? answer.value("data", nlohmann::json()) : nlohmann::json();
-        const std::string code = JsonRead::text(data, "card").value_or("");
-        page.getSuccView = std::make_shared<GetSuccessView>(
-            kit::Rect(20, (s.height() - 210) / 2, s.width() - 40, 210), textOf(gift->plat_cardname), code);
-        page.getSuccView->setDelegate(std::static_pointer_cast<GameDetailVC>(page.shared_from_this()));
-        page.view()->addSubview(page.getSuccView);
-        return;
-    }
-    // Refused: the confirmation stays open, so the user may try again.
-    if (answer.is_object() && answer.contains("data") && answer["data"].is_null()) {
-        if (auto msg = JsonRead::text(answer, "msg"))
-            ToolClass::showMessage(*msg);
-        return;
-    }
-    UserHelper::handleNoLogin(answer, std::static_pointer_cast<GameDetailVC>(page.shared_from_this()));
 }
 
 }  // namespace
@@ -232,12 +173,13 @@ void GameDetailVC::tapClick(kit::GestureRecognizer& recognizer)
     const kit::Rect s = screenBounds();
     const double W = s.width();
 
-    mask = addMask(view());
+    openMask();
 
     const std::string s1 = textOf(gift->cardcontent);
     const std::string s2 = textOf(gift->cardusage);
-    const float h1 = static_cast<float>(spacedTextHeight(s1, kit::Font::system(13), W - 30, 0));
-    const float h2 = static_cast<float>(spacedTextHeight(s2, kit::Font::system(13), W - 30, 0));
+    const kit::Font font = kit::Font::system(13);
+    const float h1 = static_cast<float>(ToolClass::getSpaceLabelHeight(s1, font, W - 30, 0).height);
+    const float h2 = static_cast<float>(ToolClass::getSpaceLabelHeight(s2, font, W - 30, 0).height);
 
     giftDetailView = std::make_shared<GiftDetailView>(
         kit::Rect(20, (s.height() - 240) / 2, W - 40, 200 + static_cast<double>(h1) + h2), s1, s2, h1, h2, gift);
@@ -255,7 +197,7 @@ void GameDetailVC::lqClick(kit::Button& sender)
         return;
     const kit::Rect s = screenBounds();
 
-    mask = addMask(view());
+    openMask();
     getGiftView = std::make_shared<GetGiftView>(kit::Rect(20, (s.height() - 200) / 2, s.width() - 40, 200),
                                                 giftAry[index]);
     getGiftView->setDelegate(std::static_pointer_cast<GameDetailVC>(shared_from_this()));
@@ -264,7 +206,7 @@ void GameDetailVC::lqClick(kit::Button& sender)
 
 void GameDetailVC::getGiftViewClose()
 {
-    removeAll({mask, getGiftView});
+    removeMaskAnd(getGiftView);
 }
 
 void GameDetailVC::duihuan(const std::shared_ptr<GiftModel>& giftModel)
@@ -289,29 +231,52 @@ void GameDetailVC::duihuan(const std::shared_ptr<GiftModel>& giftModel)
             auto self = weakPage.lock();
             if (!self)
                 return;
-            claimAnswered(*self, answer, giftModel, confirmation.lock());
+            if (JsonRead::text(answer, "state") == "ok") {
+                // The confirmation gives way to the code, over the same dimming
+                // (or a new one, should the confirmation have been closed meanwhile).
+                if (auto open = confirmation.lock())
+                    open->removeFromSuperview();
+                if (!self->mask || self->mask->superviewPointer() != self->view().get())
+                    self->openMask();
+                const nlohmann::json data =
+                    answer.is_object() ? answer.value("data", nlohmann::json()) : nlohmann::json();
+                const kit::Rect s = screenBounds();
+                self->getSuccView = std::make_shared<GetSuccessView>(
+                    kit::Rect(20, (s.height() - 210) / 2, s.width() - 40, 210), textOf(giftModel->plat_cardname),
+                    JsonRead::text(data, "card").value_or(""));
+                self->getSuccView->setDelegate(self);
+                self->view()->addSubview(self->getSuccView);
+                return;
+            }
+            // Refused: the confirmation stays open, so the user may try again.
+            if (answer.is_object() && answer.contains("data") && answer["data"].is_null()) {
+                if (auto msg = JsonRead::text(answer, "msg"))
+                    ToolClass::showMessage(*msg);
+                return;
+            }
+            UserHelper::handleNoLogin(answer, self);
         },
         [claim](const std::string& error) { kit::Log::line("error " + error); });
 }
 
 void GameDetailVC::giftDetailViewClose()
 {
-    removeAll({mask, giftDetailView});
+    removeMaskAnd(giftDetailView);
 }
 
 void GameDetailVC::getSuccessViewClose()
 {
-    removeAll({mask, getSuccView});
+    removeMaskAnd(getSuccView);
 }
 
 void GameDetailVC::getSuccessViewCopy(const std::string& code)
 {
     kit::Pasteboard::general().setString(code);
     ToolClass::showMessage("兑换码已复制到剪切板");
-    removeAll({mask, getSuccView});
+    removeMaskAnd(getSuccView);
 }
 
 void GameDetailVC::discountDesViewClose()
 {
-    removeAll({mask, desView});
+    removeMaskAnd(desView);
 }

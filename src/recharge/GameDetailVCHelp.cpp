@@ -13,16 +13,6 @@ namespace {
 
 constexpr double kResize = 0.3;  // seconds for the panel and the form to follow an answer
 
-// The full-screen 40 % black view under a popup, added to `host`.
-kit::ViewPtr addMask(const kit::ViewPtr& host)
-{
-    const kit::Rect s = kit::Screen::main().bounds();
-    auto mask = std::make_shared<kit::View>(kit::Rect(0, 0, s.width(), s.height()));
-    mask->backgroundColor = kit::Color::fromHex(0x000000, 0.4);
-    host->addSubview(mask);
-    return mask;
-}
-
 // The page follows question N of the panel: the panel and the form grow by
 // the answer's height `h` when it opened (and the page scrolls down to it),
 // and go back to their base heights when it closed.
@@ -60,7 +50,7 @@ void GameDetailVC::to_zksm()
         moneyText->resignFirstResponder();
 
     const kit::Rect s = kit::Screen::main().bounds();
-    mask = addMask(view());
+    openMask();
     desView = std::make_shared<DiscountDesView>(kit::Rect(20, (s.height() - 430) / 2, s.width() - 40, 430), gameModel);
     desView->setDelegate(std::static_pointer_cast<GameDetailVC>(shared_from_this()));
     view()->addSubview(desView);
@@ -70,7 +60,7 @@ void GameDetailVC::moneyDescription()
 {
     // The keyboard, if up, stays up.
     const kit::Rect s = kit::Screen::main().bounds();
-    mask = addMask(view());
+    openMask();
     whatView = std::make_shared<WhatIsMoneyView>(kit::Rect(20, (s.height() - 300) / 2, s.width() - 40, 300));
     whatView->setDelegate(std::static_pointer_cast<GameDetailVC>(shared_from_this()));
     view()->addSubview(whatView);
@@ -78,10 +68,7 @@ void GameDetailVC::moneyDescription()
 
 void GameDetailVC::WhatIsMoneyViewClose()
 {
-    if (mask)
-        mask->removeFromSuperview();
-    if (whatView)
-        whatView->removeFromSuperview();
+    removeMaskAnd(whatView);
 }
 
 void GameDetailVC::openQuestion1(bool closed, double h) { followQuestion(*this, closed, h); }

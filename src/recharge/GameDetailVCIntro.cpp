@@ -9,26 +9,9 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TapGestureRecognizer.h"
-#include "kit/ui/TextEngine.h"
 #include "recharge/GameDetailVC.h"
 #include "service/GameModel.h"
-
-namespace {
-
-// Height of a text laid out with line spacing and kerning, wrapping by
-// characters, at most `width` wide and 1000 high.
-double spacedTextHeight(const std::string& text, const kit::Font& font, double width, double space)
-{
-    kit::TextStyle style;
-    style.font = font;
-    style.lineBreakMode = kit::LineBreakMode::CharWrap;
-    style.numberOfLines = 0;
-    style.lineSpacing = space;
-    style.kerning = 1.5;
-    return std::min(kit::textEngine().measure(kit::AttributedString(text), style, width).height, 1000.0);
-}
-
-}  // namespace
+#include "service/ToolClass.h"
 
 void GameDetailVC::addYxjjView()
 {
@@ -67,7 +50,7 @@ void GameDetailVC::addYxjjView()
     }
 
     const std::string description = gameModel && gameModel->gamedes ? *gameModel->gamedes : "";
-    const double h = spacedTextHeight(description, kit::Font::system(14), W - 20, 2);
+    const double h = ToolClass::getSpaceLabelHeight(description, kit::Font::system(14), W - 20, 2).height;
     auto label = std::make_shared<kit::Label>(kit::Rect(10, strip->frame().maxY(), W - 20, h));
     label->setText(description);
     label->font = kit::Font::system(13);

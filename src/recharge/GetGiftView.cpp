@@ -3,6 +3,7 @@
 #include "kit/foundation/Text.h"
 #include "kit/ui/AttributedString.h"
 #include "recharge/PopupParts.h"
+#include "service/ToolClass.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ void GetGiftView::initSubview()
 
     // "兑换价格：" and the price with its unit in red.
     const std::string priceUnit = price + "积分";
-    kit::AttributedString priceText("兑换价格：" + priceUnit);
-    priceText.addColor(5, kit::utf8Length(priceUnit), kit::Color::fromHex(PopupParts::kRed));
+    const kit::AttributedString priceText = ToolClass::labelColor(
+        "兑换价格：" + priceUnit, ToolClass::colorWithHex(PopupParts::kRed), kit::utf8Length(priceUnit), 5);
     auto priceLab = PopupParts::label(kit::Rect(0, 80, cardW, 20), "", 15, 0x666666);
     priceLab->textAlignment = kit::TextAlignment::Center;
     priceLab->setAttributedText(priceText);
