@@ -74,6 +74,8 @@ std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, const std::string& 
 
 void GameDetailVC::addYxlbView()
 {
+    if (!mainScroll)
+        return;  // the page is not built yet
     const double W = screenBounds().width();
     const double top = btnView ? btnView->frame().maxY() : 0;
 

@@ -15,6 +15,8 @@
 
 void GameDetailVC::addYxjjView()
 {
+    if (!mainScroll)
+        return;  // the page is not built yet
     const double W = kit::Screen::main().bounds().width();
     const bool small = kit::Screen::main().isSmallDisplay();
     const double top = btnView ? btnView->frame().maxY() : 0;

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/Text.h"
 #include "kit/ui/AttributedString.h"
+#include "kit/ui/Screen.h"
 #include "recharge/PopupParts.h"
 #include "service/ToolClass.h"
 
@@ -30,7 +31,7 @@ void GetGiftView::initSubview()
 {
     const double w = bounds().width();
     const double h = bounds().height();
-    const double W = w;  // the title rule runs the popup's whole width; the card clips it
+    const double W = kit::Screen::main().bounds().width();  // the title rule's length; the card clips it
 
     auto closeBtn = PopupParts::closeButton(w);
     PopupParts::onTap(closeBtn, &GetGiftView::close);

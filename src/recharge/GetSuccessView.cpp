@@ -1,6 +1,7 @@
 #include "recharge/GetSuccessView.h"
 
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Screen.h"
 #include "recharge/PopupParts.h"
 
 GetSuccessView::GetSuccessView(const kit::Rect& frame, const std::string& name, const std::string& num)
@@ -31,7 +32,8 @@ void GetSuccessView::initSubview(const std::string& name, const std::string& num
     const double cardH = card->bounds().height();
 
     card->addSubview(PopupParts::title(cardW, name + "礼包"));
-    card->addSubview(PopupParts::rule(kit::Rect(0, 40, w, 0.5)));
+    // As long as the screen is wide; the card clips it.
+    card->addSubview(PopupParts::rule(kit::Rect(0, 40, kit::Screen::main().bounds().width(), 0.5)));
 
     auto tick = std::make_shared<kit::ImageView>(kit::Rect((cardW - 170) / 2, 50, 30, 30));
     tick->setImageNamed("qv_success");
