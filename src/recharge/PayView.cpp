@@ -129,6 +129,9 @@ void PayView::drawDashLine(const kit::ViewPtr& view, kit::Point start, kit::Poin
 
 void PayView::getUserInfo()
 {
+    auto current = TempData::getuserdata();
+    if (!current)
+        return;
     // The stored user's name and credentials.
     auto record = std::make_shared<UserModel>();
     {
@@ -141,9 +144,6 @@ void PayView::getUserInfo()
         }
         db.close();
     }
-    auto current = TempData::getuserdata();
-    if (!current)
-        return;
     const std::optional<std::string> phone = current->username;
     std::weak_ptr<PayView> weak = std::static_pointer_cast<PayView>(shared_from_this());
     ServerController::getUserInfo(
