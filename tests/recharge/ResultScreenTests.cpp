@@ -32,6 +32,11 @@ protected:
     template <class VC>
     std::shared_ptr<VC> present(const std::string& code)
     {
+        // Take down what an earlier round presented before a new root comes.
+        if (root && root->presentedViewController()) {
+            root->dismiss(false);
+            ui.pump();
+        }
         root = ui.show(std::make_shared<kit::ViewController>());
         auto vc = std::make_shared<VC>();
         vc->setCode(code);
@@ -203,6 +208,7 @@ TEST_F(ResultScreenTest, FailureScreenShowsOnlyTheOrderNumberInTheDarkerGrey)
         const double bw = (screenW() - 80) / 2;
         EXPECT_TRUE(sameRect(ui.byText("继续充值")->frame(), kit::Rect(30, 284, bw, 40)));
         EXPECT_TRUE(sameRect(ui.byText("返回首页")->frame(), kit::Rect(bw + 50, 284, bw, 40)));
+        keepShot(ui, "failure-screen");
     }
     EXPECT_EQ(service.count(), 0u);
 }
