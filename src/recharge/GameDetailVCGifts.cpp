@@ -60,7 +60,6 @@ std::string percentText(double share)
     return buf;
 }
 
-
 std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, const std::string& text, double size, std::uint32_t rgb)
 {
     auto label = std::make_shared<kit::Label>(frame);
