@@ -36,9 +36,16 @@ RunLoop::TimerId RunLoop::schedule(double delay, Task task) {
 }
 
 void RunLoop::cancel(TimerId id) {
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [id](const Entry& e) { return e.id == id; }),
-                  timers_.end());
+    // The task may own the last reference to something that cancels another
+    // timer when it goes: let it go only once the list is consistent.
+    Task dying;
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->id == id) {
+            dying = std::move(it->task);
+            timers_.erase(it);
+            break;
+        }
+    }
 }
 
 bool RunLoop::isScheduled(TimerId id) const {
@@ -151,12 +158,18 @@ void RunLoop::drain() {
 }
 
 void RunLoop::reset() {
+    // Destroying a task may post, schedule or cancel: take everything out
+    // first and let it go with the loop in a consistent state.
+    std::vector<Task> posted;
     {
         std::lock_guard<std::mutex> lock(postMutex_);
-        posted_.clear();
+        posted.swap(posted_);
     }
-    timers_.clear();
+    std::vector<Entry> timers;
+    timers.swap(timers_);
     stopped_ = false;
+    posted.clear();
+    timers.clear();
 }
 
 }  // namespace kit

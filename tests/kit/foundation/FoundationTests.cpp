@@ -211,3 +211,24 @@ TEST(PathsTest, ImageNamesResolveWithOrWithoutExtension) {
     EXPECT_EQ(Paths::imagePath("../images/qv_back"), "");
     Paths::setBundle("");
 }
+
+TEST_F(ManualLoop, ReleasingATaskThatCancelsAnotherTimerIsSafe) {
+    // A scheduled task owns a timer; dropping the task (by reset or cancel)
+    // invalidates that timer, which cancels its own entry in the loop.
+    for (int round = 0; round < 2; ++round) {
+        auto inner = Timer::scheduled(5.0, false, [](Timer&) {});
+        auto other = RunLoop::main().schedule(1.0, [] {});
+        auto id = RunLoop::main().schedule(3.0, [inner] {});
+        inner.reset();
+        if (round == 0) {
+            RunLoop::main().cancel(id);
+            EXPECT_TRUE(RunLoop::main().isScheduled(other));
+            EXPECT_EQ(RunLoop::main().pendingTimers(), 1u);
+        } else {
+            RunLoop::main().post([t = Timer::scheduled(1.0, true, [](Timer&) {})] {});
+            RunLoop::main().reset();
+            EXPECT_EQ(RunLoop::main().pendingTimers(), 0u);
+        }
+        RunLoop::main().reset();
+    }
+}
