@@ -18,7 +18,6 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TapGestureRecognizer.h"
-#include "kit/ui/TextEngine.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Utf8.h"
 #include "kit/ui/WebView.h"
@@ -82,23 +81,6 @@ kit::ViewPtr makeRule(const Rect& frame)
     auto rule = kit::make<kit::View>(frame);
     rule->backgroundColor = Color::fromHex(0xE8E8E8);
     return rule;
-}
-
-// The size of a text laid out with the platform's measuring of spaced text:
-// wrapping by characters, `space` between lines, kerning 1.5, at most
-// `width` wide and 1000 high.
-kit::Size spacedTextSize(const std::string& text, const kit::Font& font, double width, double space)
-{
-    kit::TextStyle style;
-    style.font = font;
-    style.lineBreakMode = kit::LineBreakMode::CharWrap;
-    style.numberOfLines = 0;
-    style.lineSpacing = space;
-    style.kerning = 1.5;
-    kit::Size size = kit::textEngine().measure(kit::AttributedString(text), style, width);
-    if (size.height > 1000)
-        size.height = 1000;
-    return size;
 }
 
 // A number held as text, read as the platform's single-precision float
@@ -259,8 +241,8 @@ void GameDetailVC::clearPrice()
         return;
     showDiscount(gameModel ? gameModel->f_pay_discount.value_or("") : "");
     const double W = screenW();
-    const double w1 = spacedTextSize(kNoPrice, kit::Font::system(12), W, 0).width;
-    const double w2 = spacedTextSize(kNoSaving, kit::Font::system(12), W, 0).width;
+    const double w1 = ToolClass::getSpaceLabelHeight(kNoPrice, kit::Font::system(12), W, 0).width;
+    const double w2 = ToolClass::getSpaceLabelHeight(kNoSaving, kit::Font::system(12), W, 0).width;
     payNumLab->setText(kNoPrice);
     payNumLab->setFrame(Rect(80, 131.5, w1, 20));
     saveNumLab->setText(kNoSaving);
@@ -477,8 +459,8 @@ void GameDetailVC::judge()
             const std::string payText = format2("￥%.2f元", paid);
             const std::string saveText = format2("（已优惠￥%.2f元）", saved);
             const double W = screenW();
-            const double w1 = spacedTextSize(payText, kit::Font::system(12), W, 0).width;
-            const double w2 = spacedTextSize(saveText, kit::Font::system(12), W, 0).width;
+            const double w1 = ToolClass::getSpaceLabelHeight(payText, kit::Font::system(12), W, 0).width;
+            const double w2 = ToolClass::getSpaceLabelHeight(saveText, kit::Font::system(12), W, 0).width;
             const Rect p = vc->payNumLab->frame();
             vc->payNumLab->setText(payText);
             vc->payNumLab->setFrame(Rect(p.x(), p.y(), w1, 20));
