@@ -1,6 +1,6 @@
 // The sandbox service that `scripts/run` starts next to the app: its sample
-// data loads, it keeps what a user would notice, and nothing a request
-// carries makes it fail.
+// data loads, it keeps what a user would notice, nothing a request carries
+// makes it fail, and the real screens take its answers.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/foundation/Settings.h"
+#include "kit/net/HttpClient.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/TextField.h"
+#include "recharge/GameDetailVC.h"
+#include "recharge/PayView.h"
 #include "sandbox/Sandbox.h"
+#include "service/DBHelper.h"
+#include "service/TempData.h"
+#include "service/UserModel.h"
+#include "shell/BaseNavVC.h"
+#include "shell/BaseVC.h"
+#include "support/ScreenDriver.h"
+#include "support/TestService.h"
 
 using nlohmann::json;
 
@@ -243,4 +256,84 @@ TEST_F(SandboxTest, NoRequestMakesItFail) {
         }
     }
     EXPECT_EQ(ask("no_such_api")["state"], "fail");
+}
+
+// ---- the sandbox behind the real screens -------------------------------------------
+
+class SandboxRoadTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(sandbox.loadFile(kDataFile, error)) << error;
+        sandbox.setPrinter([this](const std::string& line) { printed.push_back(line); });
+        for (const std::string& api : Sandbox::apis())
+            service.on(api, [this](const RecordedRequest& r) { return Reply::json(sandbox.answer(r.api, r.params)); });
+        kit::Settings::set("service_url", service.url());
+        DBHelper db;
+        db.inittables();
+        db.close();
+    }
+    void TearDown() override {
+        kit::HttpClient::shared().cancelAll();
+        TempData::setuserdata(nullptr);
+    }
+
+    // The sample user, signed in with a code from the sandbox, stored and
+    // current as the sign-in screen leaves it.
+    void signIn() {
+        sandbox.answer("get_code", {{"username", kUser}});
+        const std::string code = printed.back().substr(printed.back().size() - 6);
+        json data = json::parse(sandbox.answer("login_by_code", {{"username", kUser}, {"code", code}}))["data"];
+        auto user = std::make_shared<UserModel>();
+        user->username = kUser;
+        user->token = data["token"].get<std::string>();
+        user->auth = data["auth"].get<std::string>();
+        user->gold = data["gold"].get<std::string>();
+        user->autologin = 1;
+        DBHelper db;
+        db.loginWithUsername(kUser, *user);
+        db.close();
+        TempData::setuserdata(user);
+    }
+
+    void settle() {
+        ui.pumpUntil([] { return kit::HttpClient::shared().inFlight() == 0; }, 5, "the exchanges to end");
+        ui.pump();
+    }
+
+    Sandbox sandbox;
+    std::vector<std::string> printed;
+    TestService service;  // after the sandbox: its threads stop first
+};
+
+TEST_F(SandboxRoadTest, ASampleGameIsRechargedWithGold) {
+    signIn();
+    auto nav = std::make_shared<BaseNavVC>(std::make_shared<BaseVC>());
+    ui.setRoot(nav);
+    auto page = std::make_shared<GameDetailVC>();
+    page->setCid("101");
+    nav->push(page, false);
+    ui.advance(0.5);
+    ui.pumpUntil([&] { return page->btnView != nullptr && kit::HttpClient::shared().inFlight() == 0; }, 5, "the page");
+    ui.pump();
+    EXPECT_TRUE(ui.showsText("剑影江湖"));
+    EXPECT_TRUE(ui.showsText("首充：任意金额3.5折"));
+
+    ui.replaceText(page->accText, "newhero2024");
+    ui.dismissKeyboard();
+    ui.replaceText(page->moneyText, "100");
+    ui.dismissKeyboard();
+    settle();
+    ASSERT_TRUE(ui.tap("确认订单"));
+    settle();
+    ASSERT_NE(page->payView, nullptr);
+    // The sheet shows its channels once it has refreshed the user.
+    ui.pumpUntil([&] { return page->payView->yeBtn() != nullptr; }, 5, "the sheet's channels");
+    ASSERT_TRUE(ui.tap(page->payView->yeBtn()));
+    ASSERT_TRUE(ui.tap("确认支付"));
+    settle();
+    EXPECT_EQ(ui.lastToast(), "支付成功");
+    EXPECT_EQ(TempData::getuserdata()->gold.value_or(""), "85") << "35.00 of 120 gold at the first-purchase discount";
+    EXPECT_TRUE(service.protocolErrors().empty());
+    if (const char* keep = std::getenv("VEXO_KEEP_SHOTS")) ui.shot(std::string(keep) + "/sandbox-road.png");
 }
