@@ -78,9 +78,12 @@ void TipView::getSevice()
 {
     std::weak_ptr<TipView> weak = std::static_pointer_cast<TipView>(shared_from_this());
     auto watch = std::make_shared<AnswerWatch>();
+    // However the request fails, the warning must not leave the page covered:
+    // the page is told to take popup and mask away (the transport or the
+    // answer's msg has already told the user why).
     watch->silence = [weak] {
         if (auto self = weak.lock())
-            self->showFallbackClose();
+            self->closeAfterFailure();
     };
     ServerController::getService(
         [weak, watch](const nlohmann::json& answer) {
@@ -100,14 +103,26 @@ void TipView::getSevice()
             }
             if (auto msg = JsonRead::text(answer, "msg"))
                 ToolClass::showMessage(*msg);
-            self->showFallbackClose();
+            self->closeAfterFailure();
         },
         [weak, watch](const std::string& error) {
             watch->answered = true;
             kit::Log::line("error " + error);
             if (auto self = weak.lock())
-                self->showFallbackClose();
+                self->closeAfterFailure();
         });
+}
+
+void TipView::closeAfterFailure()
+{
+    if (backView_)
+        return;
+    if (auto d = delegate()) {
+        d->tipViewClose();
+        return;
+    }
+    // Nobody to take it away: at least offer a close button.
+    showFallbackClose();
 }
 
 void TipView::showFallbackClose()

@@ -78,6 +78,7 @@ public:
 
 private:
     void showCountdown();
+    void closeAfterFailure();
     void showFallbackClose();
     void stopTimer();
 

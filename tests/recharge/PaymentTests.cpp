@@ -738,3 +738,24 @@ TEST_F(PaymentTest, ReturnOpensTheResultOnlyOnTheWaitingPage)
         EXPECT_EQ(ui.presentedViewController(), nullptr);
     }
 }
+
+TEST_F(PaymentTest, FailedWarningContentUncoversThePageAndShowsWhy)
+{
+    signIn();
+    openPage();
+    priceOrder();
+    service.on("check_order", Reply::answer("warn", ""));
+    service.on("kefu_info", Reply::answer("fail", "客服信息暂不可用"));
+    ASSERT_TRUE(ui.tap("确认订单"));
+    settle("kefu_info");
+    EXPECT_EQ(ui.lastToast(), "客服信息暂不可用");
+    EXPECT_EQ(page->tipView, nullptr);
+    ASSERT_NE(page->mask, nullptr);
+    EXPECT_EQ(page->mask->superview(), nullptr);
+    EXPECT_EQ(ui.allByClassName("TipView").size(), 0u);
+    // The page is usable again: the order can be confirmed anew.
+    service.on("check_order", Reply::answer("ok", ""));
+    ASSERT_TRUE(ui.tap("确认订单"));
+    settle("check_order", 2);
+    EXPECT_NE(page->payView, nullptr);
+}

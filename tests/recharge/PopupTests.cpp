@@ -418,7 +418,7 @@ TEST_F(PopupTest, TwoWarningsCountEachTheirOwnTenSeconds)
     EXPECT_EQ(first->countdown(), 0);
 }
 
-TEST_F(PopupTest, WarningWithoutContentStillOffersAWayOut)
+TEST_F(PopupTest, WarningWhoseContentFailsAsksToBeClosed)
 {
     const struct {
         const char* what;
@@ -443,9 +443,7 @@ TEST_F(PopupTest, WarningWithoutContentStillOffersAWayOut)
         EXPECT_FALSE(tip->backView());
         EXPECT_FALSE(ui.showsText("注意，该账号上次充值失败"));
         EXPECT_FALSE(tip->isCounting());
-        ASSERT_EQ(tip->subviews().size(), 1u);
-        ASSERT_TRUE(ui.tap(tip->subviews().front()));
-        EXPECT_EQ(recorder->tipCloses, ++closes);
+        EXPECT_EQ(recorder->tipCloses, ++closes) << "the page is told to remove popup and mask";
         EXPECT_EQ(recorder->continues, 0);
         tip->removeFromSuperview();
         mask->removeFromSuperview();
