@@ -22,27 +22,15 @@
 #include "service/TempData.h"
 #include "service/UserModel.h"
 #include "shell/BaseNavVC.h"
+#include "support/ScreenAssertions.h"
 #include "support/ScreenDriver.h"
 #include "support/TestService.h"
 
 namespace giftstests {
 
-inline double screenW() { return kit::Screen::main().bounds().width(); }
-inline double screenH() { return kit::Screen::main().bounds().height(); }
-
-// Frames compared to a hundredth of a point (thirds of widths do not come out even).
-inline ::testing::AssertionResult sameRect(const kit::Rect& actual, const kit::Rect& expected)
-{
-    auto near = [](double a, double b) { return std::fabs(a - b) < 0.01; };
-    if (near(actual.x(), expected.x()) && near(actual.y(), expected.y()) && near(actual.width(), expected.width()) &&
-        near(actual.height(), expected.height()))
-        return ::testing::AssertionSuccess();
-    auto str = [](const kit::Rect& r) {
-        return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) + ", " +
-               std::to_string(r.height()) + ")";
-    };
-    return ::testing::AssertionFailure() << "frame " << str(actual) << ", expected " << str(expected);
-}
+using screentests::sameRect;
+using screentests::screenH;
+using screentests::screenW;
 
 // Writes the window to $VEXO_KEEP_SHOTS/<name>.png when that is set.
 inline void keepShot(ScreenDriver& ui, const std::string& name)
