@@ -142,34 +142,29 @@ std::shared_ptr<const Image> Image::fromFile(const std::string& path, double sca
     if (!readFile(path, bytes)) return nullptr;
     auto img = std::make_shared<Image>(Source::File, scale > 0 ? scale : scaleFromName(path));
     img->path_ = path;
-    img->encoded_ = std::move(bytes);
-    img->encodedLoaded_ = true;
-    if (auto sz = probeSize(img->encoded_)) {
-        img->pixelWidth_ = sz->first;
-        img->pixelHeight_ = sz->second;
-    } else if (auto bm = img->bitmap()) {
-        img->pixelWidth_ = bm->width;
-        img->pixelHeight_ = bm->height;
-    } else {
-        return nullptr;
-    }
+    if (!img->takeEncoded(std::move(bytes))) return nullptr;
     return img;
 }
 
 std::shared_ptr<const Image> Image::fromData(std::string bytes, double scale) {
     auto img = std::make_shared<Image>(Source::Data, scale);
-    img->encoded_ = std::move(bytes);
-    img->encodedLoaded_ = true;
-    if (auto sz = probeSize(img->encoded_)) {
-        img->pixelWidth_ = sz->first;
-        img->pixelHeight_ = sz->second;
-    } else if (auto bm = img->bitmap()) {
-        img->pixelWidth_ = bm->width;
-        img->pixelHeight_ = bm->height;
-    } else {
-        return nullptr;
-    }
+    if (!img->takeEncoded(std::move(bytes))) return nullptr;
     return img;
+}
+
+bool Image::takeEncoded(std::string bytes) {
+    encoded_ = std::move(bytes);
+    encodedLoaded_ = true;
+    if (auto sz = probeSize(encoded_)) {
+        pixelWidth_ = sz->first;
+        pixelHeight_ = sz->second;
+    } else if (auto bm = bitmap()) {
+        pixelWidth_ = bm->width;
+        pixelHeight_ = bm->height;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<const Image> Image::fromBitmap(Bitmap pixels, double scale) {

@@ -71,6 +71,8 @@ public:
     Image(Source source, double scale);  // use the factories
 
 private:
+    // Keeps encoded bytes and reads their pixel size; false when they are no image.
+    bool takeEncoded(std::string bytes);
     Source source_;
     std::string name_, path_;
     double scale_ = 1;

@@ -181,12 +181,7 @@ bool TextField::insertText(const std::string& text) {
 
 bool TextField::typeText(const std::string& text) {
     bool changed = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t start = i;
-        utf8::next(text, i);
-        changed = insertText(text.substr(start, i - start)) || changed;
-    }
+    utf8::forEachCharacter(text, [&](const std::string& ch) { changed = insertText(ch) || changed; });
     return changed;
 }
 

@@ -102,12 +102,7 @@ bool TextView::insertText(const std::string& text) {
 
 bool TextView::typeText(const std::string& text) {
     bool changed = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t start = i;
-        utf8::next(text, i);
-        changed = insertText(text.substr(start, i - start)) || changed;
-    }
+    utf8::forEachCharacter(text, [&](const std::string& ch) { changed = insertText(ch) || changed; });
     return changed;
 }
 

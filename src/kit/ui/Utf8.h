@@ -39,6 +39,17 @@ inline std::vector<std::size_t> offsets(const std::string& s) {
     return out;
 }
 
+// Calls fn with each character of s as its own UTF-8 text.
+template <class Fn>
+inline void forEachCharacter(const std::string& s, Fn&& fn) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t start = i;
+        next(s, i);
+        fn(s.substr(start, i - start));
+    }
+}
+
 inline std::size_t length(const std::string& s) {
     std::size_t n = 0, i = 0;
     while (i < s.size()) {
