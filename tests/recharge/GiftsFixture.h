@@ -23,6 +23,7 @@
 #include "service/UserModel.h"
 #include "shell/BaseNavVC.h"
 #include "support/ScreenAssertions.h"
+#include "support/SignedInUser.h"
 #include "support/ScreenDriver.h"
 #include "support/TestService.h"
 
@@ -90,8 +91,7 @@ protected:
     void SetUp() override
     {
         kit::Settings::set("service_url", service.url());
-        TempData::setuserdata(nullptr);
-        TempData::setcontrollerdata(nullptr);
+        screentests::signOutAndClearFlag();
         // The tables that start-up makes.
         DBHelper db;
         db.inittables();
@@ -100,8 +100,7 @@ protected:
     {
         // Close the client's connections before the service stops.
         kit::HttpClient::shared().cancelAll();
-        TempData::setuserdata(nullptr);
-        TempData::setcontrollerdata(nullptr);
+        screentests::signOutAndClearFlag();
     }
 
     // A user stored in the database and made current.
@@ -113,11 +112,7 @@ protected:
         u->token = "tok-1";
         u->intergral = "500";
         u->autologin = 1;
-        DBHelper db;
-        db.inittables();
-        db.loginWithUsername(*u->username, *u);
-        TempData::setuserdata(u);
-        return u;
+        return screentests::storeAndSignIn(u);
     }
 
     // Waits until `api` has been asked `count` times in all and every

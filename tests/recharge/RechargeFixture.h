@@ -23,6 +23,7 @@
 #include "shell/BaseNavVC.h"
 #include "shell/BaseVC.h"
 #include "support/ScreenAssertions.h"
+#include "support/SignedInUser.h"
 #include "support/ScreenDriver.h"
 #include "support/TestService.h"
 
@@ -91,8 +92,7 @@ protected:
     void SetUp() override
     {
         kit::Settings::set("service_url", service.url());
-        TempData::setuserdata(nullptr);
-        TempData::setcontrollerdata(nullptr);
+        screentests::signOutAndClearFlag();
         DBHelper db;  // the tables that start-up makes
         db.inittables();
         db.close();
@@ -101,8 +101,7 @@ protected:
     {
         // Close the client's connections before the service stops.
         kit::HttpClient::shared().cancelAll();
-        TempData::setuserdata(nullptr);
-        TempData::setcontrollerdata(nullptr);
+        screentests::signOutAndClearFlag();
     }
 
     // A user stored in the database (with the credential of the silent
@@ -115,12 +114,7 @@ protected:
         u->token = "tok-1";
         u->gold = "300";
         u->autologin = 1;
-        DBHelper db;
-        db.inittables();
-        db.loginWithUsername(*u->username, *u);
-        db.close();
-        TempData::setuserdata(u);
-        return u;
+        return screentests::storeAndSignIn(u);
     }
 
     // Waits until no exchange is under way any more, then runs what is due.

@@ -1,0 +1,28 @@
+#pragma once
+// The signed-in state that screen tests set up: a user stored in the
+// database as sign-in stores it and made current, and the reset between tests.
+#include <memory>
+
+#include "service/DBHelper.h"
+#include "service/TempData.h"
+#include "service/UserModel.h"
+
+namespace screentests {
+
+inline std::shared_ptr<UserModel> storeAndSignIn(std::shared_ptr<UserModel> u)
+{
+    DBHelper db;
+    db.inittables();
+    db.loginWithUsername(*u->username, *u);
+    db.close();
+    TempData::setuserdata(u);
+    return u;
+}
+
+inline void signOutAndClearFlag()
+{
+    TempData::setuserdata(nullptr);
+    TempData::setcontrollerdata(nullptr);
+}
+
+}  // namespace screentests
