@@ -24,6 +24,9 @@
 #include "support/ScreenDriver.h"
 #include "support/TestService.h"
 
+#include <filesystem>
+#include <fstream>
+
 using nlohmann::json;
 
 namespace {
@@ -93,6 +96,33 @@ TEST(SandboxData, BrokenDataIsRefusedWithAReason) {
     Sandbox sandbox;
     std::string error;
     EXPECT_FALSE(sandbox.loadFile("/nonexistent/sandbox.json", error));
+}
+
+// A data file can pull in more files: their lists are appended, and a user
+// both name gets the records of both.
+TEST(SandboxData, IncludedFilesAddToTheMainFile) {
+    char dir[] = "/tmp/vexo-sandbox-include-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string base = dir;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(base + "/" + name) << text;
+    };
+    write("main.json", R"({"include": ["more.json"],
+        "games": [{"cid": "1", "gameid": "1", "gamename": "a", "client_type": "2"}],
+        "users": [{"username": "13800000001", "gold": "5", "orders": [{"order_sn": "A"}]}]})");
+    write("more.json", R"({"games": [{"cid": "2", "gameid": "2", "gamename": "b", "client_type": "2"}],
+        "users": [{"username": "13800000001", "orders": [{"order_sn": "B"}]}]})");
+    Sandbox sandbox;
+    std::string error;
+    ASSERT_TRUE(sandbox.loadFile(base + "/main.json", error)) << error;
+    json games = json::parse(sandbox.answer("gamelist", {{"client_type", "2"}, {"limit", "0"}, {"page", "1"}}));
+    EXPECT_EQ(games["data"].size(), 2u) << games.dump();
+
+    write("bad.json", R"({"include": ["/etc/passwd"], "games": [{"cid": "1", "gamename": "a"}]})");
+    EXPECT_FALSE(Sandbox().loadFile(base + "/bad.json", error));
+    write("missing.json", R"({"include": ["nope.json"], "games": [{"cid": "1", "gamename": "a"}]})");
+    EXPECT_FALSE(Sandbox().loadFile(base + "/missing.json", error));
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(SandboxTest, PicturesOfTheSampleDataAreServedFromTheImageAddress) {

@@ -110,16 +110,87 @@ bool Sandbox::knows(const std::string& api) {
 
 // ---- loading ------------------------------------------------------------------
 
-bool Sandbox::loadFile(const std::string& path, std::string& error) {
+namespace {
+
+bool readJsonFile(const std::string& path, json& out, std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path;
         return false;
     }
-    json data = json::parse(in, nullptr, false);
-    if (data.is_discarded()) {
+    out = json::parse(in, nullptr, false);
+    if (out.is_discarded()) {
         error = path + " is not JSON";
         return false;
+    }
+    if (!out.is_object()) {
+        error = path + " is not a JSON object";
+        return false;
+    }
+    return true;
+}
+
+// Adds the data of an included file: lists are appended, objects merged key
+// by key (the included file's value wins for a key both have), and a user
+// the main file already lists gets the included user's keys (lists of
+// records appended).
+void mergeData(json& into, const json& more) {
+    for (auto it = more.begin(); it != more.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "include" || key == "about") continue;
+        auto have = into.find(key);
+        if (have == into.end()) {
+            into[key] = it.value();
+        } else if (key == "users" && have->is_array() && it->is_array()) {
+            for (const json& user : *it) {
+                const std::string name = str(user, "username");
+                auto same = std::find_if(have->begin(), have->end(),
+                                         [&](const json& u) { return !name.empty() && str(u, "username") == name; });
+                if (same == have->end() || !user.is_object() || !same->is_object()) {
+                    have->push_back(user);
+                    continue;
+                }
+                for (auto f = user.begin(); f != user.end(); ++f) {
+                    auto mine = same->find(f.key());
+                    if (mine != same->end() && mine->is_array() && f->is_array())
+                        mine->insert(mine->end(), f->begin(), f->end());
+                    else
+                        (*same)[f.key()] = f.value();
+                }
+            }
+        } else if (have->is_array() && it->is_array()) {
+            have->insert(have->end(), it->begin(), it->end());
+        } else if (have->is_object() && it->is_object()) {
+            for (auto f = it->begin(); f != it->end(); ++f) (*have)[f.key()] = f.value();
+        } else {
+            into[key] = it.value();
+        }
+    }
+}
+
+}  // namespace
+
+bool Sandbox::loadFile(const std::string& path, std::string& error) {
+    json data;
+    if (!readJsonFile(path, data, error)) return false;
+    // "include": more data files, by path relative to this one, read in order.
+    if (auto inc = data.find("include"); inc != data.end()) {
+        if (!inc->is_array()) {
+            error = path + ": \"include\" is not a list of file names";
+            return false;
+        }
+        const std::string::size_type slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        const json names = *inc;
+        for (const json& name : names) {
+            if (!name.is_string() || name.get<std::string>().empty() || name.get<std::string>()[0] == '/') {
+                error = path + ": \"include\" names a file that is no relative path";
+                return false;
+            }
+            json more;
+            if (!readJsonFile(dir + name.get<std::string>(), more, error)) return false;
+            mergeData(data, more);
+        }
     }
     return load(data, error);
 }
