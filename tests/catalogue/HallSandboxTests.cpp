@@ -14,7 +14,9 @@
 #include "catalogue/SearchVC.h"
 #include "kit/ui/Button.h"
 #include "recharge/GameDetailVC.h"
+#include "kit/ui/ImageView.h"
 #include "sandbox/Sandbox.h"
+#include "sandbox/SandboxPictures.h"
 #include "service/GameModel.h"
 #include "service/ToolClass.h"
 
@@ -46,6 +48,9 @@ protected:
         CatalogueTest::SetUp();
         std::string error;
         ASSERT_TRUE(sandbox.loadFile(kDataFile, error)) << error;
+        pictures = std::make_unique<SandboxPictures>(sandbox.pictures());
+        ASSERT_TRUE(pictures->start());
+        sandbox.setImageBase(pictures->base());
         for (const std::string& api : Sandbox::apis())
             service.on(api, [this](const RecordedRequest& r) { return Reply::json(sandbox.answer(r.api, r.params)); });
     }
@@ -55,7 +60,21 @@ protected:
         return json::parse(sandbox.answer(api, params))["data"];
     }
 
+    // Waits until every icon on screen has come from the picture server.
+    void waitForIcons()
+    {
+        ui.pumpUntil(
+            [&] {
+                for (const auto& icon : ui.allByClass<kit::ImageView>())
+                    if (!icon->imageURL().empty() && icon->image() && icon->image()->source() != kit::Image::Source::Data)
+                        return false;
+                return true;
+            },
+            10, "the icons");
+    }
+
     Sandbox sandbox;
+    std::unique_ptr<SandboxPictures> pictures;
 };
 
 TEST_F(HallSandboxTest, SampleDataFillsEveryFilterTheRankingAndBothDays)
@@ -105,6 +124,7 @@ TEST_F(HallSandboxTest, HallLetterLeadsToTheGamesPage)
     auto row = ui.byClass<GameCell>(hall->gameTableview);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->nameLab->text(), "UFO大作战");
+    waitForIcons();
     shot("sandbox-hall-letter");
     ASSERT_TRUE(ui.tap(row->zkBtn));
     ui.advance(1);
@@ -124,6 +144,7 @@ TEST_F(HallSandboxTest, RankingAndServerTableLeadOn)
     EXPECT_EQ(rank->gameTableview->numberOfRowsInSection(0), 9);
     const std::string first = rank->rankView->gameLab1->text();
     EXPECT_FALSE(first.empty());
+    waitForIcons();
     shot("sandbox-rank");
     ASSERT_TRUE(ui.tap(rank->rankView->gameBtn1));
     ui.advance(1);
@@ -134,6 +155,7 @@ TEST_F(HallSandboxTest, RankingAndServerTableLeadOn)
     auto table = open(std::make_shared<KFBVC>());
     settle("serverlist_v2");
     ASSERT_FALSE(table->gameAry.empty());
+    waitForIcons();
     shot("sandbox-kfb");
     const std::string cid = table->gameAry.front()->cid.value_or("");
     ASSERT_TRUE(ui.tap(table->gameAry.front()->gamename.value_or("?")));
