@@ -127,7 +127,8 @@ void GameVC::pageAnswered(const nlohmann::json& answer, std::uint64_t generation
         if (!replace && !data->empty())
             page = pageAsked;
     }
-    // Anything else (a text, an object) is no page: the rows stay as they are.
+    // Anything else (a text, an object) is no page: an appending load keeps
+    // the rows, a replacing one leaves the new mode's list empty.
     gameTableview->reloadData();
 }
 

@@ -277,11 +277,21 @@ TEST_F(HallTest, AModeWithoutGamesEmptiesTheListWithItsToast)
     EXPECT_EQ(ui.lastToast(), "未找到相关游戏");
     EXPECT_EQ(hall->gameTableview->numberOfRowsInSection(0), 0);
 
-    // An answer whose data is neither a list nor null changes nothing.
-    service.on("get_clients_list", Reply::ok(R"({"list": 1})"));
+    // Data that is neither a list nor null: no rows of the old mode stay,
+    // and a pull-up adds nothing.
+    service.on("get_clients_list", Reply::ok(games(3).dump()));
     ASSERT_TRUE(ui.tap("最新"));
     settle("get_clients_list", 3);
+    ASSERT_EQ(hall->gameTableview->numberOfRowsInSection(0), 3);
+    service.on("get_clients_list", Reply::ok(R"({"list": 1})"));
+    pullUp();
+    settle("get_clients_list", 4);
+    EXPECT_EQ(hall->gameTableview->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(hall->page, 1);
+    ASSERT_TRUE(ui.tap("热门"));
+    settle("get_clients_list", 5);
     EXPECT_EQ(hall->gameTableview->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(ui.toastsShown().size(), 1u) << "only the null page's toast";
 }
 
 TEST_F(HallTest, ALateAnswerOfAModeLeftBehindIsDropped)
