@@ -10,6 +10,7 @@
 
 #include "kit/ui/Color.h"
 #include "kit/ui/Geometry.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
 
 namespace screentests {
@@ -41,6 +42,16 @@ inline ::testing::AssertionResult sameColor(const kit::Color& actual, std::uint3
     std::snprintf(text, sizeof text, "colour #%02x%02x%02x, expected #%06x", int(std::lround(actual.r * 255)),
                   int(std::lround(actual.g * 255)), int(std::lround(actual.b * 255)), rgb);
     return ::testing::AssertionFailure() << text;
+}
+
+// The colour of the run of a label's text that covers character `index`
+// (clear when none does).
+inline kit::Color colourAt(const kit::Label& label, std::size_t index)
+{
+    for (const auto& run : label.displayText().runs(label.textStyle()))
+        if (index >= run.charStart && index < run.charEnd)
+            return run.color;
+    return kit::Color::clear();
 }
 
 }  // namespace screentests
