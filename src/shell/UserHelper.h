@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ public:
     // answer arrives; an answer for someone who has since signed out, or
     // for a previous user, is dropped (logged).
     static void getUserInfo();
+    // The same; `refreshed` runs once the refreshed record has become the
+    // current user (not when the answer is refused or dropped).
+    static void getUserInfo(std::function<void()> refreshed);
 
     // The silent re-login (login_by_auth), synchronous: blocks the main
     // thread until the answer or the transport's time-out. Sends nothing
