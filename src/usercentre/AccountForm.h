@@ -1,0 +1,32 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui/Button.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextInputTraits.h"
+
+// The form of the registration and password screens: on a scroll view that
+// fills the screen, a white panel of 50-point rows (grey caption, field),
+// ruled in light grey, and a red button under it.
+struct AccountForm {
+    struct Row {
+        std::string caption;
+        double fieldWidth = 200;
+        kit::KeyboardType keyboard = kit::KeyboardType::Default;
+        bool secure = false;  // the entry is hidden
+        std::string placeholder;
+    };
+
+    // Builds the form in `view`: captions `captionWidth` wide, the button
+    // titled `buttonTitle` with its top at `buttonTop`.
+    static AccountForm build(kit::View& view, double captionWidth, const std::vector<Row>& rows,
+                             const std::string& buttonTitle, double buttonTop);
+
+    std::shared_ptr<kit::ScrollView> scroll;
+    kit::ViewPtr panel;
+    std::vector<std::shared_ptr<kit::TextField>> fields;  // in row order
+    std::shared_ptr<kit::Button> button;
+};
