@@ -160,6 +160,19 @@ void UserHelper::getUserInfo(std::function<void()> refreshed)
         [](const std::string& error) { kit::Log::line("error " + error); });
 }
 
+std::shared_ptr<UserModel> UserHelper::signInWith(const std::string& phone, const nlohmann::json& data)
+{
+    auto user = UserModel::modelWithDict(data);
+    user->autologin = 1;
+    if (!user->username)
+        user->username = phone;
+    DBHelper db;
+    db.loginWithUsername(phone, *user);
+    TempData::setuserdata(user);
+    db.close();
+    return user;
+}
+
 bool UserHelper::isNoLogin(const nlohmann::json& answer)
 {
     if (!answer.is_object() || stateIsOk(answer))

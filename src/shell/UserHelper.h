@@ -11,6 +11,7 @@ class ViewController;
 }
 class LoginVC;
 class LoginVCDelegate;
+struct UserModel;
 
 // Keeps the sign-in alive: refreshes the current user's balances, renews an
 // expired sign-in with the stored credential (`auth`) without asking the
@@ -39,6 +40,11 @@ public:
     // The same re-login through the asynchronous transport; an answer other
     // than "ok" signs the user out.
     static void reLogin();
+
+    // The user of a sign-in or registration answer's `data` (an object):
+    // the record with autologin 1 (under `phone` when the data names no
+    // user), stored under `phone` and made the current user.
+    static std::shared_ptr<UserModel> signInWith(const std::string& phone, const nlohmann::json& data);
 
     // True for an answer that says the sign-in has expired: `state` is not
     // "ok" and `data` is the text "no_login".

@@ -2,6 +2,8 @@
 
 #include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
+#include "service/JsonRead.h"
+#include "service/ToolClass.h"
 
 using kit::Color;
 using kit::Rect;
@@ -55,4 +57,15 @@ AccountForm AccountForm::build(kit::View& view, double captionWidth, const std::
     form.button->cornerRadius = 5;
     form.scroll->addSubview(form.button);
     return form;
+}
+
+bool AccountForm::isOk(const nlohmann::json& answer)
+{
+    return answer.is_object() && JsonRead::text(answer, "state") == "ok";
+}
+
+void AccountForm::showMessage(const nlohmann::json& answer)
+{
+    if (auto msg = JsonRead::text(answer, "msg"))
+        ToolClass::showMessage(*msg);
 }

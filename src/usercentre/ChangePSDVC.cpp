@@ -4,7 +4,6 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
 #include "service/DBHelper.h"
-#include "service/JsonRead.h"
 #include "service/ServerController.h"
 #include "service/TempData.h"
 #include "service/ToolClass.h"
@@ -60,7 +59,7 @@ void ChangePSDVC::setNewPSD()
             auto vc = weak.lock();
             if (!vc)
                 return;
-            if (answer.is_object() && JsonRead::text(answer, "state") == "ok") {
+            if (AccountForm::isOk(answer)) {
                 DBHelper db;
                 db.logout(username);
                 db.close();
@@ -73,8 +72,7 @@ void ChangePSDVC::setNewPSD()
             // An expired sign-in: the sign-in screen at once, on its own.
             if (UserHelper::isNoLogin(answer))
                 vc->present(std::make_shared<LoginVC>(), true);
-            if (auto msg = JsonRead::text(answer, "msg"))
-                ToolClass::showMessage(*msg);
+            AccountForm::showMessage(answer);
         },
         [](const std::string& error) { kit::Log::line("error " + error); });
 }

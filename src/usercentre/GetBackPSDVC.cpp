@@ -6,7 +6,6 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/Screen.h"
-#include "service/JsonRead.h"
 #include "service/ServerController.h"
 #include "service/TempData.h"
 #include "service/ToolClass.h"
@@ -16,21 +15,8 @@ using kit::Color;
 using kit::Rect;
 
 namespace {
-
 constexpr const char* kGetCode = "获取验证码";
-
-bool isOk(const nlohmann::json& answer)
-{
-    return answer.is_object() && JsonRead::text(answer, "state") == "ok";
 }
-
-void showMsg(const nlohmann::json& answer)
-{
-    if (auto msg = JsonRead::text(answer, "msg"))
-        ToolClass::showMessage(*msg);
-}
-
-}  // namespace
 
 GetBackPSDVC::~GetBackPSDVC()
 {
@@ -101,23 +87,16 @@ void GetBackPSDVC::getCode()
             vc->updateCodeButton();
         }
     });
+    auto sent = AccountForm::whenOk<GetBackPSDVC>(weak, [weak](GetBackPSDVC& vc, const nlohmann::json&) {
+        vc._timer = kit::Timer::scheduled(1.0, true, [weak](kit::Timer&) {
+            if (auto v = weak.lock())
+                v->timerEvent();
+        });
+        vc.updateCodeButton();
+        ToolClass::showMessage("短信已发送，请注意查收!");
+    });
     ServerController::getCode(
-        accTextField->text(),
-        [weak, end](const nlohmann::json& answer) {
-            auto vc = weak.lock();
-            if (!vc)
-                return;
-            if (!isOk(answer)) {
-                showMsg(answer);
-                return;
-            }
-            vc->_timer = kit::Timer::scheduled(1.0, true, [weak](kit::Timer&) {
-                if (auto v = weak.lock())
-                    v->timerEvent();
-            });
-            vc->updateCodeButton();
-            ToolClass::showMessage("短信已发送，请注意查收!");
-        },
+        accTextField->text(), [sent, end](const nlohmann::json& answer) { sent(answer); },
         [end](const std::string& error) { kit::Log::line("error " + error); });
 }
 
@@ -141,21 +120,14 @@ void GetBackPSDVC::timerEvent()
 
 void GetBackPSDVC::contain()
 {
-    std::weak_ptr<GetBackPSDVC> weak = self();
     ServerController::getBackPassword(
         accTextField->text(), psdTextField->text(), codeTextField->text(),
-        [weak](const nlohmann::json& answer) {
-            auto vc = weak.lock();
-            if (!vc)
-                return;
-            if (!isOk(answer)) {
-                showMsg(answer);
-                return;
-            }
-            ToolClass::showMessage("密码已找回，请重新登录！");
-            TempData::setuserdata(nullptr);
-            if (auto nav = vc->navigationController())
-                nav->pop(true);
-        },
+        AccountForm::whenOk<GetBackPSDVC>(self(),
+                                          [](GetBackPSDVC& vc, const nlohmann::json&) {
+                                              ToolClass::showMessage("密码已找回，请重新登录！");
+                                              TempData::setuserdata(nullptr);
+                                              if (auto nav = vc.navigationController())
+                                                  nav->pop(true);
+                                          }),
         [](const std::string& error) { kit::Log::line("error " + error); });
 }

@@ -7,12 +7,9 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
-#include "service/DBHelper.h"
-#include "service/JsonRead.h"
 #include "service/ServerController.h"
-#include "service/TempData.h"
 #include "service/ToolClass.h"
-#include "service/UserModel.h"
+#include "shell/UserHelper.h"
 #include "usercentre/AccountForm.h"
 #include "usercentre/ServiceClauseVC.h"
 
@@ -112,32 +109,19 @@ void RegisterVC::userRegister()
     // and the new user is stored under it.
     const std::string phone = accTextField->text();
     const std::string password = psdTextField->text();
-    std::weak_ptr<RegisterVC> weak = self();
     ServerController::regWithUsername(
         phone, password, password,
-        [weak, phone](const nlohmann::json& answer) {
-            auto vc = weak.lock();
-            if (!vc)
-                return;
-            const bool ok = answer.is_object() && JsonRead::text(answer, "state") == "ok";
-            const auto data = ok ? answer.find("data") : answer.end();
-            if (ok && data != answer.end() && data->is_object()) {
-                auto user = UserModel::modelWithDict(*data);
-                user->autologin = 1;
-                if (!user->username)
-                    user->username = phone;
-                DBHelper db;
-                db.loginWithUsername(phone, *user);
-                TempData::setuserdata(user);
-                db.close();
-                ToolClass::showMessage("注册成功，已登录");
-                vc->close();
-                return;
-            }
-            if (ok)
-                kit::Log::line("registration answer without user data");
-            if (auto msg = JsonRead::text(answer, "msg"))
-                ToolClass::showMessage(*msg);
-        },
+        AccountForm::whenOk<RegisterVC>(self(),
+                                        [phone](RegisterVC& vc, const nlohmann::json& answer) {
+                                            const auto data = answer.find("data");
+                                            if (data == answer.end() || !data->is_object()) {
+                                                kit::Log::line("registration answer without user data");
+                                                AccountForm::showMessage(answer);
+                                                return;
+                                            }
+                                            UserHelper::signInWith(phone, *data);
+                                            ToolClass::showMessage("注册成功，已登录");
+                                            vc.close();
+                                        }),
         [](const std::string& error) { kit::Log::line("error " + error); });
 }

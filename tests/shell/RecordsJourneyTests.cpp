@@ -11,55 +11,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/foundation/Settings.h"
-#include "kit/net/HttpClient.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/SegmentedControl.h"
-#include "kit/ui/TextField.h"
 #include "recharge/GameDetailVC.h"
-#include "recharge/PayView.h"
-#include "sandbox/Sandbox.h"
-#include "service/DBHelper.h"
 #include "service/TempData.h"
 #include "shell/KBTabbarController.h"
 #include "shell/LoginVC.h"
+#include "SandboxRoad.h"
 #include "support/ScreenAssertions.h"
-#include "support/ScreenDriver.h"
-#include "support/TestService.h"
 #include "usercentre/MineVC.h"
 #include "usercentre/OrderCell.h"
 #include "usercentre/OrderVC.h"
 
+using namespace sandboxroads;
+
 namespace {
 
-const std::string kSampleData = VEXO_ASSETS_DIR "/../tools/sandbox/sandbox-data.json";
-const std::string kSampleUser = "13800138000";
-
-class RecordsJourneyTest : public ScreenTest {
+class RecordsJourneyTest : public SandboxScreenTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(sandbox.loadFile(kSampleData, error)) << error;
-        sandbox.setPrinter([this](const std::string& line) { printed.push_back(line); });
-        for (const std::string& api : Sandbox::apis())
-            service.on(api, [this](const RecordedRequest& r) { return Reply::json(sandbox.answer(r.api, r.params)); });
-        kit::Settings::set("service_url", service.url());
-        DBHelper().inittables();
-    }
-    void TearDown() override
-    {
-        kit::HttpClient::shared().cancelAll();
-        TempData::setuserdata(nullptr);
-    }
-
-    void settle()
-    {
-        ui.pumpUntil([] { return kit::HttpClient::shared().inFlight() == 0; }, 5, "the exchanges to end");
-        ui.pump();
-    }
-
     // The first row of the records list shown, once its first page is in.
     std::shared_ptr<OrderCell> firstRecord(const std::shared_ptr<OrderVC>& records)
     {
@@ -71,10 +41,6 @@ protected:
     {
         ui.tapAt(records->segment->convertRectTo(records->segment->rectForSegment(segment), nullptr).center());
     }
-
-    Sandbox sandbox;
-    std::vector<std::string> printed;
-    TestService service;  // after the sandbox: its threads stop first
 };
 
 }  // namespace
@@ -130,9 +96,8 @@ TEST_F(RecordsJourneyTest, AGoldPaymentShowsInTheRecordsAndTheBalance)
     ui.dismissKeyboard();
     ASSERT_TRUE(ui.tap(login->getCodeBtn()));
     settle();
-    ASSERT_FALSE(printed.empty());
-    const std::string code = printed.back().substr(printed.back().size() - 6);
-    ui.replaceText(login->codeTextField(), code);
+    ASSERT_EQ(lastCode().size(), 6u);
+    ui.replaceText(login->codeTextField(), lastCode());
     ui.dismissKeyboard();
     ASSERT_TRUE(ui.tap(ui.byText("登录", login->view())));
     settle();
@@ -151,18 +116,7 @@ TEST_F(RecordsJourneyTest, AGoldPaymentShowsInTheRecordsAndTheBalance)
     ui.advance(0.5);
     ui.pumpUntil([&] { return page->btnView != nullptr && kit::HttpClient::shared().inFlight() == 0; }, 5, "the page");
     ui.pump();
-    ui.replaceText(page->accText, "newhero2024");
-    ui.dismissKeyboard();
-    ui.replaceText(page->moneyText, "100");
-    ui.dismissKeyboard();
-    settle();
-    ASSERT_TRUE(ui.tap("确认订单"));
-    settle();
-    ASSERT_NE(page->payView, nullptr);
-    ui.pumpUntil([&] { return page->payView->yeBtn() != nullptr; }, 5, "the sheet's channels");
-    ASSERT_TRUE(ui.tap(page->payView->yeBtn()));
-    ASSERT_TRUE(ui.tap("确认支付"));
-    settle();
+    payWithGold(*page, "newhero2024", "100");
     EXPECT_EQ(ui.lastToast(), "支付成功");
 
     // Back in the personal centre the balance is the one after paying.

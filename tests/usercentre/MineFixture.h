@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@
 #include "shell/LoginVC.h"
 #include "support/ScreenAssertions.h"
 #include "support/ScreenDriver.h"
+#include "support/ScreenServiceTest.h"
 #include "support/SignedInUser.h"
 #include "support/TestService.h"
 #include "usercentre/MineVC.h"
@@ -38,25 +40,19 @@ using screentests::screenW;
 
 constexpr const char* kPhone = "13812345678";
 
-class UserCentreTest : public ScreenTest {
+// Answers a paged list by the page asked for: pages[i] for page i + 1,
+// JSON null after them.
+inline TestService::Handler byPage(std::vector<nlohmann::json> pages, double delay = 0)
+{
+    return [pages, delay](const RecordedRequest& r) {
+        const int page = std::atoi(r.param("page").c_str());
+        const nlohmann::json data = page >= 1 && page <= int(pages.size()) ? pages[page - 1] : nlohmann::json();
+        return Reply::ok(data.dump()).withDelay(delay);
+    };
+}
+
+class UserCentreTest : public screentests::ScreenServiceTest {
 protected:
-    TestService service;
-
-    void SetUp() override
-    {
-        kit::Settings::set("service_url", service.url());
-        screentests::signOutAndClearFlag();
-        DBHelper db;  // the tables that start-up makes
-        db.inittables();
-        db.close();
-    }
-    void TearDown() override
-    {
-        // Close the client's connections before the service stops.
-        kit::HttpClient::shared().cancelAll();
-        screentests::signOutAndClearFlag();
-    }
-
     // A user stored in the database (with the credential of the silent
     // re-login) and made current.
     static std::shared_ptr<UserModel> signIn(const std::string& gold = "120", const std::string& points = "860")
@@ -79,20 +75,6 @@ protected:
         auto rows = db.getUser();
         db.close();
         return rows;
-    }
-
-    // Waits until every exchange has ended, then runs what is due.
-    void settle()
-    {
-        ui.pumpUntil([] { return kit::HttpClient::shared().inFlight() == 0; }, 5, "the exchanges to end");
-        ui.pump();
-    }
-    // Waits until `api` has been asked `count` times and every exchange has ended.
-    void settle(const std::string& api, std::size_t count = 1)
-    {
-        ui.pumpUntil([&] { return service.count(api) >= count && kit::HttpClient::shared().inFlight() == 0; }, 5,
-                     "the answer of " + api);
-        ui.pump();
     }
 
     // The shell with the personal centre selected, once the transition is

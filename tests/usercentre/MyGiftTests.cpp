@@ -26,14 +26,6 @@ json codes(int first, int n)
     return list;
 }
 
-TestService::Handler byPage(std::vector<json> pages)
-{
-    return [pages](const RecordedRequest& r) {
-        const int page = std::atoi(r.param("page").c_str());
-        return Reply::ok((page >= 1 && page <= int(pages.size()) ? pages[page - 1] : json(nullptr)).dump());
-    };
-}
-
 }  // namespace
 
 class MyGiftTest : public UserCentreTest {

@@ -37,16 +37,6 @@ json movements(const std::vector<std::string>& amounts)
     return list;
 }
 
-// Answers by the requested page: pages[i] for page i + 1, null after them.
-TestService::Handler byPage(std::vector<json> pages, double delay = 0)
-{
-    return [pages, delay](const RecordedRequest& r) {
-        const int page = std::atoi(r.param("page").c_str());
-        const json data = page >= 1 && page <= int(pages.size()) ? pages[page - 1] : json(nullptr);
-        return Reply::ok(data.dump()).withDelay(delay);
-    };
-}
-
 }  // namespace
 
 class OrderTest : public UserCentreTest {
