@@ -11,18 +11,18 @@
 #include "recharge/GameDetailVC.h"
 #include "recharge/PayView.h"
 #include "sandbox/Sandbox.h"
-#include "support/ScreenServiceTest.h"
+#include "support/ServiceBackedTest.h"
 
 namespace sandboxroads {
 
 inline const std::string kSampleData = VEXO_ASSETS_DIR "/../tools/sandbox/sandbox-data.json";
 inline const std::string kSampleUser = "13800138000";
 
-class SandboxScreenTest : public screentests::ScreenServiceTest {
+class SandboxScreenTest : public screentests::ServiceBackedTest {
 protected:
     void SetUp() override
     {
-        ScreenServiceTest::SetUp();
+        ServiceBackedTest::SetUp();
         std::string error;
         ASSERT_TRUE(sandbox->loadFile(kSampleData, error)) << error;
         auto lines = printed;

@@ -5,7 +5,6 @@
 // root, and kept shots.
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +12,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "kit/foundation/Settings.h"
-#include "kit/net/HttpClient.h"
 #include "kit/render/Surface.h"
 #include "kit/ui/NavigationController.h"
 #include "service/DBHelper.h"
@@ -26,7 +23,7 @@
 #include "shell/LoginVC.h"
 #include "support/ScreenAssertions.h"
 #include "support/ScreenDriver.h"
-#include "support/ScreenServiceTest.h"
+#include "support/ServiceBackedTest.h"
 #include "support/SignedInUser.h"
 #include "support/TestService.h"
 #include "usercentre/MineVC.h"
@@ -51,7 +48,7 @@ inline TestService::Handler byPage(std::vector<nlohmann::json> pages, double del
     };
 }
 
-class UserCentreTest : public screentests::ScreenServiceTest {
+class UserCentreTest : public screentests::ServiceBackedTest {
 protected:
     // A user stored in the database (with the credential of the silent
     // re-login) and made current.
@@ -108,16 +105,6 @@ protected:
         nav->push(vc, false);
         ui.advance(0.5);
         return vc;
-    }
-
-    // Writes the window to <dir>/<name>.png: $VEXO_KEEP_SHOTS when set, else
-    // the test's home folder.
-    void shot(const std::string& name)
-    {
-        const char* keep = std::getenv("VEXO_KEEP_SHOTS");
-        const std::string dir = keep ? keep : ui.home();
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(ui.shot(dir + "/" + name + ".png")) << name;
     }
 
     // Whether some pixel of the last render inside `rect` (window points)
