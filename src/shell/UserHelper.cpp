@@ -112,7 +112,9 @@ void UserHelper::reLogin()
         [](const std::string& error) { kit::Log::line("error " + error); });
 }
 
-void UserHelper::getUserInfo()
+void UserHelper::getUserInfo() { getUserInfo(nullptr); }
+
+void UserHelper::getUserInfo(std::function<void()> refreshed)
 {
     auto current = TempData::getuserdata();
     if (!current)
@@ -120,7 +122,7 @@ void UserHelper::getUserInfo()
     const std::optional<std::string> phone = current->username;
     ServerController::getUserInfo(
         current->username, current->token,
-        [phone](const nlohmann::json& answer) {
+        [phone, refreshed](const nlohmann::json& answer) {
             if (!stateIsOk(answer))
                 return;
             const nlohmann::json& data = member(answer, "data");
@@ -152,8 +154,23 @@ void UserHelper::getUserInfo()
             db.changeUserInfo(phone, *user);
             TempData::setuserdata(user);
             db.close();
+            if (refreshed)
+                refreshed();
         },
         [](const std::string& error) { kit::Log::line("error " + error); });
+}
+
+std::shared_ptr<UserModel> UserHelper::signInWith(const std::string& phone, const nlohmann::json& data)
+{
+    auto user = UserModel::modelWithDict(data);
+    user->autologin = 1;
+    if (!user->username)
+        user->username = phone;
+    DBHelper db;
+    db.loginWithUsername(phone, *user);
+    TempData::setuserdata(user);
+    db.close();
+    return user;
 }
 
 bool UserHelper::isNoLogin(const nlohmann::json& answer)

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@ class ViewController;
 }
 class LoginVC;
 class LoginVCDelegate;
+struct UserModel;
 
 // Keeps the sign-in alive: refreshes the current user's balances, renews an
 // expired sign-in with the stored credential (`auth`) without asking the
@@ -23,6 +25,9 @@ public:
     // answer arrives; an answer for someone who has since signed out, or
     // for a previous user, is dropped (logged).
     static void getUserInfo();
+    // The same; `refreshed` runs once the refreshed record has become the
+    // current user (not when the answer is refused or dropped).
+    static void getUserInfo(std::function<void()> refreshed);
 
     // The silent re-login (login_by_auth), synchronous: blocks the main
     // thread until the answer or the transport's time-out. Sends nothing
@@ -35,6 +40,11 @@ public:
     // The same re-login through the asynchronous transport; an answer other
     // than "ok" signs the user out.
     static void reLogin();
+
+    // The user of a sign-in or registration answer's `data` (an object):
+    // the record with autologin 1 (under `phone` when the data names no
+    // user), stored under `phone` and made the current user.
+    static std::shared_ptr<UserModel> signInWith(const std::string& phone, const nlohmann::json& data);
 
     // True for an answer that says the sign-in has expired: `state` is not
     // "ok" and `data` is the text "no_login".

@@ -24,10 +24,12 @@ void ServiceClauseVC::didReceiveMemoryWarning()
     BaseVC::didReceiveMemoryWarning();
 }
 
-std::string ServiceClauseVC::termsURL()
+std::string ServiceClauseVC::siteURL(const std::string& path)
 {
     std::string site = kit::Settings::get("mobile_site_url", "http://m.vexo.example");
     while (!site.empty() && site.back() == '/')
         site.pop_back();
-    return site + "/index.php/Index/procotol";
+    return site + path;
 }
+
+std::string ServiceClauseVC::termsURL() { return siteURL("/index.php/Index/procotol"); }

@@ -19,6 +19,9 @@ public:
     // The address of the terms page: the platform's mobile web site (setting
     // "mobile_site_url") with the path "/index.php/Index/procotol".
     static std::string termsURL();
+    // A page of the platform's mobile web site: the setting
+    // "mobile_site_url" (trailing slashes dropped) followed by `path`.
+    static std::string siteURL(const std::string& path);
 
     std::shared_ptr<kit::WebView> webView;
 };

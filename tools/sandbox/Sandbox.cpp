@@ -168,7 +168,25 @@ void mergeData(json& into, const json& more) {
     }
 }
 
+// Puts a user's records newest first by their time field (whole Unix
+// seconds; a record without one counts as oldest), keeping the order of
+// records with the same time: the main data file and the files it includes
+// each add their own records, and the lists show the newest at the top.
+void newestFirst(json& records, const char* timeKey) {
+    if (!records.is_array()) return;
+    std::stable_sort(records.begin(), records.end(), [timeKey](const json& a, const json& b) {
+        return wholeNumber(str(a, timeKey), 0) > wholeNumber(str(b, timeKey), 0);
+    });
+}
+
 }  // namespace
+
+void Sandbox::keepRecordsNewestFirst(User& user) {
+    newestFirst(user.orders, "create_time");
+    newestFirst(user.goldRecords, "logtime");
+    newestFirst(user.pointsRecords, "logtime");
+    newestFirst(user.cards, "logtime");
+}
 
 bool Sandbox::loadFile(const std::string& path, std::string& error) {
     json data;
@@ -292,6 +310,7 @@ bool Sandbox::load(const json& data, std::string& error) {
         user.pointsRecords = arrayOr(u, "points_records");
         user.cards = arrayOr(u, "cards");
         user.invites = arrayOr(u, "invites");
+        keepRecordsNewestFirst(user);
         users_[name] = std::move(user);
     }
     return true;

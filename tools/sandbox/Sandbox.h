@@ -86,6 +86,8 @@ private:
     User* signedIn(const Params& p);
     User& createUser(const std::string& username);
     nlohmann::json userData(const User& u) const;
+    // Orders, gold and points movements and claimed codes, newest first.
+    static void keepRecordsNewestFirst(User& user);
     const nlohmann::json* findGame(const std::string& cid) const;
     nlohmann::json gameData(const nlohmann::json& game, const User* u = nullptr) const;
     nlohmann::json gameList(const Params& p, bool byGame);

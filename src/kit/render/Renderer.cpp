@@ -7,6 +7,7 @@
 #include "kit/render/ImageCodec.h"
 #include "kit/render/PangoTextEngine.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/ImageRepresentation.h"
 #include "kit/ui/TextEngine.h"
 
 namespace kit {
@@ -30,6 +31,24 @@ std::optional<Bitmap> decodeToBitmap(const std::string& bytes) {
     return bitmap;
 }
 
+std::optional<std::string> encodeBitmapPNG(const Bitmap& bitmap) {
+    if (bitmap.width <= 0 || bitmap.height <= 0 ||
+        bitmap.argb.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height)
+        return std::nullopt;
+    Surface surface(bitmap.width, bitmap.height);
+    if (!surface) return std::nullopt;
+    surface.flush();
+    unsigned char* data = surface.data();
+    const int stride = surface.stride();
+    for (int y = 0; y < bitmap.height; ++y)
+        std::memcpy(data + y * stride, bitmap.argb.data() + static_cast<std::size_t>(y) * bitmap.width,
+                    static_cast<std::size_t>(bitmap.width) * 4);
+    surface.markDirty();
+    std::vector<std::uint8_t> png = ImageCodec::encodePNG(surface);
+    if (png.empty()) return std::nullopt;
+    return std::string(png.begin(), png.end());
+}
+
 }  // namespace
 
 void Renderer::install() {
@@ -37,6 +56,7 @@ void Renderer::install() {
     FontSystem::shared();
     setTextEngine(std::make_shared<PangoTextEngine>());
     Image::setDecoder(decodeToBitmap);
+    ImageRepresentation::setPNGEncoder(encodeBitmapPNG);
 }
 
 bool Renderer::installed() { return gInstalled; }
