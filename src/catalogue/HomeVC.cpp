@@ -339,14 +339,8 @@ void HomeVC::initSubview1()
     headView = filled(Rect(0, 0, W, bannerH + 150), 0xffffff);
     mainScroll->addSubview(headView);
 
-    banner1 = kit::make<kit::BannerView>(Rect(0, 0, W, bannerH));
-    banner1->itemBackgroundColor = Color::white();
-    banner1->setDataSource(std::static_pointer_cast<kit::BannerViewDataSource>(me));
-    banner1->setDelegate(std::static_pointer_cast<kit::BannerViewDelegate>(me));
-    banner1->setAutoScroll(true);
-    banner1->setLoops(true);
-    banner1->setInterval(3);
-    banner1->reloadData();
+    banner1 = makeBanner(Rect(0, 0, W, bannerH), Color::white());
+    banner1->reloadData();  // the data source tells the carousels apart by these members
     headView->addSubview(banner1);
 
     struct Shortcut {
@@ -544,15 +538,9 @@ void HomeVC::addH5View()
     downView = kit::make<kit::View>();
     mainScroll->addSubview(downView);
 
-    banner2 = kit::make<kit::BannerView>(Rect(0, 0, W, W > 320 ? 140 : 130));
+    banner2 = makeBanner(Rect(0, 0, W, W > 320 ? 140 : 130), Color::fromHex(0xeeeeee));
     banner2->cornerRadius = 5;
     banner2->masksToBounds = true;
-    banner2->itemBackgroundColor = Color::fromHex(0xeeeeee);
-    banner2->setDataSource(std::static_pointer_cast<kit::BannerViewDataSource>(me));
-    banner2->setDelegate(std::static_pointer_cast<kit::BannerViewDelegate>(me));
-    banner2->setAutoScroll(true);
-    banner2->setLoops(true);
-    banner2->setInterval(3);
     banner2->reloadData();
     downView->addSubview(banner2);
 
@@ -712,6 +700,19 @@ void HomeVC::img_to_gameDetail2(kit::GestureRecognizer& recognizer)
 }
 
 // ---- carousels ------------------------------------------------------------------------------
+
+std::shared_ptr<kit::BannerView> HomeVC::makeBanner(const Rect& frame, const Color& itemBackground)
+{
+    auto me = self();
+    auto banner = kit::make<kit::BannerView>(frame);
+    banner->itemBackgroundColor = itemBackground;
+    banner->setDataSource(std::static_pointer_cast<kit::BannerViewDataSource>(me));
+    banner->setDelegate(std::static_pointer_cast<kit::BannerViewDelegate>(me));
+    banner->setAutoScroll(true);
+    banner->setLoops(true);
+    banner->setInterval(3);
+    return banner;
+}
 
 // The second carousel shows the pictures of ad3, and as many as ad3 holds.
 std::size_t HomeVC::numberOfItemsInBanner(kit::BannerView& banner)

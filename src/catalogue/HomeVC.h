@@ -150,6 +150,9 @@ private:
     void imageAnswered(const nlohmann::json& answer);
     void versionAnswered(const nlohmann::json& answer);
     void pullDown();
+    // A carousel answered from here, turning every 3 s and looping; to be
+    // loaded (reloadData) once it is banner1 or banner2.
+    std::shared_ptr<kit::BannerView> makeBanner(const kit::Rect& frame, const kit::Color& itemBackground);
     kit::ViewPtr addSection(const std::vector<std::shared_ptr<GameModel>>& games, bool hot);
     std::shared_ptr<kit::Button> createGameCell(const GameModel& game, long tag, bool hot);
     std::shared_ptr<kit::Button> moreButton(const kit::Rect& frame, void (HomeVC::*action)());

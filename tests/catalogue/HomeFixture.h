@@ -1,10 +1,8 @@
 #pragma once
 // Set-up of the home page's and the game search's screen tests: the screen
 // driver, a local test service that answers the home page's lists by their
-// filters, sample games, and shots kept on request.
+// filters, and sample games.
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -71,6 +69,11 @@ inline json ads(int n1, int n2, int n3)
 // the home page's guide already seen.
 class CatalogueTest : public ScreenTest {
 protected:
+    // The lists that the scripted service answers with: declared before the
+    // service, so that they outlive the threads that read them.
+    json newest = games(8, "新游");
+    json hot = games(3, "热游");
+    json h5 = games(12, "页游", "3");
     TestService service;
 
     void SetUp() override
@@ -85,26 +88,10 @@ protected:
         kit::HttpClient::shared().cancelAll();
         screentests::signOutAndClearFlag();
     }
-
-    // Writes the window to <dir>/<name>.png: $VEXO_KEEP_SHOTS when set, else
-    // the test's home folder. Returns the path.
-    std::string shot(const std::string& name)
-    {
-        const char* keep = std::getenv("VEXO_KEEP_SHOTS");
-        const std::string dir = keep ? keep : ui.home();
-        std::filesystem::create_directories(dir);
-        const std::string path = dir + "/" + name + ".png";
-        EXPECT_TRUE(ui.shot(path)) << path;
-        return path;
-    }
 };
 
 class HomeTest : public CatalogueTest {
 protected:
-    json newest = games(8, "新游");
-    json hot = games(3, "热游");
-    json h5 = games(12, "页游", "3");
-
     void SetUp() override
     {
         CatalogueTest::SetUp();

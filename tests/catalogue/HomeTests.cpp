@@ -142,9 +142,9 @@ TEST_F(HomeTest, RefusedPicturesToastLeaveThePageUnbuiltUntilAPullDown)
 TEST_F(HomeTest, OneChainAtATimeAndAStoppedChainLetsAPullDownStartAnother)
 {
     // The first list answers late, and a pull-down comes meanwhile.
-    std::atomic<int> asked{0};
-    service.on("gamelist", [&](const RecordedRequest& r) {
-        const int n = ++asked;
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    service.on("gamelist", [this, asked](const RecordedRequest& r) {
+        const int n = ++*asked;
         if (n == 1)
             return listReply(newest).withDelay(0.4);
         if (r.param("client_type") == "3")
@@ -204,8 +204,8 @@ TEST_F(HomeTest, ListAnswersFillTheirListWhateverTheirState)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        service.on("gamelist", [&](const RecordedRequest& r) {
-            return r.param("lastest") == "1" ? c.reply : listReply(r.param("hot") == "1" ? hot : h5);
+        service.on("gamelist", [this, reply = c.reply](const RecordedRequest& r) {
+            return r.param("lastest") == "1" ? reply : listReply(r.param("hot") == "1" ? hot : h5);
         });
         showBuiltHome();
         ASSERT_NE(home->newView, nullptr);
@@ -554,7 +554,7 @@ TEST_F(HomeTest, DrawnPageInTheDefaultMode)
 {
     showBuiltHome();
     ui.advance(0.5);
-    shot("home");
+    ui.keepShot("home");
     const double W = screenW();
     // The red line under "最新上架", and the badge of the first newest game.
     const kit::Rect line = home->redLine->convertRectTo(home->redLine->bounds(), nullptr);
@@ -568,7 +568,7 @@ TEST_F(HomeTest, DrawnPageInTheDefaultMode)
     // Further down: the second carousel's grey around its picture, the H5
     // strip and the slogan.
     bringIntoView(home->desView);
-    shot("home-lower");
+    ui.keepShot("home-lower");
     const kit::Rect banner = home->banner2->convertRectTo(home->banner2->bounds(), nullptr);
     EXPECT_TRUE(sameColor(ui.pixel({banner.minX() + 4, banner.center().y}), 0xeeeeee));
     EXPECT_TRUE(ui.showsText("手游充值自动打折专家"));
@@ -581,7 +581,7 @@ TEST_F(HomeTest, DrawnPageInTheSmallMode)
     ui.window()->setFrame(kit::Screen::main().bounds());
     showBuiltHome();
     ui.advance(0.5);
-    shot("home-small");
+    ui.keepShot("home-small");
     const double W = screenW();
     ASSERT_EQ(W, 320);
     // Smaller wide-button icons and a lower second carousel on a narrow screen.

@@ -46,15 +46,15 @@ kit::Color colourAt(const kit::Label& label, std::size_t index)
 class SearchTest : public CatalogueTest {
 protected:
     std::shared_ptr<SearchVC> search;
-    json hotGames = games(8, "热门");
 
     void SetUp() override
     {
         CatalogueTest::SetUp();
+        hot = games(8, "热门");
         // The hot list, or the names that hold the text.
         service.on("gamelist", [this](const RecordedRequest& r) {
             if (r.param("hot") == "1")
-                return listReply(hotGames);
+                return listReply(hot);
             return listReply(games(2, r.param("gamename") + "-"));
         });
         service.on("get_clients_list", [](const RecordedRequest& r) { return listReply(offers(r.param("gamename"))); });
@@ -270,7 +270,7 @@ TEST_F(SearchTest, AnAnswerForAnOlderTextIsDropped)
     // The answer for "a" comes after the one for "ab".
     service.on("gamelist", [this](const RecordedRequest& r) {
         if (r.param("hot") == "1")
-            return listReply(hotGames);
+            return listReply(hot);
         if (r.param("gamename") == "a")
             return listReply(games(3, "早")).withDelay(0.4);
         return listReply(games(1, r.param("gamename") + "-"));
@@ -377,7 +377,7 @@ TEST_F(SearchTest, DrawnStatesHotListSuggestionsAndResults)
     };
 
     open("1", "");
-    shot("search-hot");
+    ui.keepShot("search-hot");
     ui.render();
     EXPECT_TRUE(sameColor(ui.pixel({5, 40}), 0xeeeeee)) << "the top bar";
     EXPECT_TRUE(sameColor(ui.pixel({24, 41}), 0xffffff)) << "the search box";
@@ -385,7 +385,7 @@ TEST_F(SearchTest, DrawnStatesHotListSuggestionsAndResults)
 
     ui.type(search->searchText, "剑");
     settle();
-    shot("search-suggestions");
+    ui.keepShot("search-suggestions");
     ui.render();
     auto suggestion = std::dynamic_pointer_cast<SearchCell1>(cellAt(search->searchTableview, 0));
     ASSERT_NE(suggestion, nullptr);
@@ -393,7 +393,7 @@ TEST_F(SearchTest, DrawnStatesHotListSuggestionsAndResults)
 
     ui.pressReturn();
     settle();
-    shot("search-results");
+    ui.keepShot("search-results");
     ui.render();
     auto h5 = std::dynamic_pointer_cast<SearchCell>(cellAt(search->gameTableview, 0));
     auto mobile = std::dynamic_pointer_cast<SearchCell>(cellAt(search->gameTableview, 1));
