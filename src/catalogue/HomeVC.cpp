@@ -761,29 +761,34 @@ void HomeVC::addFirstOperationView()
         host->addSubview(v);
         return v;
     };
-    // The first picture lies on top.
+    // The first picture lies on top. The pictures dim the page and mark
+    // parts of it, so the ones below wait hidden until their turn (through
+    // one another they would all show at once).
     imgView4 = lay("qv_home_yd4.jpg", &HomeVC::imgTap4);
     imgView3 = lay("qv_home_yd3.jpg", &HomeVC::imgTap3);
     imgView2 = lay("qv_home_yd2.jpg", &HomeVC::imgTap2);
     imgView1 = lay("qv_home_yd1.jpg", &HomeVC::imgTap1);
+    imgView2->hidden = imgView3->hidden = imgView4->hidden = true;
 }
 
-void HomeVC::removeGuidePicture(std::shared_ptr<kit::ImageView>& picture)
+void HomeVC::removeGuidePicture(std::shared_ptr<kit::ImageView>& picture, const std::shared_ptr<kit::ImageView>& next)
 {
     if (picture)
         picture->removeFromSuperview();
     picture.reset();
+    if (next)
+        next->hidden = false;
 }
 
-void HomeVC::imgTap1() { removeGuidePicture(imgView1); }
+void HomeVC::imgTap1() { removeGuidePicture(imgView1, imgView2); }
 
-void HomeVC::imgTap2() { removeGuidePicture(imgView2); }
+void HomeVC::imgTap2() { removeGuidePicture(imgView2, imgView3); }
 
-void HomeVC::imgTap3() { removeGuidePicture(imgView3); }
+void HomeVC::imgTap3() { removeGuidePicture(imgView3, imgView4); }
 
 void HomeVC::imgTap4()
 {
-    removeGuidePicture(imgView4);
+    removeGuidePicture(imgView4, nullptr);
     pushScreen(std::make_shared<DiscountDescripeVC>());
 }
 

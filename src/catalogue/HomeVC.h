@@ -37,7 +37,8 @@ struct GameModel;
 // counts as ended).
 //
 // The first time the page loads on an installation it lays the four guide
-// pictures over the whole shell.
+// pictures over the whole shell; each tap takes the top one away and shows
+// the next.
 class HomeVC : public BaseVC,
                public UpdateViewDelegate,
                public kit::BannerViewDataSource,
@@ -161,7 +162,8 @@ private:
     void pushScreen(const std::shared_ptr<kit::ViewController>& vc);
     // The view that overlays cover: the shell's, else this screen's.
     kit::ViewPtr overlayHost();
-    void removeGuidePicture(std::shared_ptr<kit::ImageView>& picture);
+    // Takes a guide picture away and shows the next one.
+    void removeGuidePicture(std::shared_ptr<kit::ImageView>& picture, const std::shared_ptr<kit::ImageView>& next);
 
     std::weak_ptr<void> chain_;
 };

@@ -488,25 +488,33 @@ TEST_F(HomeTest, GuideCoversTheShellOncePerInstallation)
         EXPECT_EQ(pictures[i]->frame(), kit::Rect(0, 0, W, H));
         EXPECT_EQ(pictures[i]->image()->name(), "qv_home_yd" + std::to_string(i + 1) + ".jpg");
     }
-    // The first lies on top, over the tab bar too.
+    // The first lies on top, over the tab bar too; the others wait hidden
+    // (the pictures let the page show through).
     EXPECT_EQ(shell->view()->subviews().back(), home->imgView1);
+    EXPECT_FALSE(home->imgView1->hidden);
+    EXPECT_TRUE(home->imgView2->hidden && home->imgView3->hidden && home->imgView4->hidden);
     // Stored on disk at once, before a single tap.
     std::ifstream in(kit::Paths::preferences() + "/defaults.json");
     EXPECT_EQ(json::parse(in).value("isFirstOperation", ""), "NO");
-    // The page builds underneath meanwhile.
+    // The page builds underneath meanwhile, and shows through the one
+    // picture on view: the white header dimmed once, not four times.
     settle();
     EXPECT_NE(home->headView, nullptr);
+    ui.keepShot("home-guide");
+    EXPECT_TRUE(sameColor(ui.pixel({5, 5}), 0x474747));
 
     // A tap where the tab bar is takes the first picture away.
     EXPECT_EQ(ui.tapAt(kit::Point(W / 2, H - 20)), pictures[0]);
     EXPECT_EQ(ui.selectedTab(), 0u);
     EXPECT_EQ(pictures[0]->superview(), nullptr);
     EXPECT_EQ(home->imgView1, nullptr);
+    EXPECT_FALSE(pictures[1]->hidden);
     for (int i = 1; i < 3; ++i) {
         auto picture = pictures[i];
         ASSERT_TRUE(ui.tap(picture));
         EXPECT_EQ(picture->superview(), nullptr);
         EXPECT_EQ(shell->view()->subviews().back(), pictures[i + 1]);
+        EXPECT_FALSE(pictures[i + 1]->hidden);
         EXPECT_EQ(ui.navigationStack().size(), 1u);
     }
     ASSERT_TRUE(ui.tap(pictures[3]));
