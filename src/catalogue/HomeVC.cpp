@@ -498,10 +498,11 @@ std::shared_ptr<kit::Button> HomeVC::createGameCell(const GameModel& game, long 
     icon->addGestureRecognizer(tap);
     row->addSubview(icon);
 
-    // The name is measured as it is drawn (bold 14 points, no added
-    // spacing), at most W - 140 wide, so the badge stands right after it.
-    auto nameLab = label(Rect(75, 10, 0, 20), text(game.gamename), kit::Font::bold(14), 0x1b1b1b);
-    nameLab->setFrame(Rect(75, 10, std::min(nameLab->sizeThatFits({0, 0}).width, W - 140), 20));
+    // The name is as wide as it is drawn, so the badge stands right after it.
+    const kit::Font nameFont = kit::Font::bold(14);
+    const std::string name = text(game.gamename);
+    const double nameW = ToolClass::getSpaceLabelHeight(name, nameFont, W - 140, 0).width;
+    auto nameLab = label(Rect(75, 10, nameW, 20), name, nameFont, 0x1b1b1b);
     row->addSubview(nameLab);
     if (game.is_first == "1") {
         auto badge = label(Rect(nameLab->frame().maxX(), 12, 30, 16), "首发", kit::Font::system(12), 0xffffff,
