@@ -176,7 +176,13 @@ TEST_F(TabShellTest, HomeAvatarSelectsThePersonalCentre)
 // the five titles.
 TEST_F(TabShellTest, ShellAfterStartRendersTheBumpAndTheTitles)
 {
-    auto shell = showShell();
+    // The home page stays unbuilt (its first list request fails), so its
+    // grey shows above the bar; the transport's toast fades out first.
+    service.on("gamelist", Reply::statusCode(500));
+    auto shell = ui.show(std::make_shared<KBTabbarController>());
+    ui.pumpUntil([&] { return service.count("gamelist") >= 1 && kit::HttpClient::shared().inFlight() == 0; }, 5,
+                 "the home page's first request");
+    ui.advance(3);
     const std::string png = ui.home() + "/shell.png";
     ASSERT_TRUE(ui.shot(png));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/foundation/Settings.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/Screen.h"
 #include "service/TempData.h"
@@ -31,6 +32,9 @@ protected:
         kit::Settings::set("service_url", service.url());
         TempData::setuserdata(nullptr);
         TempData::setcontrollerdata(nullptr);
+        // The home page's first-run guide has been seen: the shell's screens
+        // are under test, not the guide over them.
+        kit::UserDefaults::standard().setString("isFirstOperation", "NO");
     }
     void TearDown() override
     {

@@ -123,6 +123,15 @@ std::shared_ptr<kit::NavigationController> ScreenDriver::showInNavigation(
     return nav;
 }
 
+void ScreenDriver::adoptWindow(const std::shared_ptr<kit::Window>& window) {
+    if (!window || window == window_) return;
+    if (window_) window_->setRootViewController(nullptr);
+    window_ = window;
+    window_->makeKeyAndVisible();
+    window_->layoutIfNeeded();
+    pump();
+}
+
 // ---- actions -----------------------------------------------------------------
 
 bool ScreenDriver::takesTap(const kit::ViewPtr& view, const kit::ViewPtr& hit) const {
@@ -603,6 +612,16 @@ const kit::Surface& ScreenDriver::render() {
 }
 
 bool ScreenDriver::shot(const std::string& path) { return render().writePNG(path); }
+
+std::string ScreenDriver::keepShot(const std::string& name) {
+    const char* keep = std::getenv("VEXO_KEEP_SHOTS");
+    const std::string dir = keep && *keep ? keep : home_;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string path = dir + "/" + name + ".png";
+    EXPECT_TRUE(shot(path)) << path;
+    return path;
+}
 
 kit::Color ScreenDriver::pixel(kit::Point windowPoint) {
     if (!lastRender_.valid()) render();

@@ -80,6 +80,10 @@ public:
     void setRoot(const std::shared_ptr<kit::ViewController>& vc);
     // Makes a navigation controller with `root` the window's root.
     std::shared_ptr<kit::NavigationController> showInNavigation(const std::shared_ptr<kit::ViewController>& root);
+    // Works from now on in `window`, the app's own (made by its delegate at
+    // start-up), which becomes the key window; the driver's first window is
+    // let go. Released with the driver as the first one would be.
+    void adoptWindow(const std::shared_ptr<kit::Window>& window);
 
     // ---- actions -----------------------------------------------------------
     // A finger tap at the centre of `view` (of its visible part). Fails the
@@ -230,6 +234,10 @@ public:
     const kit::Surface& render();
     // Renders and writes a PNG; false when it cannot be written.
     bool shot(const std::string& path);
+    // Renders and writes <dir>/<name>.png, dir being $VEXO_KEEP_SHOTS when
+    // set (so a person can look at it), else the test's home folder. Fails
+    // the test when it cannot be written. Returns the path.
+    std::string keepShot(const std::string& name);
     // The colour at a window point of the last render (rendered first when
     // there is none).
     kit::Color pixel(kit::Point windowPoint);

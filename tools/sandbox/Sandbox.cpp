@@ -355,7 +355,12 @@ std::map<std::string, Sandbox::Art> Sandbox::pictures() const {
             out["icon/t" + str(g, "gameid") + ".png"] = icon;
         }
     for (auto it = banners_.begin(); it != banners_.end(); ++it) {
-        Art banner = artOf(json{{"art", it.value()}}, sized(750, 340));
+        // A banner is drawn 750 x 340 unless it gives its own size (the
+        // second carousel's are wider than high).
+        const int w = JsonRead::integer(it.value(), "width").value_or(750);
+        const int h = JsonRead::integer(it.value(), "height").value_or(340);
+        const bool sane = w > 0 && h > 0 && w <= 2000 && h <= 2000;
+        Art banner = artOf(json{{"art", it.value()}}, sane ? sized(w, h) : sized(750, 340));
         banner.title = str(it.value(), "title");
         banner.subtitle = str(it.value(), "subtitle");
         out["banner/" + it.key() + ".png"] = banner;

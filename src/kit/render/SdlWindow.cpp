@@ -8,7 +8,9 @@
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/Painter.h"
+#include "kit/ui/Pasteboard.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Window.h"
@@ -70,10 +72,12 @@ SdlWindow::SdlWindow(View& root, double windowScale)
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     frame_ = Surface(pixelW_, pixelH_, scale_);
     SDL_StartTextInput();
+    Pasteboard::general().setMirror([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     running_ = true;
 }
 
 SdlWindow::~SdlWindow() {
+    if (texture_) Pasteboard::general().setMirror(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) {
@@ -134,6 +138,51 @@ void SdlWindow::touchUp(Point p) {
     else dispatcher_.touchUp(p);
 }
 
+namespace {
+
+// How far one notch of the wheel moves the content, in points.
+constexpr double kWheelStep = 40;
+
+// Whether `sv` can still move by `delta` along the axis of `delta`.
+bool canMove(const ScrollView& sv, double delta, bool vertical) {
+    if (delta == 0) return false;
+    if (vertical ? !sv.canScrollVertically() : !sv.canScrollHorizontally()) return false;
+    const double at = vertical ? sv.contentOffset().y : sv.contentOffset().x;
+    const double lo = vertical ? sv.minContentOffset().y : sv.minContentOffset().x;
+    const double hi = vertical ? sv.maxContentOffset().y : sv.maxContentOffset().x;
+    return delta > 0 ? at < hi : at > lo;
+}
+
+}  // namespace
+
+void SdlWindow::wheel(Point p, double dx, double dy) {
+    const bool vertical = dy != 0;
+    const double delta = vertical ? dy : dx;
+    // The innermost scroll view under the pointer that can still move that
+    // way: a sideways strip inside a page passes an up-down turn to the page.
+    ScrollView* target = nullptr;
+    for (View* v = root_.hitTest(p).get(); v; v = v->superviewPointer()) {
+        auto* sv = dynamic_cast<ScrollView*>(v);
+        if (sv && canMove(*sv, delta, vertical)) {
+            target = sv;
+            break;
+        }
+    }
+    if (!target) return;
+    auto keep = target->shared_from_this();
+    // A paging view moves a page; any view stops at its ends (no bounce, so
+    // no pull-to-refresh from the wheel).
+    const double page = vertical ? target->bounds().height() : target->bounds().width();
+    double step = target->pagingEnabled ? (delta > 0 ? page : -page) : delta;
+    const double at = vertical ? target->contentOffset().y : target->contentOffset().x;
+    const double lo = vertical ? target->minContentOffset().y : target->minContentOffset().x;
+    const double hi = vertical ? target->maxContentOffset().y : target->maxContentOffset().x;
+    step = std::clamp(at + step, lo, hi) - at;
+    target->beginDragging();
+    target->dragBy(vertical ? Point(0, step) : Point(step, 0));
+    target->endDragging();
+}
+
 void SdlWindow::handleEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: running_ = false; break;
@@ -155,6 +204,21 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
             touchUp(toPoints(e.button.x, e.button.y));
         }
         break;
+    case SDL_MOUSEWHEEL: {
+        float x = static_cast<float>(e.wheel.mouseX), y = static_cast<float>(e.wheel.mouseY);
+        if (renderer_) SDL_RenderWindowToLogical(renderer_, e.wheel.mouseX, e.wheel.mouseY, &x, &y);
+        const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        // Away from the user (up) shows what is above: the offset shrinks.
+        double dy = -e.wheel.preciseY * flip * kWheelStep;
+        double dx = e.wheel.preciseX * flip * kWheelStep;
+        if (SDL_GetModState() & KMOD_SHIFT) {
+            if (dx == 0) dx = dy;
+            dy = 0;
+        }
+        if (dy != 0) dx = 0;
+        wheel(toPoints(static_cast<int>(x), static_cast<int>(y)), dx, dy);
+        break;
+    }
     case SDL_TEXTINPUT: typeText(e.text.text); break;
     case SDL_KEYDOWN: pressKey(e.key.keysym.sym); break;
     default: break;

@@ -17,8 +17,12 @@ class Window;
 
 // Shows a view tree in an SDL2 window of the tree's size: 375 × 667 points
 // are drawn at scale 2 (750 × 1334 pixels). A mouse click is a tap, a drag
-// moves the finger (scroll views scroll), typed text and Backspace/Return
-// go to the first responder. The kit's main run loop turns between frames.
+// moves the finger (scroll views scroll), typed text and Backspace go to the
+// first responder, and Return is the return key of the focused field. The
+// mouse wheel scrolls the scroll view under the pointer (Shift turns it
+// sideways). While the window is open, text the app copies to its
+// pasteboard also goes to the desktop's clipboard. The kit's main run loop
+// turns between frames.
 // A kit::Window root takes the events through its own touch and key entry
 // points; any other view gets them through a TouchDispatcher of its own.
 //
@@ -60,6 +64,9 @@ private:
     void touchMove(Point p);
     void touchUp(Point p);
     void pressKey(int keycode);
+    // The wheel under window point `p`: `dx`, `dy` in points, positive
+    // towards the end of the content.
+    void wheel(Point p, double dx, double dy);
 
     View& root_;
     Window* kitWindow_ = nullptr;  // root_ when it is a Window

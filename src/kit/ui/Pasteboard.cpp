@@ -10,6 +10,10 @@ Pasteboard& Pasteboard::general() {
 void Pasteboard::setString(const std::string& text) {
     string_ = text;
     ++changeCount_;
+    if (mirror_) {
+        auto mirror = mirror_;
+        mirror(text);
+    }
 }
 
 void Pasteboard::clear() {

@@ -9,7 +9,11 @@
 #include "kit/render/Renderer.h"
 #include "kit/render/SdlWindow.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Pasteboard.h"
+#include "kit/ui/RefreshHeader.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextFieldDelegate.h"
 #include "kit/ui/Window.h"
 
 using namespace kit;
@@ -100,6 +104,78 @@ TEST_F(SdlWindowTest, ShowsTheTreeAndTurnsClicksAndKeysIntoTapsAndTyping) {
         SDL_PushEvent(&quit);
         EXPECT_FALSE(window.step(0));
     }
+}
+
+// The desktop's ways in a phone window: the wheel scrolls what is under the
+// pointer, Return is the focused field's return key, copied text reaches
+// the desktop clipboard.
+TEST_F(SdlWindowTest, WheelReturnAndClipboardWorkAsOnTheDesktop) {
+    auto root = make<Window>(Rect(0, 0, 375, 667));
+    auto page = make<ScrollView>(Rect(0, 0, 375, 667));
+    page->setContentSize(Size(0, 2000));
+    int refreshes = 0;
+    RefreshHeader::install(page, [&refreshes] { ++refreshes; });
+    auto strip = make<ScrollView>(Rect(0, 100, 375, 150));
+    strip->setContentSize(Size(1500, 0));
+    page->addSubview(strip);
+    auto field = make<TextField>(Rect(20, 400, 300, 40));
+    page->addSubview(field);
+    root->addSubview(page);
+    root->makeKeyAndVisible();
+
+    SdlWindow window(*root, 0.5);  // window pixels are points
+    if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
+    auto wheel = [&](int x, int y, float dx, float dy, SDL_Keymod mods = KMOD_NONE) {
+        SDL_SetModState(mods);
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        e.wheel.preciseX = dx;
+        e.wheel.preciseY = dy;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        window.handleEvent(e);
+        SDL_SetModState(KMOD_NONE);
+    };
+
+    // Up at the top: nothing moves, and no pull-to-refresh.
+    wheel(200, 500, 0, 1);
+    EXPECT_EQ(page->contentOffset(), Point(0, 0));
+    EXPECT_EQ(refreshes, 0);
+    // Down over the sideways strip: the page, which can move that way, scrolls.
+    wheel(200, 150, 0, -2);
+    EXPECT_EQ(page->contentOffset(), Point(0, 80));
+    EXPECT_EQ(strip->contentOffset(), Point(0, 0));
+    // Sideways (a tilt, or Shift with the wheel) over the strip moves the strip.
+    wheel(200, 100, 1, 0);
+    EXPECT_EQ(strip->contentOffset(), Point(40, 0));
+    wheel(200, 100, 0, -1, KMOD_LSHIFT);
+    EXPECT_EQ(strip->contentOffset(), Point(80, 0));
+    EXPECT_EQ(page->contentOffset(), Point(0, 80));
+    // The page stops at its end.
+    for (int i = 0; i < 60; ++i) wheel(200, 500, 0, -1);
+    EXPECT_EQ(page->contentOffset(), Point(0, 2000 - 667));
+
+    // Return on the focused field asks its delegate, as the phone's key does.
+    struct Returns : TextFieldDelegate {
+        int count = 0;
+        bool textFieldShouldReturn(TextField&) override { return ++count, true; }
+    };
+    auto returns = std::make_shared<Returns>();
+    field->setDelegate(returns);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN;
+    window.handleEvent(enter);
+    EXPECT_EQ(returns->count, 1);
+    field->resignFirstResponder();
+
+    // Text the app copies goes to the desktop's clipboard too.
+    Pasteboard::general().setString("GIFT-8H3K-22QX");
+    char* desktop = SDL_GetClipboardText();
+    EXPECT_STREQ(desktop, "GIFT-8H3K-22QX");
+    SDL_free(desktop);
 }
 
 }  // namespace
