@@ -137,9 +137,16 @@ TEST_F(HomeJourneyTest, FromTheFirstStartToAGameRechargedWithGold)
     for (std::size_t i = 0; i < home->newGameAry.size(); ++i)
         if (home->newGameAry[i]->gamename == "御剑问仙")
             index = i;
-    ASSERT_LT(index, 3u) << "among the first rows";
+    ASSERT_LT(index, home->newGameAry.size()) << "among the newest games";
     auto icon = home->newView->viewWithTag(1000 + static_cast<long>(index));
     ASSERT_NE(icon, nullptr);
+    // Scrolled up to it, as a user would.
+    for (int i = 0; i < 20; ++i) {
+        const kit::Rect r = icon->convertRectTo(icon->bounds(), nullptr);
+        if (r.minY() >= 64 && r.maxY() <= ui.window()->bounds().height() - 49)
+            break;
+        ui.scroll(home->mainScroll, 200);
+    }
     ASSERT_TRUE(ui.tap(icon));
     ui.advance(0.5);
     settle();

@@ -385,7 +385,8 @@ TEST_F(HomeTest, EveryEntryPushesItsScreenWithTheTabBarHidden)
             EXPECT_EQ(search->gamename, "");
         }
         ui.navigationController()->pop(false);
-        ui.advance(0.5);
+        settle();
+        ui.advance(2.5);  // the opened screen's toasts have faded
         ui.scroll(home->mainScroll, -2000);
     }
     // The hot games' "更多游戏" once their section shows.

@@ -120,9 +120,12 @@ TEST_F(RankTest, PodiumAndRowsOpenTheSearchForTheGamesName)
     search = openedSearch();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->gamename, "游戏4");
+    settle();  // the search's own requests
+    const std::size_t asked = service.count("gamelist");
     nav->pop(false);
     ui.advance(1);
-    EXPECT_EQ(service.count("gamelist"), 1u) << "coming back asks nothing";
+    settle();
+    EXPECT_EQ(service.count("gamelist"), asked) << "coming back asks nothing";
     EXPECT_EQ(rank->gameTableview->numberOfRowsInSection(0), 9);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/foundation/Settings.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
 #include "service/DBHelper.h"
 #include "support/ScreenDriver.h"
@@ -26,6 +27,9 @@ protected:
     {
         kit::Settings::set("service_url", service.url());
         signOutAndClearFlag();
+        // The home page's first-run guide has been seen: the screens under
+        // test lie in the shell without the guide over them.
+        kit::UserDefaults::standard().setString("isFirstOperation", "NO");
         DBHelper db;
         db.inittables();
         db.close();
