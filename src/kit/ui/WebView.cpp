@@ -294,7 +294,7 @@ bool WebView::ensurePage() {
     if (!factory) return false;
     page_ = factory(*this);
     if (!page_) return false;
-    page_->setSize(bounds().size);
+    page_->setSize(pageRect().size);
     for (const auto& [name, handler] : handlers_) page_->addScriptMessageName(name);
     return true;
 }
@@ -403,27 +403,49 @@ void WebView::pageScriptMessage(const std::string& name, const std::string& json
 }
 
 void WebView::boundsSizeDidChange(Size oldSize) {
-    if (page_) page_->setSize(bounds().size);
+    if (page_) page_->setSize(pageRect().size);
+}
+
+void WebView::setSystemInset(const EdgeInsets& inset) {
+    if (systemInset_ == inset) return;
+    systemInset_ = inset;
+    if (page_) page_->setSize(pageRect().size);
+}
+
+Rect WebView::pageRect() const {
+    const Rect b = bounds();
+    const double top = std::clamp(systemInset_.top, 0.0, b.size.height);
+    const double bottom = std::clamp(systemInset_.bottom, 0.0, b.size.height - top);
+    return Rect(b.origin.x, b.origin.y + top, b.size.width, b.size.height - top - bottom);
 }
 
 void WebView::draw(Canvas& canvas, const Rect& dirty) {
     const Rect r = bounds();
     if (r.size.width <= 0 || r.size.height <= 0) return;
-    if (page_ && page_->paint(canvas, r)) return;
+    if (page_) {
+        // The strips under the bars, as the page's own white.
+        canvas.fillRect(r, Color::white());
+        if (page_->paint(canvas, pageRect())) return;
+    }
     // No engine: a plain sheet where the page would be.
     canvas.fillRect(r, Color::fromHex(0xf4f4f4));
+}
+
+Point WebView::toPage(Point p) const {
+    const Rect r = pageRect();
+    return Point(p.x - r.origin.x, p.y - r.origin.y);
 }
 
 void WebView::touchesBegan(const Touch& t) {
     if (!page_) return View::touchesBegan(t);
     fingerDown_ = true;
     fingerScrolls_ = false;
-    fingerStart_ = fingerLast_ = t.locationIn(this);
+    fingerStart_ = fingerLast_ = toPage(t.locationIn(this));
 }
 
 void WebView::touchesMoved(const Touch& t) {
     if (!page_ || !fingerDown_) return View::touchesMoved(t);
-    const Point p = t.locationIn(this);
+    const Point p = toPage(t.locationIn(this));
     if (!fingerScrolls_ && std::hypot(p.x - fingerStart_.x, p.y - fingerStart_.y) < touchSlop) return;
     fingerScrolls_ = true;
     // The content follows the finger: a finger moving up shows what lies below.
@@ -434,7 +456,7 @@ void WebView::touchesMoved(const Touch& t) {
 void WebView::touchesEnded(const Touch& t) {
     if (!page_ || !fingerDown_) return View::touchesEnded(t);
     fingerDown_ = false;
-    if (!fingerScrolls_) page_->click(t.locationIn(this));
+    if (!fingerScrolls_) page_->click(toPage(t.locationIn(this)));
 }
 
 void WebView::touchesCancelled(const Touch& t) {

@@ -111,6 +111,13 @@ public:
     static constexpr std::size_t maxScriptMessageBytes = 64 * 1024;
     static constexpr int maxScriptMessageDepth = 32;
 
+    // The bars that lie over the view (set by a navigation controller, as
+    // for a scroll view): the page is laid out and drawn between them.
+    void setSystemInset(const EdgeInsets& inset);
+    EdgeInsets systemInset() const { return systemInset_; }
+    // Where the page lies, in the view's bounds coordinates.
+    Rect pageRect() const;
+
     void draw(Canvas& canvas, const Rect& dirty) override;
     void touchesBegan(const Touch& t) override;
     void touchesMoved(const Touch& t) override;
@@ -143,6 +150,7 @@ private:
     // Hands the load to the engine's page; false when there is no page.
     bool loadInPage(const std::string& url, const std::string& html, WebNavigationAction::Type type, HistoryOp op);
     bool ensurePage();
+    Point toPage(Point p) const;  // from bounds coordinates
 
     // WebPageClient
     bool pageWillNavigate(const WebNavigationAction& action, bool userActivated) override;
@@ -176,6 +184,7 @@ private:
     std::uint64_t nextObserver_ = 1;
 
     std::unique_ptr<WebPage> page_;
+    EdgeInsets systemInset_;
     std::string pageURL_;  // the engine's address of the page shown or loading
     // Loads this view handed to the page whose navigation the page has not
     // reported yet: the delegate already decided them.

@@ -15,8 +15,9 @@ namespace {
 
 bool damaged = false;
 
-// Pixels a smooth-scroll step of 1.0 moves a page by (the engine's line step).
-constexpr double scrollStep = 40;
+// Points a smooth-scroll step of 1.0 moves a page of `length` points by:
+// the engine's wheel step, which grows with the page (length^(2/3)).
+double scrollStep(double length) { return std::pow(std::max(1.0, length), 2.0 / 3.0); }
 
 WebNavigationAction::Type actionType(WebKitNavigationType type) {
     switch (type) {
@@ -108,6 +109,12 @@ bool GtkWebPage::takeDamage() {
 
 GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : client_(client) {
     content_ = webkit_user_content_manager_new();
+    // A phone shows no scroll bars beside a page.
+    WebKitUserStyleSheet* noScrollBars = webkit_user_style_sheet_new(
+        "::-webkit-scrollbar { display: none; }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_, noScrollBars);
+    webkit_user_style_sheet_unref(noScrollBars);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                          content_, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -222,12 +229,26 @@ void GtkWebPage::click(Point p) {
 }
 
 void GtkWebPage::scroll(Point p, double dx, double dy) {
+    // The engine moves the page by whole pixels, dropping the fraction of
+    // each step: whole points are sent (half a point over, so nothing is
+    // dropped) and the rest is kept for the next move.
+    auto whole = [](double& rest, double d) {
+        rest += d;
+        const double points = std::trunc(rest);
+        rest -= points;
+        return points;
+    };
+    const double x = whole(scrollRest_.x, dx), y = whole(scrollRest_.y, dy);
+    if (x == 0 && y == 0) return;
+    auto steps = [](double points, double length) {
+        return points == 0 ? 0.0 : (points + std::copysign(0.5, points)) / scrollStep(length);
+    };
     GdkEvent* e = gdk_event_new(GDK_SCROLL);
     e->scroll.x = p.x;
     e->scroll.y = p.y;
     e->scroll.direction = GDK_SCROLL_SMOOTH;
-    e->scroll.delta_x = dx / scrollStep;
-    e->scroll.delta_y = dy / scrollStep;
+    e->scroll.delta_x = steps(x, gtk_widget_get_allocated_width(GTK_WIDGET(view_)));
+    e->scroll.delta_y = steps(y, gtk_widget_get_allocated_height(GTK_WIDGET(view_)));
     e->scroll.time = GDK_CURRENT_TIME;
     sendEvent(GTK_WIDGET(view_), e);
 }
@@ -269,6 +290,9 @@ void GtkWebPage::loadChanged(int event) {
         client_.pageDidStart();
         break;
     case WEBKIT_LOAD_COMMITTED:
+        // Going back or forward moves the current entry without changing
+        // the list: the history is read again at every commit.
+        historyChanged();
         client_.pageDidCommit();
         break;
     case WEBKIT_LOAD_FINISHED:
@@ -298,6 +322,7 @@ void GtkWebPage::propertyChanged(const char* name) {
     } else if (property == "uri") {
         const char* uri = webkit_web_view_get_uri(view_);
         client_.pageURLChanged(uri ? uri : "");
+        if (!webkit_web_view_is_loading(view_)) historyChanged();  // a move within the page
     }
 }
 

@@ -53,6 +53,7 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     std::map<std::string, std::unique_ptr<Handler>> handlers_;
     bool failed_ = false;  // the load under way failed (no finish then)
+    Point scrollRest_;     // what a scroll left under a whole point
 };
 
 }  // namespace kit

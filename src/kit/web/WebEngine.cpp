@@ -55,11 +55,20 @@ bool drainGLib() {
     return GtkWebPage::takeDamage();
 }
 
+void installFactory() {
+    WebView::setPageFactory([](WebPageClient& client) -> std::unique_ptr<WebPage> {
+        return std::make_unique<CountedPage>(client, state().context);
+    });
+}
+
 }  // namespace
 
 bool WebEngine::start(const std::string& dataDirectory) {
     EngineState& s = state();
-    if (s.tried) return s.started;
+    if (s.tried) {
+        if (s.started) installFactory();
+        return s.started;
+    }
     s.tried = true;
     if (!hasDisplay()) {
         s.failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
@@ -98,9 +107,7 @@ bool WebEngine::start(const std::string& dataDirectory) {
     webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
     RunLoop::main().addDrain(drainGLib);
-    WebView::setPageFactory([](WebPageClient& client) -> std::unique_ptr<WebPage> {
-        return std::make_unique<CountedPage>(client, state().context);
-    });
+    installFactory();
     s.started = true;
     Log::line("web engine: WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
               std::to_string(webkit_get_minor_version()) + " started");

@@ -13,7 +13,8 @@ namespace kit {
 // run real pages. It needs a display (an X server such as Xvfb, or a
 // broadway server); without one it returns false and web views stay
 // recorders that draw a placeholder. GTK can start once per process: later
-// calls give the first call's answer.
+// calls give the first call's answer (and install the page factory again
+// after WebView::setPageFactory(nullptr) took it away).
 //
 // `dataDirectory` keeps cookies, storage and the HTTP cache of pages across
 // runs; empty keeps nothing on disk (tests).

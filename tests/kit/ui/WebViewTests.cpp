@@ -389,6 +389,14 @@ TEST_F(WebViewPageTest, ATapClicksThePageAndADragScrollsIt) {
 
     web->setFrame(Rect(0, 0, 200, 100));
     EXPECT_EQ(page->size, Size(200, 100));
+
+    // Under a navigation bar the page lies below it: touches land in the
+    // page's own points.
+    web->setFrame(Rect(0, 0, 375, 667));
+    web->setSystemInset(EdgeInsets(64, 0, 0, 0));
+    EXPECT_EQ(page->size, Size(375, 603));
+    window->sendTap(Point(100, 164));
+    EXPECT_EQ(page->calls.back(), "click 100,100");
 }
 
 }  // namespace
