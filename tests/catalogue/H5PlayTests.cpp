@@ -21,7 +21,6 @@
 #include "service/TempData.h"
 #include "service/UserModel.h"
 #include "shell/BaseNavVC.h"
-#include "support/ScreenAssertions.h"
 #include "support/ScreenDriver.h"
 #include "support/WebPages.h"
 

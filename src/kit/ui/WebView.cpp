@@ -423,9 +423,11 @@ void WebView::draw(Canvas& canvas, const Rect& dirty) {
     const Rect r = bounds();
     if (r.size.width <= 0 || r.size.height <= 0) return;
     if (page_) {
-        // The strips under the bars, as the page's own white.
-        canvas.fillRect(r, Color::white());
-        if (page_->paint(canvas, pageRect())) return;
+        // The strips under the bars, white as a page.
+        const Rect p = pageRect();
+        if (p.y() > r.y()) canvas.fillRect(Rect(r.x(), r.y(), r.width(), p.y() - r.y()), Color::white());
+        if (p.maxY() < r.maxY()) canvas.fillRect(Rect(r.x(), p.maxY(), r.width(), r.maxY() - p.maxY()), Color::white());
+        if (page_->paint(canvas, p)) return;
     }
     // No engine: a plain sheet where the page would be.
     canvas.fillRect(r, Color::fromHex(0xf4f4f4));

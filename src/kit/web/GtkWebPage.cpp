@@ -54,8 +54,9 @@ void onHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpoint
 // without a UI delegate.
 gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
 
-gboolean onDamage(GtkWidget*, GdkEvent*, gpointer) {
+gboolean onDamage(GtkWidget*, GdkEvent*, gpointer data) {
     damaged = true;
+    pageOf(data)->markDrawn();
     return FALSE;
 }
 
@@ -202,9 +203,11 @@ bool GtkWebPage::paint(Canvas& canvas, const Rect& rect) {
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(cr);
     cairo_translate(cr, rect.origin.x, rect.origin.y);
-    // The page's white until it draws (its own background covers it).
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
+    // White until the engine has drawn the page once.
+    if (!drawn_) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
     gtk_widget_draw(GTK_WIDGET(view_), cr);
     cairo_restore(cr);
     return true;

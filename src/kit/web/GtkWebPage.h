@@ -36,6 +36,7 @@ public:
 
     // Set when any page drew something new since the last call.
     static bool takeDamage();
+    void markDrawn() { drawn_ = true; }
 
     // The engine's signals (C callbacks call these).
     struct Handler;
@@ -54,6 +55,7 @@ private:
     std::map<std::string, std::unique_ptr<Handler>> handlers_;
     bool failed_ = false;  // the load under way failed (no finish then)
     Point scrollRest_;     // what a scroll left under a whole point
+    bool drawn_ = false;   // the engine has drawn the page at least once
 };
 
 }  // namespace kit

@@ -133,6 +133,27 @@ TEST_F(WebEngineTest, ThePageIsDrawnInTheViewsFrame) {
     EXPECT_EQ(WebEngine::pages(), 1);
 }
 
+TEST_F(WebEngineTest, AMovingPageWakesTheWindowAndAStillOneLetsItRest) {
+    web->loadHTMLString("<html><body><canvas id=c width=300 height=300></canvas><script>"
+                        "var n = 0, g = document.getElementById('c').getContext('2d');"
+                        "function f() { g.fillStyle = n++ % 2 ? '#ff0000' : '#0000ff'; g.fillRect(0, 0, 300, 300);"
+                        " if (!window.still) requestAnimationFrame(f); }"
+                        "f(); document.addEventListener('click', function () { window.still = true; });"
+                        "</script></body></html>");
+    ASSERT_TRUE(pumpUntil([&] { return !recorder->finished.empty(); }));
+    auto busyTurns = [] {
+        int busy = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < end)
+            if (RunLoop::main().runOnce(0.01)) ++busy;
+        return busy;
+    };
+    EXPECT_GT(busyTurns(), 10);  // about 30 frames in half a second
+    window->sendTap(Point(10, 10));
+    busyTurns();
+    EXPECT_LT(busyTurns(), 3);
+}
+
 TEST_F(WebEngineTest, ATapReachesThePageAndADragScrollsIt) {
     web->loadHTMLString(
         "<html><body style='margin:0;height:3000px'><script>"
