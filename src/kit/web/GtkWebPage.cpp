@@ -155,9 +155,22 @@ GtkWebPage::~GtkWebPage() {
         webkit_user_content_manager_unregister_script_message_handler(content_, name.c_str());
     }
     webkit_web_view_stop_loading(view_);
-    gtk_widget_destroy(window_);
-    g_object_unref(window_);
-    g_object_unref(content_);
+    // The client may let its page go from inside one of the engine's
+    // signals: the engine's objects go on the next turn, outside it.
+    struct Remains {
+        GtkWidget* window;
+        WebKitUserContentManager* content;
+    };
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* remains = static_cast<Remains*>(data);
+            gtk_widget_destroy(remains->window);
+            g_object_unref(remains->window);
+            g_object_unref(remains->content);
+            delete remains;
+            return G_SOURCE_REMOVE;
+        },
+        new Remains{window_, content_});
 }
 
 void GtkWebPage::loadURL(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }

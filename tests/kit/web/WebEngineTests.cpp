@@ -235,6 +235,24 @@ TEST_F(WebEngineTest, AScriptMessageReachesItsHandlerAndAFailedLoadKeepsThePage)
     EXPECT_EQ(pixel(Point(200, 300)).hex(), 0xffcc00u);
 }
 
+TEST_F(WebEngineTest, AScreenMayLetItsWebViewGoWhenThePageFinishes) {
+    class Leaving : public WebViewNavigationDelegate {
+    public:
+        std::shared_ptr<WebView>* owner = nullptr;
+        void didFinishNavigation(WebView& web) override {
+            web.removeFromSuperview();
+            owner->reset();
+        }
+    };
+    auto leaving = std::make_shared<Leaving>();
+    leaving->owner = &web;
+    web->setNavigationDelegate(leaving);
+    std::weak_ptr<WebView> weak = web;
+    web->loadHTMLString("<p>bye</p>");
+    ASSERT_TRUE(pumpUntil([&] { return weak.expired(); }));
+    EXPECT_TRUE(pumpUntil([] { return WebEngine::pages() == 0; }));
+}
+
 // Without a display GTK cannot start: web views stay recorders and draw the
 // placeholder. Run in a fresh process, since GTK starts once per process.
 TEST(WebEngineWithoutDisplay, WebViewsStayRecordersAndDrawAPlaceholder) {
