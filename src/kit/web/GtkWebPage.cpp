@@ -311,10 +311,12 @@ void GtkWebPage::loadChanged(int event) {
         historyChanged();
         client_.pageDidCommit();
         break;
-    case WEBKIT_LOAD_FINISHED:
-        if (!failed_) client_.pageDidFinish();
+    case WEBKIT_LOAD_FINISHED: {
+        const bool failed = failed_;
         failed_ = false;
+        if (!failed) client_.pageDidFinish();
         break;
+    }
     default: break;
     }
 }
@@ -337,8 +339,8 @@ void GtkWebPage::propertyChanged(const char* name) {
         client_.pageLoadingChanged(webkit_web_view_is_loading(view_));
     } else if (property == "uri") {
         const char* uri = webkit_web_view_get_uri(view_);
-        client_.pageURLChanged(uri ? uri : "");
         if (!webkit_web_view_is_loading(view_)) historyChanged();  // a move within the page
+        client_.pageURLChanged(uri ? uri : "");
     }
 }
 

@@ -38,7 +38,8 @@ public:
     static bool takeDamage();
     void markDrawn() { drawn_ = true; }
 
-    // The engine's signals (C callbacks call these).
+    // The engine's signals (C callbacks call these). The client may let the
+    // page go in any call it gets: nothing of the page is touched after one.
     struct Handler;
     bool decidePolicy(void* decision, int type);
     void loadChanged(int event);
