@@ -438,6 +438,10 @@ Point WebView::toPage(Point p) const {
     return Point(p.x - r.origin.x, p.y - r.origin.y);
 }
 
+void WebView::wheel(Point p, double dx, double dy) {
+    if (page_) page_->scroll(toPage(p), dx, dy);
+}
+
 void WebView::touchesBegan(const Touch& t) {
     if (!page_) return View::touchesBegan(t);
     fingerDown_ = true;

@@ -118,6 +118,11 @@ public:
     // Where the page lies, in the view's bounds coordinates.
     Rect pageRect() const;
 
+    // A mouse wheel over the view at `p` (bounds coordinates): the page
+    // under it scrolls by (dx, dy) points, positive towards its end.
+    // Nothing without a page.
+    void wheel(Point p, double dx, double dy);
+
     void draw(Canvas& canvas, const Rect& dirty) override;
     void touchesBegan(const Touch& t) override;
     void touchesMoved(const Touch& t) override;

@@ -397,6 +397,8 @@ TEST_F(WebViewPageTest, ATapClicksThePageAndADragScrollsIt) {
     EXPECT_EQ(page->size, Size(375, 603));
     window->sendTap(Point(100, 164));
     EXPECT_EQ(page->calls.back(), "click 100,100");
+    web->wheel(Point(100, 300), 0, 40);
+    EXPECT_NEAR(page->scrolled.y, 240, 0.01);
 }
 
 }  // namespace
