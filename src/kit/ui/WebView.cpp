@@ -306,6 +306,9 @@ bool WebView::loadInPage(const std::string& url, const std::string& html, WebNav
     // not put to the delegate again.
     if (expected_.size() >= 8) expected_.erase(expected_.begin());
     expected_.push_back(Expected{url, type});
+    // The address is the one being loaded at once, as without an engine;
+    // the engine's own word follows (the last page again when it fails).
+    pageURLChanged(url);
     switch (op) {
     case HistoryOp::Push:
         if (html.empty()) page_->loadURL(url);

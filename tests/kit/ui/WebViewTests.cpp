@@ -258,6 +258,7 @@ TEST_F(WebViewPageTest, LoadsGoToThePageAndTheDelegateDecidesEachNavigationOnce)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->size, Size(375, 667));
     EXPECT_EQ(page->calls, (std::vector<std::string>{"+handler qqZone", "load http://m.test/index.php/Index/about_account"}));
+    EXPECT_EQ(web->url(), "http://m.test/index.php/Index/about_account");
     EXPECT_TRUE(delegate->events.empty());  // the engine says when it starts
     // The engine reports the load the view asked for (its address written
     // its own way): already decided.
