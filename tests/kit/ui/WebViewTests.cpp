@@ -366,7 +366,9 @@ TEST_F(WebViewPageTest, ScriptMessagesAreCheckedBeforeTheHandlerSeesThem) {
         bridge->received.clear();
         page->client.pageScriptMessage("qqZone", c.json);
         ASSERT_EQ(bridge->received.size(), c.delivered ? 1u : 0u);
-        if (c.delivered) EXPECT_EQ(bridge->received[0].body, c.body);
+        if (c.delivered) {
+            EXPECT_EQ(bridge->received[0].body, c.body);
+        }
     }
     // Brackets inside strings are text, not nesting.
     page->client.pageScriptMessage("qqZone", "\"" + std::string(40, '[') + "\"");
