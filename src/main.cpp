@@ -24,6 +24,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
+#include "kit/web/WebEngine.h"
 #include "shell/AppDelegate.h"
 
 namespace {
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
     if (!service.empty()) kit::Settings::set("service_url", service);
     if (small) kit::Screen::main().setMode(kit::Size{640, 960});
     kit::Renderer::install();
+    // Web pages run in the engine when there is a display; without one web
+    // views draw a placeholder.
+    if (!kit::WebEngine::start(kit::Paths::caches() + "/WebKit"))
+        std::cerr << "vexo: web pages are not shown (" << kit::WebEngine::failure() << ")\n";
 
     const bool firstStart = kit::UserDefaults::standard().stringForKey("isFirstOpen") != "NO";
     auto delegate = std::make_shared<AppDelegate>();

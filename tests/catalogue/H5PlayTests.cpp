@@ -1,11 +1,14 @@
 // The browser-game player: its address with the channel id, "刷新" and the
-// back item.
+// back item; with the web engine (under a display), the sandbox's game
+// drawn in the player and answering taps.
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "sandbox/SandboxPictures.h"
 
 #include "catalogue/H5PlayVC.h"
 #include "kit/foundation/Paths.h"
@@ -19,6 +22,7 @@
 #include "service/UserModel.h"
 #include "shell/BaseNavVC.h"
 #include "support/ScreenDriver.h"
+#include "support/WebPages.h"
 
 namespace fs = std::filesystem;
 
@@ -159,6 +163,51 @@ TEST_F(H5PlayTest, BackItemClosesThePlayerAndReleasesTheGame)
     item.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(web.expired());
+}
+
+TEST_F(H5PlayTest, WithoutAnEngineThePlayerShowsAPlaceholderAndStillWorks)
+{
+    auto player = open("http://127.0.0.1/h5?gid=3");
+    EXPECT_EQ(player->web()->page(), nullptr);
+    EXPECT_EQ(ui.pixel(kit::Point(187, 400)).hex(), 0xf4f4f4u);
+    ASSERT_TRUE(ui.tap("刷新"));
+    EXPECT_EQ(player->web()->loads().size(), 2u);
+}
+
+// Writes the window to $VEXO_KEEP_SHOTS/<name>.png when that is set.
+void keepShot(ScreenDriver& ui, const std::string& name)
+{
+    if (const char* keep = std::getenv("VEXO_KEEP_SHOTS"))
+        ui.shot(std::string(keep) + "/" + name + ".png");
+}
+
+TEST_F(H5PlayTest, PlaysTheSandboxGameAndATapReachesIt)
+{
+    WebPages pages;
+    if (!pages.start())
+        GTEST_SKIP() << pages.whyNot();
+    SandboxPictures server({});
+    ASSERT_TRUE(server.start());
+
+    auto player = open(server.base() + "/play/301");
+    auto web = player->web();
+    ASSERT_TRUE(web->page());
+    // The game's sky, drawn by the page's canvas below the bar.
+    const kit::Point sky(40, 120);
+    ASSERT_TRUE(ui.pumpUntil([&] { return web->title() == "点点乐 得分 0"; }, 20, "the game to load"));
+    EXPECT_TRUE(ui.pumpUntil([&] { return ui.render(), ui.pixel(sky).hex() == 0x3b82f6; }, 20, "the blue sky"));
+    keepShot(ui, "h5-game");
+
+    ui.tapAt(kit::Point(187, 420));
+    EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "点点乐 得分 1"; }, 10, "the tap to score"));
+    EXPECT_TRUE(ui.pumpUntil([&] { return ui.render(), ui.pixel(sky).hex() == 0x22c55e; }, 10, "the green sky"));
+    keepShot(ui, "h5-game-tapped");
+
+    // "刷新" starts the game again, with the channel id.
+    ASSERT_TRUE(ui.tap("刷新"));
+    EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "点点乐 得分 0"; }, 20, "the game to start again"));
+    EXPECT_EQ(web->url(), server.base() + "/play/301&tgid=7880001");
+    EXPECT_EQ(ui.topViewController(), player);
 }
 
 }  // namespace

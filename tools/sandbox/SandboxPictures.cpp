@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "SandboxPages.h"
 #include "kit/render/ImageCodec.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Surface.h"
@@ -23,6 +24,10 @@ bool SandboxPictures::start() {
     server_->Get(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         std::vector<std::uint8_t> bytes = png(req.matches[1]);
         if (bytes.empty()) {
+            if (auto page = SandboxPages::find(req.matches[1])) {
+                res.set_content(page->body, page->contentType);
+                return;
+            }
             // Pages the sample data links to (game downloads, H5 games,
             // invitations): a plain page says where the user is.
             res.set_content("<html><body><p>Vexo sandbox page</p></body></html>", "text/html; charset=utf-8");

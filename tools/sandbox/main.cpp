@@ -5,7 +5,8 @@
 //
 // Listens on 127.0.0.1 and prints, first line on stdout,
 //   SERVICE http://127.0.0.1:PORT/index.php/Vexo
-// then the SMS codes it "sends" and the orders it takes. Runs until SIGINT
+// then the addresses of its pictures and of its mobile web site (PICTURES,
+// MOBILE_SITE), then the SMS codes it "sends" and the orders it takes. Runs until SIGINT
 // or SIGTERM.
 
 #include <pthread.h>
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
 
     say("SERVICE " + service.url());
     say("PICTURES " + pictures.base());
+    // The mobile web site's pages (terms, help) are served beside the pictures.
+    say("MOBILE_SITE " + pictures.base());
     say("Sample user 13800138000; any phone number can sign in with the SMS code printed here. Ctrl-C stops.");
 
     // Serve until told to stop; now and then report what the app sent that

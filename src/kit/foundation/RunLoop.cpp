@@ -66,6 +66,25 @@ void RunLoop::removePoller(PollerId id) {
                    pollers_.end());
 }
 
+RunLoop::DrainId RunLoop::addDrain(Drain drain) {
+    DrainId id = nextDrain_++;
+    drains_.emplace_back(id, std::move(drain));
+    return id;
+}
+
+void RunLoop::removeDrain(DrainId id) {
+    std::erase_if(drains_, [id](const auto& d) { return d.first == id; });
+}
+
+bool RunLoop::runDrains() {
+    if (drains_.empty()) return false;
+    bool any = false;
+    auto drains = drains_;  // a drain may remove itself
+    for (auto& d : drains)
+        if (d.second && d.second()) any = true;
+    return any;
+}
+
 bool RunLoop::runPosted() {
     std::vector<Task> batch;
     {
@@ -115,6 +134,10 @@ bool RunLoop::fireDue(double upTo) {
 bool RunLoop::runOnce(double maxWait) {
     bool any = runPosted();
     double wait = maxWait;
+    if (!drains_.empty()) {
+        if (runDrains()) any = true;
+        wait = std::min(wait, maxDrainWait);
+    }
     {
         std::lock_guard<std::mutex> lock(postMutex_);
         if (!posted_.empty()) wait = 0;
@@ -131,6 +154,7 @@ bool RunLoop::runOnce(double maxWait) {
     } else if (wait > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.05)));
     }
+    any = runDrains() || any;
     any = runPosted() || any;
     any = fireDue(clock_->now()) || any;
     return any;

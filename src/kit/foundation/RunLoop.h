@@ -46,8 +46,20 @@ public:
     PollerId addPoller(Poller poller);
     void removePoller(PollerId id);
 
-    // One turn: run posted tasks, let pollers wait up to maxWait seconds,
-    // then fire due timers (real clock). Returns true if anything ran.
+    // Another event loop living in the process (GLib's, for the web
+    // engine): a drain handles whatever is ready without waiting and
+    // returns true when it did anything. Drains run every turn before and
+    // after the wait, and while any is registered a turn waits at most
+    // maxDrainWait seconds, so their events are not held up by the wait.
+    using Drain = std::function<bool()>;
+    using DrainId = std::uint64_t;
+    DrainId addDrain(Drain drain);
+    void removeDrain(DrainId id);
+    static constexpr double maxDrainWait = 0.005;
+
+    // One turn: run posted tasks and drains, let pollers wait up to maxWait
+    // seconds, run drains again, then fire due timers (real clock). Returns
+    // true if anything ran.
     bool runOnce(double maxWait = 0.0);
     // Real clock: runs until stop(). 
     void run();
@@ -85,6 +97,9 @@ private:
     std::uint64_t seq_ = 0;
     std::vector<std::pair<PollerId, Poller>> pollers_;
     PollerId nextPoller_ = 1;
+    bool runDrains();
+    std::vector<std::pair<DrainId, Drain>> drains_;
+    DrainId nextDrain_ = 1;
     bool stopped_ = false;
 };
 

@@ -64,12 +64,21 @@ bool Renderer::installed() { return gInstalled; }
 }  // namespace kit
 
 // Sanitizer builds: fontconfig, Pango and Cairo keep font data in caches
-// that LeakSanitizer cannot follow and free none of it at exit. Read only
-// by LeakSanitizer; an ordinary build never calls it.
+// that LeakSanitizer cannot follow and free none of it at exit; so does the
+// web engine (WebKitGTK, its JavaScript engine, GTK, GLib, D-Bus) with its
+// process-wide state. Read only by LeakSanitizer; an ordinary build never
+// calls it.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
            "leak:libpangoft2-1.0.so\n"
            "leak:libpangocairo-1.0.so\n"
            "leak:libpango-1.0.so\n"
-           "leak:libcairo.so\n";
+           "leak:libcairo.so\n"
+           "leak:libwebkit2gtk-4.1.so\n"
+           "leak:libjavascriptcoregtk-4.1.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libdbus-1.so\n";
 }

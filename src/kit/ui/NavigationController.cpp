@@ -11,6 +11,7 @@
 #include "kit/ui/TabBar.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
+#include "kit/ui/WebView.h"
 
 namespace kit {
 
@@ -207,14 +208,16 @@ void NavigationController::adjustScrollViewInsets() {
     auto v = top->viewIfLoaded();
     if (!v || v->subviews().empty()) return;
     auto scroll = std::dynamic_pointer_cast<ScrollView>(v->subviews().front());
-    if (!scroll) return;
+    auto web = std::dynamic_pointer_cast<WebView>(v->subviews().front());
+    if (!scroll && !web) return;
     EdgeInsets inset;
     if (bar_ && !bar_->hidden) inset.top = NavigationBar::kTotalHeight;
     if (auto tabs = tabBarController(); tabs && !hidesBottomBar()) {
         auto tb = tabs->tabBar();
         if (tb && !tb->hidden) inset.bottom = tb->bounds().height() > 0 ? tb->bounds().height() : 49;
     }
-    scroll->setSystemInset(inset);
+    if (scroll) scroll->setSystemInset(inset);
+    else web->setSystemInset(inset);
 }
 
 std::shared_ptr<TabBarItem> NavigationController::tabBarItem() {

@@ -88,9 +88,9 @@ public:
     // Whether a navigation controller inside a tab bar controller hides the
     // tab bar while this controller is on its stack (above the root).
     bool hidesBottomBarWhenPushed = false;
-    // When the view's first subview is a scroll view, a navigation controller
-    // insets it by the visible navigation bar (64) and tab bar (49), as the
-    // phone does for bars that content scrolls under.
+    // When the view's first subview is a scroll view (or a web view), a
+    // navigation controller insets it by the visible navigation bar (64) and
+    // tab bar (49), as the phone does for bars that content scrolls under.
     bool automaticallyAdjustsScrollViewInsets = true;
     void setHidesBottomBarWhenPushed(bool on) { hidesBottomBarWhenPushed = on; }
 

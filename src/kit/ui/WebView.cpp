@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
+#include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Canvas.h"
+#include "kit/ui/Touch.h"
 
 namespace kit {
 
@@ -29,13 +33,58 @@ std::optional<std::string> htmlTitle(const std::string& html) {
     t.erase(std::find_if(t.rbegin(), t.rend(), notSpace).base(), t.end());
     return t;
 }
+WebPageFactory& pageFactory() {
+    static WebPageFactory factory;
+    return factory;
+}
+
+// The deepest nesting of arrays and objects in a JSON text (strings skipped).
+int jsonDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Addresses the engine may write differently from how they were asked for
+// ("http://host" becomes "http://host/").
+bool sameAddress(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    auto bare = [](std::string s) {
+        if (!s.empty() && s.back() == '/') s.pop_back();
+        return s;
+    };
+    return bare(a) == bare(b);
+}
+
+// A finger that moves this far (points) scrolls the page instead of tapping.
+constexpr double touchSlop = 8;
 }  // namespace
+
+void WebView::setPageFactory(WebPageFactory factory) { pageFactory() = std::move(factory); }
+
+bool WebView::hasPageFactory() { return static_cast<bool>(pageFactory()); }
 
 WebView::WebView() = default;
 
 WebView::WebView(const Rect& frame) : View(frame) {}
 
-WebView::~WebView() = default;
+WebView::~WebView() {
+    // The page goes first: nothing it says while going reaches this view.
+    page_.reset();
+}
 
 bool WebView::hasScheme(const std::string& url) {
     auto colon = url.find(':');
@@ -85,6 +134,10 @@ void WebView::goForward() {
 }
 
 void WebView::stopLoading() {
+    if (page_) {
+        page_->stop();
+        return;
+    }
     if (!navigation_) return;
     navigation_ = 0;
     setLoading(false);
@@ -109,6 +162,7 @@ void WebView::navigate(const std::string& url, const std::string& html, WebNavig
         return;
     }
     loads_.push_back(Load{url, html, type});
+    if (loadInPage(url, html, type, op)) return;
     switch (op) {
     case HistoryOp::Push:
         if (index_ + 1 < static_cast<long>(entries_.size())) entries_.resize(static_cast<std::size_t>(index_ + 1));
@@ -160,6 +214,7 @@ void WebView::failLoading(const std::string& error) {
 }
 
 std::string WebView::url() const {
+    if (page_) return pageURL_;
     if (index_ < 0) return {};
     return entries_[static_cast<std::size_t>(index_)].url;
 }
@@ -171,10 +226,14 @@ std::vector<std::string> WebView::backForwardList() const {
 }
 
 void WebView::addScriptMessageHandler(std::weak_ptr<ScriptMessageHandler> handler, const std::string& name) {
+    const bool known = handlers_.count(name) > 0;
     handlers_[name] = std::move(handler);
+    if (page_ && !known) page_->addScriptMessageName(name);
 }
 
-void WebView::removeScriptMessageHandler(const std::string& name) { handlers_.erase(name); }
+void WebView::removeScriptMessageHandler(const std::string& name) {
+    if (handlers_.erase(name) && page_) page_->removeScriptMessageName(name);
+}
 
 bool WebView::hasScriptMessageHandler(const std::string& name) const {
     auto it = handlers_.find(name);
@@ -225,6 +284,193 @@ void WebView::setProgress(double p) {
     if (progress_ == p) return;
     progress_ = p;
     notify(Property::EstimatedProgress);
+}
+
+// ---- the engine ---------------------------------------------------------------
+
+bool WebView::ensurePage() {
+    if (page_) return true;
+    auto& factory = pageFactory();
+    if (!factory) return false;
+    page_ = factory(*this);
+    if (!page_) return false;
+    page_->setSize(pageRect().size);
+    for (const auto& [name, handler] : handlers_) page_->addScriptMessageName(name);
+    return true;
+}
+
+bool WebView::loadInPage(const std::string& url, const std::string& html, WebNavigationAction::Type type,
+                         HistoryOp op) {
+    if (!ensurePage()) return false;
+    // The delegate has decided this one: when the page reports it, it is
+    // not put to the delegate again.
+    if (expected_.size() >= 8) expected_.erase(expected_.begin());
+    expected_.push_back(Expected{url, type});
+    // The address is the one being loaded at once, as without an engine;
+    // the engine's own word follows (the last page again when it fails).
+    pageURLChanged(url);
+    switch (op) {
+    case HistoryOp::Push:
+        if (html.empty()) page_->loadURL(url);
+        else page_->loadHTML(html, url == "about:blank" ? std::string() : url);
+        break;
+    case HistoryOp::Back: page_->goBack(); break;
+    case HistoryOp::Forward: page_->goForward(); break;
+    case HistoryOp::Stay: page_->reload(); break;
+    }
+    return true;
+}
+
+bool WebView::pageWillNavigate(const WebNavigationAction& action, bool userActivated) {
+    auto keep = weak_from_this().lock();
+    for (auto it = expected_.begin(); it != expected_.end(); ++it) {
+        if (it->type == action.type && sameAddress(it->url, action.url)) {
+            expected_.erase(expected_.begin(), it + 1);
+            return true;
+        }
+    }
+    if (auto d = navigationDelegate()) {
+        if (!d->decidePolicy(*this, action)) return false;
+    }
+    if (!isWebAddress(action.url)) {
+        // Only a tapped link may hand an address to another app; a page's
+        // script may not open apps by itself.
+        if (hasScheme(action.url) && userActivated) Application::shared().openURL(action.url);
+        return false;
+    }
+    loads_.push_back(Load{action.url, {}, action.type});
+    return true;
+}
+
+void WebView::pageDidStart() {
+    auto keep = weak_from_this().lock();
+    if (auto d = navigationDelegate()) d->didStartProvisionalNavigation(*this);
+}
+
+void WebView::pageDidCommit() {
+    auto keep = weak_from_this().lock();
+    if (auto d = navigationDelegate()) d->didCommitNavigation(*this);
+}
+
+void WebView::pageDidFinish() {
+    auto keep = weak_from_this().lock();
+    if (auto d = navigationDelegate()) d->didFinishNavigation(*this);
+}
+
+void WebView::pageDidFail(const std::string& error) {
+    auto keep = weak_from_this().lock();
+    if (auto d = navigationDelegate()) d->didFailNavigation(*this, error);
+}
+
+void WebView::pageLoadingChanged(bool loading) {
+    auto keep = weak_from_this().lock();
+    setLoading(loading);
+}
+
+void WebView::pageTitleChanged(const std::string& title) {
+    auto keep = weak_from_this().lock();
+    setTitle(title);
+}
+
+void WebView::pageProgressChanged(double progress) {
+    auto keep = weak_from_this().lock();
+    setProgress(progress);
+}
+
+void WebView::pageURLChanged(const std::string& url) {
+    auto keep = weak_from_this().lock();
+    if (pageURL_ == url) return;
+    pageURL_ = url;
+    notify(Property::URL);
+}
+
+void WebView::pageHistoryChanged(std::vector<HistoryEntry> entries, long current) {
+    entries_.clear();
+    for (auto& e : entries) entries_.push_back(Entry{std::move(e.url), {}, std::move(e.title)});
+    index_ = entries_.empty() ? -1 : std::clamp(current, 0L, static_cast<long>(entries_.size()) - 1);
+}
+
+void WebView::pageScriptMessage(const std::string& name, const std::string& json) {
+    auto keep = weak_from_this().lock();
+    if (json.size() > maxScriptMessageBytes || jsonDepth(json) > maxScriptMessageDepth) {
+        Log::line("web view: script message to " + name + " dropped (" + std::to_string(json.size()) + " bytes)");
+        return;
+    }
+    // A script that posts nothing (undefined) gives no text: JSON null.
+    nlohmann::json body = json.empty() ? nlohmann::json() : nlohmann::json::parse(json, nullptr, false);
+    if (body.is_discarded()) {
+        Log::line("web view: script message to " + name + " is no JSON value");
+        return;
+    }
+    deliverScriptMessage(name, body);
+}
+
+void WebView::boundsSizeDidChange(Size oldSize) {
+    if (page_) page_->setSize(pageRect().size);
+}
+
+void WebView::setSystemInset(const EdgeInsets& inset) {
+    if (systemInset_ == inset) return;
+    systemInset_ = inset;
+    if (page_) page_->setSize(pageRect().size);
+}
+
+Rect WebView::pageRect() const {
+    const Rect b = bounds();
+    const double top = std::clamp(systemInset_.top, 0.0, b.size.height);
+    const double bottom = std::clamp(systemInset_.bottom, 0.0, b.size.height - top);
+    return Rect(b.origin.x, b.origin.y + top, b.size.width, b.size.height - top - bottom);
+}
+
+void WebView::draw(Canvas& canvas, const Rect& dirty) {
+    const Rect r = bounds();
+    if (r.size.width <= 0 || r.size.height <= 0) return;
+    if (page_) {
+        // The strips under the bars, white as a page.
+        const Rect p = pageRect();
+        if (p.y() > r.y()) canvas.fillRect(Rect(r.x(), r.y(), r.width(), p.y() - r.y()), Color::white());
+        if (p.maxY() < r.maxY()) canvas.fillRect(Rect(r.x(), p.maxY(), r.width(), r.maxY() - p.maxY()), Color::white());
+        if (page_->paint(canvas, p)) return;
+    }
+    // No engine: a plain sheet where the page would be.
+    canvas.fillRect(r, Color::fromHex(0xf4f4f4));
+}
+
+Point WebView::toPage(Point p) const {
+    const Rect r = pageRect();
+    return Point(p.x - r.origin.x, p.y - r.origin.y);
+}
+
+void WebView::wheel(Point p, double dx, double dy) {
+    if (page_) page_->scroll(toPage(p), dx, dy);
+}
+
+void WebView::touchesBegan(const Touch& t) {
+    if (!page_) return View::touchesBegan(t);
+    fingerDown_ = true;
+    fingerScrolls_ = false;
+    fingerStart_ = fingerLast_ = toPage(t.locationIn(this));
+}
+
+void WebView::touchesMoved(const Touch& t) {
+    if (!page_ || !fingerDown_) return View::touchesMoved(t);
+    const Point p = toPage(t.locationIn(this));
+    if (!fingerScrolls_ && std::hypot(p.x - fingerStart_.x, p.y - fingerStart_.y) < touchSlop) return;
+    fingerScrolls_ = true;
+    // The content follows the finger: a finger moving up shows what lies below.
+    page_->scroll(fingerStart_, fingerLast_.x - p.x, fingerLast_.y - p.y);
+    fingerLast_ = p;
+}
+
+void WebView::touchesEnded(const Touch& t) {
+    if (!page_ || !fingerDown_) return View::touchesEnded(t);
+    fingerDown_ = false;
+    if (!fingerScrolls_) page_->click(toPage(t.locationIn(this)));
+}
+
+void WebView::touchesCancelled(const Touch& t) {
+    if (!page_) return View::touchesCancelled(t);
+    fingerDown_ = false;
 }
 
 }  // namespace kit

@@ -12,13 +12,22 @@
 #include "kit/ui/ScriptMessageHandler.h"
 #include "kit/ui/View.h"
 #include "kit/ui/WebNavigationAction.h"
+#include "kit/ui/WebPage.h"
 #include "kit/ui/WebViewNavigationDelegate.h"
 
 namespace kit {
 
-// An embedded browser that runs no page: it keeps what it was asked to
-// load, its back-forward history, its loading state and title, and tells
-// its navigation delegate and observers as a browser would.
+// An embedded browser. With a page factory installed (the web engine, see
+// kit/web/WebEngine.h) each web view runs its pages in a real engine: the
+// page is drawn in the view's bounds, a tap on the view is a click in the
+// page and a finger that moves scrolls it; loading, title, progress,
+// address and history follow the engine, and page scripts post messages to
+// the handlers added by name.
+//
+// Without an engine (no factory, or no display to run one) the web view runs
+// no page: it keeps what it was asked to load, its back-forward history,
+// its loading state and title, tells its navigation delegate and observers
+// as a browser would, and draws a plain placeholder.
 //
 // A navigation (load, reload, back, forward, a followed link) first asks
 // the delegate's decidePolicy. An address whose scheme is not a web scheme
@@ -29,7 +38,14 @@ namespace kit {
 // didCommitNavigation) and, with autoFinish, finishes on the next turn of
 // the run loop; a test may finish or fail it itself first. Script messages
 // come in through deliverScriptMessage, as a page's script would post them.
-class WebView : public View {
+//
+// With an engine the same rules hold for the loads the app asks for; the
+// navigations a page starts itself (links, forms, scripts, redirects) are
+// put to the delegate's decidePolicy as well. A page may hand an address of
+// another app to the application only from a link the user tapped. Pages
+// that the engine cannot show (downloads) are not fetched, and a page that
+// cannot be loaded leaves the view as it was.
+class WebView : public View, private WebPageClient {
 public:
     enum class Property { Loading, Title, EstimatedProgress, URL };
     using Observer = std::function<void(WebView&, Property)>;
@@ -82,12 +98,44 @@ public:
     std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t id);
 
-    // ---- the page's side -------------------------------------------------
+    // ---- the engine ------------------------------------------------------
+    // Makes the pages of web views from now on (null: no engine). Views
+    // that already have a page keep it.
+    static void setPageFactory(WebPageFactory factory);
+    static bool hasPageFactory();
+    // The engine's page behind this view; null while no page was made
+    // (before the first load) or when there is no engine.
+    WebPage* page() const { return page_.get(); }
+    // The largest script message taken from a page, as JSON text, and its
+    // deepest nesting; a bigger or deeper message is dropped.
+    static constexpr std::size_t maxScriptMessageBytes = 64 * 1024;
+    static constexpr int maxScriptMessageDepth = 32;
+
+    // The bars that lie over the view (set by a navigation controller, as
+    // for a scroll view): the page is laid out and drawn between them.
+    void setSystemInset(const EdgeInsets& inset);
+    EdgeInsets systemInset() const { return systemInset_; }
+    // Where the page lies, in the view's bounds coordinates.
+    Rect pageRect() const;
+
+    // A mouse wheel over the view at `p` (bounds coordinates): the page
+    // under it scrolls by (dx, dy) points, positive towards its end.
+    // Nothing without a page.
+    void wheel(Point p, double dx, double dy);
+
+    void draw(Canvas& canvas, const Rect& dirty) override;
+    void touchesBegan(const Touch& t) override;
+    void touchesMoved(const Touch& t) override;
+    void touchesEnded(const Touch& t) override;
+    void touchesCancelled(const Touch& t) override;
+
+    // ---- the page's side (without an engine) ------------------------------
     // Finishes the load under way; `title` is the page's title (for an HTML
     // text, its <title> unless given).
     void finishLoading(std::optional<std::string> title = std::nullopt);
     void failLoading(const std::string& error);
-    // The user follows a link in the page.
+    // The user follows a link in the page (with an engine: the page goes
+    // there as if a link was tapped).
     void followLink(const std::string& url);
     bool autoFinish = true;
 
@@ -104,6 +152,24 @@ private:
     };
     enum class HistoryOp { Push, Back, Forward, Stay };
     void navigate(const std::string& url, const std::string& html, WebNavigationAction::Type type, HistoryOp op);
+    // Hands the load to the engine's page; false when there is no page.
+    bool loadInPage(const std::string& url, const std::string& html, WebNavigationAction::Type type, HistoryOp op);
+    bool ensurePage();
+    Point toPage(Point p) const;  // from bounds coordinates
+
+    // WebPageClient
+    bool pageWillNavigate(const WebNavigationAction& action, bool userActivated) override;
+    void pageDidStart() override;
+    void pageDidCommit() override;
+    void pageDidFinish() override;
+    void pageDidFail(const std::string& error) override;
+    void pageLoadingChanged(bool loading) override;
+    void pageTitleChanged(const std::string& title) override;
+    void pageProgressChanged(double progress) override;
+    void pageURLChanged(const std::string& url) override;
+    void pageHistoryChanged(std::vector<HistoryEntry> entries, long current) override;
+    void pageScriptMessage(const std::string& name, const std::string& json) override;
+    void boundsSizeDidChange(Size oldSize) override;
     void setLoading(bool on);
     void setTitle(const std::string& title);
     void setProgress(double p);
@@ -121,6 +187,21 @@ private:
     std::map<std::string, std::weak_ptr<ScriptMessageHandler>> handlers_;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<Observer>>> observers_;
     std::uint64_t nextObserver_ = 1;
+
+    std::unique_ptr<WebPage> page_;
+    EdgeInsets systemInset_;
+    std::string pageURL_;  // the engine's address of the page shown or loading
+    // Loads this view handed to the page whose navigation the page has not
+    // reported yet: the delegate already decided them.
+    struct Expected {
+        std::string url;
+        WebNavigationAction::Type type;
+    };
+    std::vector<Expected> expected_;
+    // The finger on the page.
+    bool fingerDown_ = false;
+    bool fingerScrolls_ = false;
+    Point fingerStart_, fingerLast_;
 };
 
 }  // namespace kit

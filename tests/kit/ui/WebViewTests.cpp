@@ -11,6 +11,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/WebView.h"
+#include "kit/ui/Window.h"
 
 using namespace kit;
 
@@ -188,6 +189,219 @@ TEST_F(WebViewTest, ReleasedWebViewFinishesNothing) {
     EXPECT_TRUE(weak.expired());
     RunLoop::main().drain();
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "commit"}));
+}
+
+// ---- with an engine ---------------------------------------------------------
+// A page that records what the web view asks of it; the test speaks for the
+// engine through `client`.
+class FakePage : public WebPage {
+public:
+    explicit FakePage(WebPageClient& c) : client(c) {}
+    void loadURL(const std::string& url) override { calls.push_back("load " + url); }
+    void loadHTML(const std::string& html, const std::string& baseURL) override {
+        calls.push_back("html " + (baseURL.empty() ? std::string("(none)") : baseURL));
+    }
+    void reload() override { calls.push_back("reload"); }
+    void stop() override { calls.push_back("stop"); }
+    void goBack() override { calls.push_back("back"); }
+    void goForward() override { calls.push_back("forward"); }
+    void addScriptMessageName(const std::string& name) override { calls.push_back("+handler " + name); }
+    void removeScriptMessageName(const std::string& name) override { calls.push_back("-handler " + name); }
+    void setSize(Size size) override { this->size = size; }
+    bool paint(Canvas&, const Rect&) override { return true; }
+    void click(Point p) override {
+        calls.push_back("click " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+    }
+    void scroll(Point, double dx, double dy) override { scrolled.x += dx, scrolled.y += dy; }
+
+    WebPageClient& client;
+    std::vector<std::string> calls;
+    Size size;
+    Point scrolled;
+};
+
+class WebViewPageTest : public WebViewTest {
+protected:
+    void SetUp() override {
+        WebView::setPageFactory([this](WebPageClient& client) {
+            auto p = std::make_unique<FakePage>(client);
+            page = p.get();
+            return p;
+        });
+        WebViewTest::SetUp();
+    }
+    void TearDown() override {
+        WebView::setPageFactory(nullptr);
+        WebViewTest::TearDown();
+    }
+    // The engine reports a navigation of the page to `url`; true when the
+    // web view lets it go.
+    bool pageGoes(const std::string& url, WebNavigationAction::Type type, bool user = false) {
+        return page->client.pageWillNavigate(WebNavigationAction{url, type}, user);
+    }
+    // The engine commits `url` as entry `current` of `history`.
+    void commit(const std::vector<std::string>& history, long current) {
+        std::vector<WebPageClient::HistoryEntry> entries;
+        for (const auto& u : history) entries.push_back({u, "title of " + u});
+        page->client.pageURLChanged(history[static_cast<std::size_t>(current)]);
+        page->client.pageHistoryChanged(entries, current);
+    }
+
+    FakePage* page = nullptr;
+};
+
+TEST_F(WebViewPageTest, LoadsGoToThePageAndTheDelegateDecidesEachNavigationOnce) {
+    auto bridge = std::make_shared<Bridge>();
+    web->addScriptMessageHandler(bridge, "qqZone");  // before the page exists
+    EXPECT_EQ(page, nullptr);
+    web->loadRequest("http://m.test/index.php/Index/about_account");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size, Size(375, 667));
+    EXPECT_EQ(page->calls, (std::vector<std::string>{"+handler qqZone", "load http://m.test/index.php/Index/about_account"}));
+    EXPECT_EQ(web->url(), "http://m.test/index.php/Index/about_account");
+    EXPECT_TRUE(delegate->events.empty());  // the engine says when it starts
+    // The engine reports the load the view asked for (its address written
+    // its own way): already decided.
+    EXPECT_TRUE(pageGoes("http://m.test/index.php/Index/about_account/", WebNavigationAction::Type::Other));
+    EXPECT_EQ(delegate->asked.size(), 1u);
+
+    // What the page starts itself is put to the delegate.
+    EXPECT_TRUE(pageGoes("http://m.test/steps", WebNavigationAction::Type::LinkActivated, true));
+    ASSERT_EQ(delegate->asked.size(), 2u);
+    EXPECT_EQ(delegate->asked[1].url, "http://m.test/steps");
+    EXPECT_EQ(delegate->asked[1].type, WebNavigationAction::Type::LinkActivated);
+    EXPECT_EQ(web->loads().back().url, "http://m.test/steps");
+    delegate->allow = false;
+    EXPECT_FALSE(pageGoes("http://m.test/elsewhere", WebNavigationAction::Type::Other));
+    // A page's repeat of an address the view loaded earlier is the page's own.
+    EXPECT_FALSE(pageGoes("http://m.test/index.php/Index/about_account", WebNavigationAction::Type::Other));
+
+    web->removeScriptMessageHandler("qqZone");
+    EXPECT_EQ(page->calls.back(), "-handler qqZone");
+    web->stopLoading();
+    EXPECT_EQ(page->calls.back(), "stop");
+}
+
+TEST_F(WebViewPageTest, OnlyATappedLinkHandsAnotherAppsAddressToTheApplication) {
+    web->loadRequest("http://m.test/");
+    EXPECT_FALSE(pageGoes("mqqapi://card/show_pslcard?uin=1", WebNavigationAction::Type::Other, false));
+    EXPECT_TRUE(Application::shared().openedURLs().empty());
+    EXPECT_FALSE(pageGoes("mqqapi://card/show_pslcard?uin=2", WebNavigationAction::Type::LinkActivated, true));
+    EXPECT_EQ(Application::shared().openedURLs(), (std::vector<std::string>{"mqqapi://card/show_pslcard?uin=2"}));
+    // The app's own loads keep their rule: another app's address is handed
+    // on, a text without a scheme fails, neither reaches the page.
+    web->loadRequest("mqq://im/chat?uin=3");
+    web->loadRequest("&tgid=7880001");
+    EXPECT_EQ(Application::shared().openedURLs().back(), "mqq://im/chat?uin=3");
+    EXPECT_EQ(delegate->events.back(), "fail unsupported URL");
+    EXPECT_EQ(page->calls.back(), "load http://m.test/");
+}
+
+TEST_F(WebViewPageTest, StateAndHistoryFollowTheEngine) {
+    std::vector<WebView::Property> heard;
+    web->addObserver([&](WebView&, WebView::Property p) { heard.push_back(p); });
+    web->loadRequest("http://m.test/1");
+    page->client.pageDidStart();
+    page->client.pageLoadingChanged(true);
+    page->client.pageProgressChanged(0.4);
+    commit({"http://m.test/1"}, 0);
+    page->client.pageDidCommit();
+    page->client.pageTitleChanged("One");
+    page->client.pageDidFinish();
+    page->client.pageLoadingChanged(false);
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "commit", "finish http://m.test/1"}));
+    EXPECT_EQ(web->url(), "http://m.test/1");
+    EXPECT_EQ(web->title(), "One");
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->estimatedProgress(), 0.4);
+    for (auto p : {WebView::Property::Loading, WebView::Property::Title, WebView::Property::EstimatedProgress,
+                   WebView::Property::URL})
+        EXPECT_NE(std::find(heard.begin(), heard.end(), p), heard.end());
+    EXPECT_FALSE(web->canGoBack());
+
+    // A link in the page: the engine's history grows.
+    EXPECT_TRUE(pageGoes("http://m.test/2", WebNavigationAction::Type::LinkActivated, true));
+    commit({"http://m.test/1", "http://m.test/2"}, 1);
+    EXPECT_TRUE(web->canGoBack());
+    EXPECT_FALSE(web->canGoForward());
+    web->goBack();
+    EXPECT_EQ(delegate->asked.back().url, "http://m.test/1");
+    EXPECT_EQ(delegate->asked.back().type, WebNavigationAction::Type::BackForward);
+    EXPECT_EQ(page->calls.back(), "back");
+    EXPECT_TRUE(pageGoes("http://m.test/1", WebNavigationAction::Type::BackForward));
+    const auto asked = delegate->asked.size();
+    commit({"http://m.test/1", "http://m.test/2"}, 0);
+    EXPECT_EQ(delegate->asked.size(), asked);
+    EXPECT_TRUE(web->canGoForward());
+    EXPECT_EQ(web->backForwardList(), (std::vector<std::string>{"http://m.test/1", "http://m.test/2"}));
+    web->goForward();
+    EXPECT_EQ(page->calls.back(), "forward");
+    web->reload();
+    EXPECT_EQ(page->calls.back(), "reload");
+
+    page->client.pageDidFail("cancelled");
+    EXPECT_EQ(delegate->events.back(), "fail cancelled");
+}
+
+TEST_F(WebViewPageTest, ScriptMessagesAreCheckedBeforeTheHandlerSeesThem) {
+    auto bridge = std::make_shared<Bridge>();
+    web->addScriptMessageHandler(bridge, "qqZone");
+    web->loadHTMLString("<p>x</p>");
+    EXPECT_EQ(page->calls.back(), "html (none)");
+
+    const struct {
+        std::string json;
+        bool delivered;
+        nlohmann::json body;
+    } cases[] = {
+        {R"("{\"zone\":\"610203040\",\"key\":\"k\"}")", true, R"({"zone":"610203040","key":"k"})"},
+        {R"({"zone":1})", true, nlohmann::json{{"zone", 1}}},
+        {"", true, nullptr},  // postMessage() with nothing
+        {"{not json", false, nullptr},
+        {std::string(40, '[') + std::string(40, ']'), false, nullptr},
+        {"\"" + std::string(WebView::maxScriptMessageBytes, 'a') + "\"", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 40));
+        bridge->received.clear();
+        page->client.pageScriptMessage("qqZone", c.json);
+        ASSERT_EQ(bridge->received.size(), c.delivered ? 1u : 0u);
+        if (c.delivered) {
+            EXPECT_EQ(bridge->received[0].body, c.body);
+        }
+    }
+    // Brackets inside strings are text, not nesting.
+    page->client.pageScriptMessage("qqZone", "\"" + std::string(40, '[') + "\"");
+    EXPECT_EQ(bridge->received.size(), 1u);
+}
+
+TEST_F(WebViewPageTest, ATapClicksThePageAndADragScrollsIt) {
+    auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+    web->setFrame(Rect(0, 64, 375, 603));
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+    web->loadRequest("http://m.test/game");
+    EXPECT_EQ(page->size, Size(375, 603));
+
+    window->sendTap(Point(100, 164));
+    EXPECT_EQ(page->calls.back(), "click 100,100");
+    window->sendDrag(Point(100, 500), Point(100, 300));
+    EXPECT_NEAR(page->scrolled.y, 200, 0.01);  // the finger went up: the page shows what lies below
+    EXPECT_NEAR(page->scrolled.x, 0, 0.01);
+    EXPECT_EQ(page->calls.back(), "click 100,100");  // a drag is no click
+
+    web->setFrame(Rect(0, 0, 200, 100));
+    EXPECT_EQ(page->size, Size(200, 100));
+
+    // Under a navigation bar the page lies below it: touches land in the
+    // page's own points.
+    web->setFrame(Rect(0, 0, 375, 667));
+    web->setSystemInset(EdgeInsets(64, 0, 0, 0));
+    EXPECT_EQ(page->size, Size(375, 603));
+    window->sendTap(Point(100, 164));
+    EXPECT_EQ(page->calls.back(), "click 100,100");
+    web->wheel(Point(100, 300), 0, 40);
+    EXPECT_NEAR(page->scrolled.y, 240, 0.01);
 }
 
 }  // namespace

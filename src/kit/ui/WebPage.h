@@ -1,0 +1,78 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui/Geometry.h"
+#include "kit/ui/WebNavigationAction.h"
+
+namespace kit {
+
+class Canvas;
+
+// What a page running in a browser engine tells the web view that shows it.
+// Everything arrives on the main thread, from the run loop.
+class WebPageClient {
+public:
+    virtual ~WebPageClient() = default;
+
+    // The page's main frame is about to navigate: a load the view asked
+    // for, or one the page starts itself (a link the user followed, a form,
+    // a script, a redirect). False stops it. `userActivated` is true when a
+    // user's tap caused it.
+    virtual bool pageWillNavigate(const WebNavigationAction& action, bool userActivated) = 0;
+    virtual void pageDidStart() = 0;
+    virtual void pageDidCommit() = 0;
+    virtual void pageDidFinish() = 0;
+    virtual void pageDidFail(const std::string& error) = 0;
+    virtual void pageLoadingChanged(bool loading) = 0;
+    virtual void pageTitleChanged(const std::string& title) = 0;
+    virtual void pageProgressChanged(double progress) = 0;
+    virtual void pageURLChanged(const std::string& url) = 0;
+    // The back-forward list changed: every entry's address and title, and
+    // the index of the current one (-1 when the list is empty).
+    struct HistoryEntry {
+        std::string url;
+        std::string title;
+    };
+    virtual void pageHistoryChanged(std::vector<HistoryEntry> entries, long current) = 0;
+    // A script posted a value to the handler `name`; `json` is the value as
+    // JSON text, as the page gave it (checked by the web view).
+    virtual void pageScriptMessage(const std::string& name, const std::string& json) = 0;
+};
+
+// One page of a real browser engine behind a kit::WebView. The web view
+// owns it and stays its client for the page's whole life.
+class WebPage {
+public:
+    virtual ~WebPage() = default;
+
+    virtual void loadURL(const std::string& url) = 0;
+    virtual void loadHTML(const std::string& html, const std::string& baseURL) = 0;
+    virtual void reload() = 0;
+    virtual void stop() = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+
+    // Page scripts may post to `name` (window.webkit.messageHandlers.<name>).
+    virtual void addScriptMessageName(const std::string& name) = 0;
+    virtual void removeScriptMessageName(const std::string& name) = 0;
+
+    // The page's viewport, in points.
+    virtual void setSize(Size size) = 0;
+    // Draws the page into `rect` (the web view's bounds) of `canvas`; false
+    // when it cannot draw on that canvas.
+    virtual bool paint(Canvas& canvas, const Rect& rect) = 0;
+
+    // A tap at `p` (the page's points): a press and a release there.
+    virtual void click(Point p) = 0;
+    // Scrolls what lies under `p` by (dx, dy) points (positive dy shows
+    // what lies further down).
+    virtual void scroll(Point p, double dx, double dy) = 0;
+};
+
+// Makes the page of a web view; may return null (no engine).
+using WebPageFactory = std::function<std::unique_ptr<WebPage>(WebPageClient& client)>;
+
+}  // namespace kit

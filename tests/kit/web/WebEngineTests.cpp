@@ -1,0 +1,277 @@
+// The browser engine behind web views: real pages drawn in the view's
+// bounds, taps and drags reaching them, navigations, history and script
+// messages. These need a display (run under xvfb-run -a); without one they
+// skip, except the check that web views then stay recorders.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/render/Painter.h"
+#include "kit/render/Renderer.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/WebView.h"
+#include "kit/ui/Window.h"
+#include "kit/web/WebEngine.h"
+
+using namespace kit;
+
+namespace {
+
+// A few pages on a loopback port.
+class Pages {
+public:
+    Pages() {
+        server_.set_keep_alive_max_count(1);  // nothing to wait for when it stops
+        server_.Get("/a", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "<html><head><title>A</title></head><body style='margin:0;background:#00aa55'>"
+                "<a id=l href='/b' style='position:absolute;left:0;top:0;width:375px;height:100px;"
+                "display:block;background:#ff0000'>to b</a></body></html>",
+                "text/html");
+        });
+        server_.Get("/b", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><head><title>B</title></head><body style='margin:0;background:#0000ff'></body></html>",
+                            "text/html");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Pages() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+class Recorder : public WebViewNavigationDelegate, public ScriptMessageHandler {
+public:
+    bool decidePolicy(WebView&, const WebNavigationAction& action) override {
+        asked.push_back(action);
+        return allow;
+    }
+    void didFinishNavigation(WebView& web) override { finished.push_back(web.url()); }
+    void didFailNavigation(WebView&, const std::string& error) override { failures.push_back(error); }
+    void didReceiveScriptMessage(WebView&, const ScriptMessage& message) override { messages.push_back(message); }
+
+    bool allow = true;
+    std::vector<WebNavigationAction> asked;
+    std::vector<std::string> finished, failures;
+    std::vector<ScriptMessage> messages;
+};
+
+class WebEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Renderer::install();
+        if (!WebEngine::start())
+            GTEST_SKIP() << "no web engine here (" << WebEngine::failure() << "); run under xvfb-run -a";
+        RunLoop::main().reset();
+        RunLoop::main().setClock(nullptr);  // real time: pages load in real time
+        Application::shared().reset();
+        window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+        window->makeKeyAndVisible();
+        web = std::make_shared<WebView>(Rect(0, 0, 375, 667));
+        recorder = std::make_shared<Recorder>();
+        web->setNavigationDelegate(recorder);
+        window->addSubview(web);
+    }
+    void TearDown() override {
+        web.reset();
+        window.reset();
+        RunLoop::main().reset();
+        Application::shared().reset();
+    }
+
+    // Turns the run loop until `done` holds (at most 20 s).
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done()) return true;
+            RunLoop::main().runOnce(0.01);
+        }
+        return done();
+    }
+    Color pixel(Point p) {
+        Surface s = renderToSurface(*window);
+        return s.colorAt(p);
+    }
+    // Waits until the window shows `hex` at `p`.
+    bool shows(Point p, std::uint32_t hex) {
+        return pumpUntil([&] { return pixel(p).hex() == hex; });
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<Recorder> recorder;
+};
+
+TEST_F(WebEngineTest, ThePageIsDrawnInTheViewsFrame) {
+    web->setFrame(Rect(0, 64, 375, 603));
+    web->loadHTMLString(
+        "<html><head><title>Colours</title></head><body style='margin:0;background:#00aa55'>"
+        "<div style='width:100px;height:100px;background:#ff0000'></div></body></html>");
+    ASSERT_TRUE(pumpUntil([&] { return !recorder->finished.empty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return web->title() == "Colours"; }));
+    EXPECT_TRUE(shows(Point(50, 64 + 50), 0xff0000));
+    EXPECT_EQ(pixel(Point(200, 400)).hex(), 0x00aa55u);
+    EXPECT_EQ(pixel(Point(50, 30)).a, 0.0);  // above the view: nothing of the page
+    EXPECT_EQ(WebEngine::pages(), 1);
+}
+
+TEST_F(WebEngineTest, AMovingPageWakesTheWindowAndAStillOneLetsItRest) {
+    web->loadHTMLString("<html><body><canvas id=c width=300 height=300></canvas><script>"
+                        "var n = 0, g = document.getElementById('c').getContext('2d');"
+                        "function f() { g.fillStyle = n++ % 2 ? '#ff0000' : '#0000ff'; g.fillRect(0, 0, 300, 300);"
+                        " if (!window.still) requestAnimationFrame(f); }"
+                        "f(); document.addEventListener('click', function () { window.still = true; });"
+                        "</script></body></html>");
+    ASSERT_TRUE(pumpUntil([&] { return !recorder->finished.empty(); }));
+    auto busyTurns = [] {
+        int busy = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < end)
+            if (RunLoop::main().runOnce(0.01)) ++busy;
+        return busy;
+    };
+    EXPECT_GT(busyTurns(), 10);  // about 30 frames in half a second
+    window->sendTap(Point(10, 10));
+    busyTurns();
+    EXPECT_LT(busyTurns(), 3);
+}
+
+TEST_F(WebEngineTest, ATapReachesThePageAndADragScrollsIt) {
+    web->loadHTMLString(
+        "<html><body style='margin:0;height:3000px'><script>"
+        "document.addEventListener('click', function (e) { document.title = 'tap ' + e.clientX + ',' + e.clientY; });"
+        "window.addEventListener('scroll', function () { document.title = 'scroll ' + window.scrollY; });"
+        "</script></body></html>",
+        "http://127.0.0.1/");
+    ASSERT_TRUE(pumpUntil([&] { return !recorder->finished.empty(); }));
+    window->sendTap(Point(100, 120));
+    EXPECT_TRUE(pumpUntil([&] { return web->title() == "tap 100,120"; })) << web->title();
+
+    window->sendDrag(Point(200, 500), Point(200, 300));
+    EXPECT_TRUE(pumpUntil([&] { return web->title() == "scroll 200"; })) << web->title();
+}
+
+TEST_F(WebEngineTest, DecisionsSeeTheAddressAndBackAndForwardFollowTheHistory) {
+    Pages pages;
+    web->loadRequest(pages.url("/a"));
+    ASSERT_TRUE(pumpUntil([&] { return recorder->finished.size() == 1; }));
+    ASSERT_EQ(recorder->asked.size(), 1u);
+    EXPECT_EQ(recorder->asked[0].url, pages.url("/a"));
+    ASSERT_TRUE(shows(Point(50, 50), 0xff0000));
+
+    // A link the delegate refuses leaves the page where it is.
+    recorder->allow = false;
+    window->sendTap(Point(50, 50));
+    ASSERT_TRUE(pumpUntil([&] { return recorder->asked.size() == 2; }));
+    EXPECT_EQ(recorder->asked[1].url, pages.url("/b"));
+    EXPECT_EQ(recorder->asked[1].type, WebNavigationAction::Type::LinkActivated);
+    RunLoop::main().runOnce(0.2);
+    EXPECT_EQ(web->url(), pages.url("/a"));
+    EXPECT_FALSE(web->canGoBack());
+
+    recorder->allow = true;
+    window->sendTap(Point(50, 50));
+    ASSERT_TRUE(pumpUntil([&] { return recorder->finished.size() == 2; }));
+    EXPECT_EQ(web->url(), pages.url("/b"));
+    EXPECT_TRUE(pumpUntil([&] { return web->title() == "B"; }));
+    EXPECT_TRUE(shows(Point(50, 50), 0x0000ff));
+    ASSERT_TRUE(pumpUntil([&] { return web->canGoBack(); }));
+
+    web->goBack();
+    ASSERT_TRUE(pumpUntil([&] { return recorder->finished.size() == 3; }));
+    EXPECT_EQ(web->url(), pages.url("/a"));
+    EXPECT_EQ(recorder->asked.back().type, WebNavigationAction::Type::BackForward);
+    EXPECT_EQ(recorder->asked.back().url, pages.url("/a"));
+    ASSERT_TRUE(pumpUntil([&] { return web->canGoForward() && !web->canGoBack(); }));
+    EXPECT_EQ(web->backForwardList(), (std::vector<std::string>{pages.url("/a"), pages.url("/b")}));
+
+    web->goForward();
+    ASSERT_TRUE(pumpUntil([&] { return recorder->finished.size() == 4; }));
+    EXPECT_EQ(web->url(), pages.url("/b"));
+    EXPECT_EQ(recorder->asked.size(), 5u);  // each navigation decided once
+}
+
+TEST_F(WebEngineTest, AScriptMessageReachesItsHandlerAndAFailedLoadKeepsThePage) {
+    web->addScriptMessageHandler(recorder, "qqZone");
+    web->loadHTMLString(
+        "<html><body style='background:#ffcc00'><script>"
+        "window.webkit.messageHandlers.qqZone.postMessage(JSON.stringify({zone: '610203040', key: 'k'}));"
+        "window.webkit.messageHandlers.qqZone.postMessage({deep: [1, 2]});"
+        "</script></body></html>");
+    ASSERT_TRUE(pumpUntil([&] { return recorder->messages.size() == 2; }));
+    EXPECT_EQ(recorder->messages[0].name, "qqZone");
+    EXPECT_EQ(recorder->messages[0].body, R"({"zone":"610203040","key":"k"})");
+    EXPECT_EQ(recorder->messages[1].body, (nlohmann::json{{"deep", {1, 2}}}));
+    ASSERT_TRUE(shows(Point(200, 300), 0xffcc00));
+
+    // Nothing listens on a port just closed: the load fails, no error page
+    // replaces what was shown.
+    std::string closed;
+    {
+        Pages gone;
+        closed = gone.url("/a");
+    }
+    web->loadRequest(closed);
+    ASSERT_TRUE(pumpUntil([&] { return !recorder->failures.empty(); }));
+    RunLoop::main().runOnce(0.2);
+    EXPECT_EQ(pixel(Point(200, 300)).hex(), 0xffcc00u);
+}
+
+TEST_F(WebEngineTest, AScreenMayLetItsWebViewGoWhenThePageFinishes) {
+    class Leaving : public WebViewNavigationDelegate {
+    public:
+        std::shared_ptr<WebView>* owner = nullptr;
+        void didFinishNavigation(WebView& web) override {
+            web.removeFromSuperview();
+            owner->reset();
+        }
+    };
+    auto leaving = std::make_shared<Leaving>();
+    leaving->owner = &web;
+    web->setNavigationDelegate(leaving);
+    std::weak_ptr<WebView> weak = web;
+    web->loadHTMLString("<p>bye</p>");
+    ASSERT_TRUE(pumpUntil([&] { return weak.expired(); }));
+    EXPECT_TRUE(pumpUntil([] { return WebEngine::pages() == 0; }));
+}
+
+// Without a display GTK cannot start: web views stay recorders and draw the
+// placeholder. Run in a fresh process, since GTK starts once per process.
+TEST(WebEngineWithoutDisplay, WebViewsStayRecordersAndDrawAPlaceholder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "BROADWAY_DISPLAY", "GDK_BACKEND"}) unsetenv(name);
+            Renderer::install();
+            const bool started = WebEngine::start();
+            auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
+            web->loadRequest("http://127.0.0.1:9/");
+            Surface s = renderToSurface(*web);
+            const bool placeholder = s.colorAt(Point(50, 50)).hex() == 0xf4f4f4;
+            std::exit(!started && !WebEngine::failure().empty() && !web->page() && web->loads().size() == 1 &&
+                              placeholder
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
