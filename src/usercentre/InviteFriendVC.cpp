@@ -254,44 +254,57 @@ void InviteFriendVC::invite()
             self->qqzone_description = text(info, "qqzone_description");
 
             const kit::Rect screen = kit::Screen::main().bounds();
-            const double W = screen.width(), H = screen.height();
             self->mask = self->dimLayer(&InviteFriendVC::hideMask);
-            auto panel = YQView::create(kit::Rect(0, H, W, kPanelHeight), self->share_url);
+            auto panel = YQView::create(kit::Rect(0, screen.height(), screen.width(), kPanelHeight), self->share_url);
             panel->userInteractionEnabled = true;
             panel->setDelegete(std::static_pointer_cast<YQViewDelegate>(self));
             self->yqView = panel;
-            self->view()->addSubview(panel);
-            kit::View::animate(0.25, [panel, W, H] { panel->setFrame(kit::Rect(0, H - kPanelHeight, W, kPanelHeight)); });
+            self->slideUp(panel, kPanelHeight);
         },
         [hold](const std::string& error) { kit::Log::line("error " + error); });
 }
 
-void InviteFriendVC::hideMask()
+
+void InviteFriendVC::slideUp(const kit::ViewPtr& sheet, double height)
 {
     const kit::Rect screen = kit::Screen::main().bounds();
     const double W = screen.width(), H = screen.height();
-    auto panel = yqView;
-    auto layer = mask;
+    sheet->setFrame(kit::Rect(0, H, W, height));
+    view()->addSubview(sheet);
+    kit::View::animate(0.25, [sheet, W, H, height] { sheet->setFrame(kit::Rect(0, H - height, W, height)); });
+}
+
+template <class Sheet>
+void InviteFriendVC::slideAway(std::shared_ptr<Sheet> InviteFriendVC::*sheetSlot, kit::ViewPtr InviteFriendVC::*layerSlot,
+                               double height)
+{
+    const std::shared_ptr<Sheet> sheet = this->*sheetSlot;
+    const kit::ViewPtr layer = this->*layerSlot;
+    if (!sheet && !layer)
+        return;
+    const kit::Rect screen = kit::Screen::main().bounds();
+    const double W = screen.width(), H = screen.height();
     std::weak_ptr<InviteFriendVC> weak = std::static_pointer_cast<InviteFriendVC>(shared_from_this());
     kit::View::animate(
         0.25,
-        [panel, W, H] {
-            if (panel)
-                panel->setFrame(kit::Rect(0, H, W, kPanelHeight));
+        [sheet, W, H, height] {
+            if (sheet)
+                sheet->setFrame(kit::Rect(0, H, W, height));
         },
-        [weak, panel, layer](bool) {
+        [weak, sheet, layer, sheetSlot, layerSlot](bool) {
             if (layer)
                 layer->removeFromSuperview();
-            if (panel)
-                panel->removeFromSuperview();
-            if (auto self = weak.lock()) {
-                if (self->mask == layer)
-                    self->mask.reset();
-                if (self->yqView == panel)
-                    self->yqView.reset();
-            }
+            if (sheet)
+                sheet->removeFromSuperview();
+            auto self = weak.lock();
+            if (self && (*self).*sheetSlot == sheet)
+                ((*self).*sheetSlot).reset();
+            if (self && (*self).*layerSlot == layer)
+                ((*self).*layerSlot).reset();
         });
 }
+
+void InviteFriendVC::hideMask() { slideAway(&InviteFriendVC::yqView, &InviteFriendVC::mask, kPanelHeight); }
 
 void InviteFriendVC::myAward()
 {
@@ -407,13 +420,12 @@ void InviteFriendVC::handleSendResult(int code)
 
 void InviteFriendVC::yqViewLongPress(const kit::ImagePtr& image)
 {
-    const kit::Rect screen = kit::Screen::main().bounds();
-    const double W = screen.width(), H = screen.height();
+    const double W = kit::Screen::main().bounds().width();
     auto self = std::static_pointer_cast<InviteFriendVC>(shared_from_this());
     ewmImg = image;
     mask1 = dimLayer(&InviteFriendVC::hideMask1);
 
-    auto sheet = std::make_shared<kit::View>(kit::Rect(0, H, W, kSheetHeight));
+    auto sheet = std::make_shared<kit::View>(kit::Rect(0, 0, W, kSheetHeight));
     sheet->backgroundColor = kit::Color::white();
     auto save = std::make_shared<kit::Button>(kit::Button::Type::Custom, kit::Rect(0, 0, W, 50));
     save->setTitle("保存");
@@ -429,38 +441,10 @@ void InviteFriendVC::yqViewLongPress(const kit::ImagePtr& image)
     cancel->addTarget(self, &InviteFriendVC::hideMask1, kit::ControlEvent::TouchUpInside);
     sheet->addSubview(cancel);
     chooseView = sheet;
-    view()->addSubview(sheet);
-    kit::View::animate(0.25, [sheet, W, H] { sheet->setFrame(kit::Rect(0, H - kSheetHeight, W, kSheetHeight)); });
+    slideUp(sheet, kSheetHeight);
 }
 
-void InviteFriendVC::hideMask1()
-{
-    const kit::Rect screen = kit::Screen::main().bounds();
-    const double W = screen.width(), H = screen.height();
-    auto sheet = chooseView;
-    auto layer = mask1;
-    if (!sheet && !layer)
-        return;
-    std::weak_ptr<InviteFriendVC> weak = std::static_pointer_cast<InviteFriendVC>(shared_from_this());
-    kit::View::animate(
-        0.25,
-        [sheet, W, H] {
-            if (sheet)
-                sheet->setFrame(kit::Rect(0, H, W, kSheetHeight));
-        },
-        [weak, sheet, layer](bool) {
-            if (layer)
-                layer->removeFromSuperview();
-            if (sheet)
-                sheet->removeFromSuperview();
-            if (auto self = weak.lock()) {
-                if (self->mask1 == layer)
-                    self->mask1.reset();
-                if (self->chooseView == sheet)
-                    self->chooseView.reset();
-            }
-        });
-}
+void InviteFriendVC::hideMask1() { slideAway(&InviteFriendVC::chooseView, &InviteFriendVC::mask1, kSheetHeight); }
 
 void InviteFriendVC::saveImageToAlbum()
 {

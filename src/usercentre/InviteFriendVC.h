@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/ui/Image.h"
@@ -80,6 +81,13 @@ private:
     void presentLogin();
     // A full-screen dim layer on the page's view that runs `action` when tapped.
     kit::ViewPtr dimLayer(void (InviteFriendVC::*action)());
+    // The share panel and the save sheet: added below the screen and slid
+    // up over 0.25 s; slid down again, then taken away with their dim layer
+    // (and the page's references to them cleared).
+    void slideUp(const kit::ViewPtr& sheet, double height);
+    template <class Sheet>
+    void slideAway(std::shared_ptr<Sheet> InviteFriendVC::*sheetSlot, kit::ViewPtr InviteFriendVC::*layerSlot,
+                   double height);
 
     BusyHold inviting_;
 };

@@ -50,6 +50,16 @@ void openGroupCard(const nlohmann::json& group, const char* numKey, const char* 
     kit::Application::shared().openURL(kit::QQClient::groupCardURL(*num, JsonRead::text(group, keyKey).value_or("")));
 }
 
+// An "ok" answer goes on; any other shows its msg.
+bool okOrToast(const nlohmann::json& answer)
+{
+    if (JsonRead::text(answer, "state") == "ok")
+        return true;
+    if (auto msg = JsonRead::text(answer, "msg"))
+        ToolClass::showMessage(*msg);
+    return false;
+}
+
 void presentLogin(kit::ViewController& from)
 {
     from.present(std::make_shared<BaseNavVC>(std::make_shared<LoginVC>()), true);
@@ -115,13 +125,8 @@ void ServiceVC::getSevice()
     ServerController::getService(
         [weak](const nlohmann::json& answer) {
             auto self = weak.lock();
-            if (!self)
+            if (!self || !okOrToast(answer))
                 return;
-            if (JsonRead::text(answer, "state") != "ok") {
-                if (auto msg = JsonRead::text(answer, "msg"))
-                    ToolClass::showMessage(*msg);
-                return;
-            }
             const nlohmann::json data = answer.is_object() ? answer.value("data", nlohmann::json()) : nlohmann::json();
             // Parts missing or of another kind count as empty.
             auto part = [&](const char* key, bool object) {
@@ -268,9 +273,7 @@ void ServiceVC::join(kit::Control& sender)
             auto self = weak.lock();
             if (!self)
                 return;
-            if (JsonRead::text(answer, "state") != "ok") {
-                if (auto msg = JsonRead::text(answer, "msg"))
-                    ToolClass::showMessage(*msg);
+            if (!okOrToast(answer)) {
                 if (JsonRead::text(answer, "data") == "no_login")
                     presentLogin(*self);
                 return;

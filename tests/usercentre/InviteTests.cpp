@@ -152,11 +152,8 @@ TEST_F(InviteTest, SignedOutTheButtonsAskForSignInAndNothingIsSent)
     for (const char* button : {"立即邀请", "查看奖励"}) {
         ASSERT_TRUE(ui.tap(button));
         ui.advance(1);
-        auto presented = std::dynamic_pointer_cast<BaseNavVC>(ui.presentedViewController());
-        ASSERT_NE(presented, nullptr) << button;
-        EXPECT_EQ(presented->viewControllers().front()->className(), "LoginVC");
-        presented->dismiss(false);
-        ui.advance(1);
+        EXPECT_NE(presentedSignIn(), nullptr) << button;
+        dismissPresented();
     }
     settle();
     EXPECT_EQ(service.count(), 0u);
@@ -223,15 +220,13 @@ TEST_F(InviteTest, InviteTakesOneTapAtATimeAndOpensOnlyWithShareTexts)
         EXPECT_EQ(ui.presentedViewController(), nullptr);
     }
 
-    // A refusal asks for sign-in and shows its msg.
+    // Any refusal asks for sign-in and shows its msg.
     service.on("invite_data", Reply::answer("fail", "登录已过期", R"("no_login")"));
     ASSERT_TRUE(ui.tap("立即邀请"));
     settle();
     ui.advance(1);
     EXPECT_EQ(ui.lastToast(), "登录已过期");
-    auto presented = std::dynamic_pointer_cast<BaseNavVC>(ui.presentedViewController());
-    ASSERT_NE(presented, nullptr);
-    EXPECT_EQ(presented->viewControllers().front()->className(), "LoginVC");
+    EXPECT_NE(presentedSignIn(), nullptr);
 }
 
 TEST_F(InviteTest, WeChatSharesTheLinkWithAThumbnailFetchedWithinItsLimits)

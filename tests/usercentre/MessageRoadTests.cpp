@@ -45,9 +45,7 @@ protected:
     // number, "获取验证码", the code the sandbox "sent", "登录".
     void signInOnTheScreen()
     {
-        auto presented = std::dynamic_pointer_cast<kit::NavigationController>(ui.presentedViewController());
-        ASSERT_NE(presented, nullptr);
-        auto login = std::dynamic_pointer_cast<LoginVC>(presented->viewControllers().front());
+        auto login = presentedSignIn();
         ASSERT_NE(login, nullptr);
         ui.type(login->accTextField(), kPhone);
         ASSERT_TRUE(ui.tap(login->getCodeBtn()));
@@ -155,13 +153,11 @@ TEST_F(SandboxRoad, AnInvitationIsSharedAndItsRewardsPagedThrough)
     ASSERT_NE(rewards, nullptr);
     EXPECT_EQ(rewards->yqAry.size(), 10u);
     EXPECT_EQ(rewards->rsnumLabel->text(), "14");
-    ui.scroll(rewards->jlTableView, 2000);
-    ui.advance(0.5);
-    settle();
-    EXPECT_EQ(rewards->yqAry.size(), 14u);
-    ui.scroll(rewards->jlTableView, 2000);
-    ui.advance(0.5);
-    settle();
+    for (int pull = 0; pull < 2; ++pull) {
+        ui.scroll(rewards->jlTableView, 2000);
+        ui.advance(0.5);
+        settle();
+    }
     EXPECT_EQ(ui.lastToast(), "没有更多了");
     EXPECT_EQ(rewards->yqAry.size(), 14u);
     EXPECT_TRUE(service.protocolErrors().empty());

@@ -189,9 +189,7 @@ TEST_F(MessagesTest, SignedOutAsksForSignInAndCancellingLeadsHome)
 {
     storeMessage("不该看到", 1600000000);
     auto vc = openTab();
-    auto presented = std::dynamic_pointer_cast<BaseNavVC>(ui.presentedViewController());
-    ASSERT_NE(presented, nullptr);
-    auto login = std::dynamic_pointer_cast<LoginVC>(presented->viewControllers().front());
+    auto login = presentedSignIn();
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->flag(), "1");
     EXPECT_TRUE(vc->msgAry.empty());

@@ -21,6 +21,7 @@
 #include "service/UserModel.h"
 #include "shell/BaseNavVC.h"
 #include "shell/BaseVC.h"
+#include "shell/LoginVC.h"
 #include "support/ScreenAssertions.h"
 #include "support/ScreenDriver.h"
 #include "support/SignedInUser.h"
@@ -62,14 +63,23 @@ protected:
         screentests::signOutAndClearFlag();
     }
 
-    static std::shared_ptr<UserModel> signIn()
+    static std::shared_ptr<UserModel> signIn() { return screentests::storeAndSignIn(screentests::sampleUser()); }
+
+    // The sign-in screen, when it is presented in its own navigation
+    // controller; else null.
+    std::shared_ptr<LoginVC> presentedSignIn() const
     {
-        auto u = std::make_shared<UserModel>();
-        u->username = "13800000000";
-        u->auth = "auth-1";
-        u->token = "tok-1";
-        u->autologin = 1;
-        return screentests::storeAndSignIn(u);
+        auto presented = std::dynamic_pointer_cast<BaseNavVC>(ui.presentedViewController());
+        if (!presented || presented->viewControllers().empty())
+            return nullptr;
+        return std::dynamic_pointer_cast<LoginVC>(presented->viewControllers().front());
+    }
+    // Takes away what is presented.
+    void dismissPresented()
+    {
+        if (auto presented = ui.presentedViewController())
+            presented->dismiss(false);
+        ui.advance(1);
     }
 
     // `vc` pushed over a plain screen, as the game detail page pushes it,

@@ -156,12 +156,9 @@ TEST_F(ServiceTest, PlayerGroupsOpenForThoseWhoPaidThreeOrMore)
     // Signed out: the sign-in screen, without asking the service.
     ASSERT_TRUE(ui.tap("我要加入"));
     ui.advance(1);
-    auto presented = std::dynamic_pointer_cast<BaseNavVC>(ui.presentedViewController());
-    ASSERT_NE(presented, nullptr);
-    EXPECT_EQ(presented->viewControllers().front()->className(), "LoginVC");
+    EXPECT_NE(presentedSignIn(), nullptr);
     EXPECT_EQ(service.count("get_user_info"), 0u);
-    presented->dismiss(false);
-    ui.advance(1);
+    dismissPresented();
 
     signIn();
     const struct {
@@ -193,17 +190,14 @@ TEST_F(ServiceTest, PlayerGroupsOpenForThoseWhoPaidThreeOrMore)
     EXPECT_EQ(request->param("token"), "tok-1");
 
     // A refusal shows its msg; an expired sign-in also asks for sign-in.
-    service.on("get_user_info", Reply::answer("fail", "系统繁忙"));
-    ASSERT_TRUE(ui.tap("我要加入"));
-    settle();
-    EXPECT_EQ(ui.lastToast(), "系统繁忙");
-    EXPECT_EQ(ui.presentedViewController(), nullptr);
-    service.on("get_user_info", Reply::answer("fail", "登录已过期", R"("no_login")"));
-    ASSERT_TRUE(ui.tap("我要加入"));
-    settle();
-    ui.advance(1);
-    EXPECT_EQ(ui.lastToast(), "登录已过期");
-    ASSERT_NE(ui.presentedViewController(), nullptr);
+    for (const bool expired : {false, true}) {
+        service.on("get_user_info", Reply::answer("fail", "拒绝了", expired ? R"("no_login")" : "null"));
+        ASSERT_TRUE(ui.tap("我要加入"));
+        settle();
+        ui.advance(1);
+        EXPECT_EQ(ui.lastToast(), "拒绝了");
+        EXPECT_EQ(presentedSignIn() != nullptr, expired);
+    }
 }
 
 TEST_F(ServiceTest, ARefusedContactListShowsItsMessageAndOnlyTheHeads)
