@@ -39,6 +39,7 @@ void MessageVC::viewDidLoad()
     msgTableView->setDelegate(std::static_pointer_cast<kit::TableViewDelegate>(self));
     msgTableView->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self));
     msgTableView->separatorColor = kit::Color::clear();
+    msgTableView->swipeToDeleteEnabled = true;
     view()->addSubview(msgTableView);
     if (!pushed) {
         // The tab's root shows no back button.

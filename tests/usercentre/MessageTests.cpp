@@ -160,7 +160,12 @@ TEST_F(MessagesTest, DeletingRemovesTheRowForGoodAndTheLastLeavesAPicture)
     signIn();
     auto vc = openTab();
 
-    ASSERT_TRUE(vc->msgTableView->swipeToDelete(kit::IndexPath::forRow(0, 0)));
+    // A finger swiped left across the first row, then "删除".
+    auto first = rows(vc)[0];
+    const kit::Rect r = first->convertRectTo(first->bounds(), nullptr);
+    ui.drag(kit::Point(r.maxX() - 20, r.center().y), kit::Point(r.maxX() - 160, r.center().y));
+    ASSERT_TRUE(ui.tap("删除"));
+    ui.advance(0.5);
     EXPECT_TRUE(storedRow(newer).empty()) << "deleted from the table, not flagged";
     ASSERT_EQ(vc->msgAry.size(), 1u);
     EXPECT_EQ(vc->msgAry[0]->mid, older);
