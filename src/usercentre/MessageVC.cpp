@@ -1,16 +1,16 @@
 #include "usercentre/MessageVC.h"
 
 #include "kit/ui/BarButtonItem.h"
-#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TabBarController.h"
-#include "kit/ui/TableViewCell.h"
 #include "service/DBHelper.h"
 #include "service/TempData.h"
 #include "shell/BaseNavVC.h"
 #include "shell/LoginVC.h"
+#include "usercentre/MessageDetailVC.h"
+#include "usercentre/MsgCell.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ void MessageVC::viewDidLoad()
     msgTableView->setDelegate(std::static_pointer_cast<kit::TableViewDelegate>(self));
     msgTableView->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self));
     msgTableView->separatorColor = kit::Color::clear();
+    msgTableView->swipeToDeleteEnabled = true;
     view()->addSubview(msgTableView);
     if (!pushed) {
         // The tab's root shows no back button.
@@ -94,6 +95,10 @@ void MessageVC::loadMessages()
     msgTableView->reloadData();
     noneImg->hidden = !msgAry.empty();
     msgTableView->hidden = msgAry.empty();
+    if (deletedAllImg) {
+        deletedAllImg->removeFromSuperview();
+        deletedAllImg.reset();
+    }
 }
 
 long MessageVC::numberOfRowsInSection(kit::TableView&, long)
@@ -103,10 +108,54 @@ long MessageVC::numberOfRowsInSection(kit::TableView&, long)
 
 std::shared_ptr<kit::TableViewCell> MessageVC::cellForRowAtIndexPath(kit::TableView& tv, const kit::IndexPath& ip)
 {
-    auto cell = tv.dequeueReusableCell(kCellId);
+    auto cell = std::dynamic_pointer_cast<MsgCell>(tv.dequeueReusableCell(kCellId));
     if (!cell)
-        cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kCellId);
+        cell = std::make_shared<MsgCell>(kCellId);
     const auto row = static_cast<std::size_t>(ip.row);
-    cell->textLabel()->setText(row < msgAry.size() ? msgAry[row]->title.value_or("") : std::string());
+    if (row < msgAry.size()) {
+        cell->setCellData(*msgAry[row]);
+        cell->setMsgModel(msgAry[row]);
+    }
     return cell;
+}
+
+void MessageVC::didSelectRowAtIndexPath(kit::TableView& tv, const kit::IndexPath& ip)
+{
+    tv.deselectRowAtIndexPath(ip, true);
+    const auto row = static_cast<std::size_t>(ip.row);
+    if (row >= msgAry.size())
+        return;
+    const auto model = msgAry[row];
+    {
+        DBHelper db;
+        db.changeRead(model->mid);
+        db.close();
+    }
+    auto detail = std::make_shared<MessageDetailVC>();
+    detail->setMsgModel(model);
+    detail->setHidesBottomBarWhenPushed(true);
+    if (auto nav = navigationController())
+        nav->push(detail, true);
+}
+
+void MessageVC::commitEditingStyle(kit::TableView& tv, kit::TableViewCellEditingStyle style, const kit::IndexPath& ip)
+{
+    const auto row = static_cast<std::size_t>(ip.row);
+    if (style != kit::TableViewCellEditingStyle::Delete || row >= msgAry.size())
+        return;
+    {
+        DBHelper db;
+        db.changeIsDelete(msgAry[row]->mid);
+        db.close();
+    }
+    msgAry.erase(msgAry.begin() + static_cast<long>(row));
+    tv.deleteRowsAtIndexPaths({ip}, kit::TableViewRowAnimation::Automatic);
+    if (msgAry.empty() && !deletedAllImg) {
+        const kit::Rect screen = kit::Screen::main().bounds();
+        const double W = screen.width(), H = screen.height();
+        msgTableView->hidden = true;
+        deletedAllImg = std::make_shared<kit::ImageView>(kit::Rect((W - 150) / 2, (H - 200) / 2 - 50, 150, 150));
+        deletedAllImg->setImageNamed("jqd_msg_none.png");
+        view()->addSubview(deletedAllImg);
+    }
 }

@@ -528,12 +528,17 @@ Sandbox::Answer Sandbox::dispatch(const std::string& api, const Params& p) {
     if (api == "intergral_record") return ok(page(u->pointsRecords, p, 10));
     if (api == "user_card") return ok(page(u->cards, p, 10));
     if (api == "invite_data") {
+        // Page 0 is the invitation page's own question (totals and share
+        // texts, always there); pages from 1 are the rewards list, JSON null
+        // once they run out (or when nobody was invited).
+        const json list = page(u->invites, p, 10);
+        if (wholeNumber(param(p, "page"), 0) >= 1 && list.is_null()) return ok();
         double sum = 0;
-        for (const json& i : u->invites) sum += number(i, "amount");
+        for (const json& i : u->invites) sum += number(i, "invite_total");
         json info = inviteInfo_;
         if (info.contains("url") && info["url"].is_string()) info["url"] = info["url"].get<std::string>() + u->str("username");
-        return ok({{"sum", balance(sum)}, {"count", std::to_string(u->invites.size())},
-                   {"list", page(u->invites, p, 10)}, {"invite_info", info}});
+        return ok({{"sum", balance(sum)}, {"count", std::to_string(u->invites.size())}, {"list", list},
+                   {"invite_info", info}});
     }
     if (api == "user_trailer_add" || api == "user_trailer_cancel") {
         const std::string gameid = param(p, "gameid");

@@ -1,5 +1,8 @@
 #include "kit/clients/QQClient.h"
 
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Text.h"
+
 namespace kit {
 
 QQClient& QQClient::shared() {
@@ -19,7 +22,18 @@ int QQClient::sendNews(const QQNewsMessage& message, QQScene scene) {
     else if (!installed_)
         result = kNotInstalled;
     sent_.push_back({message, scene, result});
+    Log::line(std::string("QQ: ") + (scene == QQScene::QZone ? "QZone" : "contact") + " news \"" + message.title +
+              "\" " + message.url + " -> " + std::to_string(result));
     return result;
+}
+
+std::string QQClient::groupCardURL(const std::string& uin, const std::string& key) {
+    return "mqqapi://card/show_pslcard?src_type=internal&version=1&uin=" + percentEncode(uin) +
+           "&key=" + percentEncode(key) + "&card_type=group&source=external";
+}
+
+std::string QQClient::chatURL(const std::string& uin) {
+    return "mqq://im/chat?chat_type=wpa&uin=" + percentEncode(uin) + "&version=1&src_type=web";
 }
 
 void QQClient::reset() {

@@ -19,8 +19,12 @@ struct QQNewsMessage {
 };
 
 // The QQ share client. This stand-in records the registration and every
-// message it is handed, and answers each send with a result code that a
-// test can choose (0 by default). Main thread only.
+// message it is handed (and writes a log line for each, so that a person
+// running the app sees the share), and answers each send with a result
+// code that a test can choose (0 by default). Main thread only.
+//
+// It also knows the addresses that open the QQ app itself: a group's card
+// and a chat with a QQ number.
 class QQClient {
 public:
     // Send result codes.
@@ -58,6 +62,12 @@ public:
     const std::vector<Sent>& sent() const { return sent_; }
 
     void reset();
+
+    // ---- the QQ app's own addresses ----
+    // The card of group `uin` with its `key`, and a chat with QQ number
+    // `uin`; every part is percent-encoded, so no value can add a parameter.
+    static std::string groupCardURL(const std::string& uin, const std::string& key);
+    static std::string chatURL(const std::string& uin);
 
 private:
     QQClient() = default;

@@ -23,7 +23,8 @@ struct WeChatWebPageMessage {
 };
 
 // The WeChat share client. This stand-in records the registration and every
-// message it was asked to send; whether WeChat counts as installed and
+// message it was asked to send (with a log line each, so that a person
+// running the app sees the share); whether WeChat counts as installed and
 // supporting the share interface can be set (both yes by default), and a
 // test can deliver WeChat's later response code. Main thread only.
 class WeChatClient {

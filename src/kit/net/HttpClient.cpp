@@ -24,13 +24,6 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* body = static_cast<std::string*>(user);
-    const std::size_t len = size * count;
-    if (body->size() + len > kMaxBodyBytes) return 0;  // aborts the transfer
-    body->append(data, len);
-    return len;
-}
 
 // Loopback never goes through a proxy; other hosts follow the environment.
 std::string noProxyList() {
@@ -67,6 +60,15 @@ struct Exchange {
     ~Exchange() { curl_slist_free_all(headers); }
 };
 
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* x = static_cast<Exchange*>(user);
+    const std::size_t len = size * count;
+    const std::size_t cap = x->request.maxBodyBytes > 0 ? std::min(x->request.maxBodyBytes, kMaxBodyBytes) : kMaxBodyBytes;
+    if (len > cap || x->response.size() > cap - len) return 0;  // aborts the transfer
+    x->response.append(data, len);
+    return len;
+}
+
 void configure(CURL* easy, Exchange& x) {
     const HttpRequest& r = x.request;
     curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
@@ -81,7 +83,7 @@ void configure(CURL* easy, Exchange& x) {
     const std::string noProxy = noProxyList();
     curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());  // copied by curl
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x.response);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, x.error);
 
     // Suppress the headers curl would add of its own accord.
@@ -172,10 +174,16 @@ HttpClient::Handle HttpClient::post(const HttpRequest& request, Completion done)
 }
 
 HttpClient::Handle HttpClient::get(const std::string& url, double timeout, Completion done) {
+    return get(url, timeout, 0, std::move(done));
+}
+
+HttpClient::Handle HttpClient::get(const std::string& url, double timeout, std::size_t maxBodyBytes,
+                                   Completion done) {
     HttpRequest r;
     r.method = HttpRequest::Method::Get;
     r.url = url;
     r.timeout = timeout;
+    r.maxBodyBytes = maxBodyBytes;
     r.contentType.clear();
     return send(r, std::move(done));
 }

@@ -19,6 +19,9 @@ struct HttpRequest {
     std::string body;  // bytes, sent as they are (POST only)
     std::string contentType = "application/x-www-form-urlencoded";
     double timeout = 40.0;  // seconds for the whole exchange; <= 0 means 40
+    // An answer body larger than this ends the exchange without an answer
+    // (NoAnswer); 0 means the client's own limit (64 MiB).
+    std::size_t maxBodyBytes = 0;
 };
 
 // How an exchange ended. Only Answered carries a status and a body; any
@@ -80,6 +83,7 @@ public:
     Handle send(const HttpRequest& request, Completion done);
     Handle post(const HttpRequest& request, Completion done);  // forces POST
     Handle get(const std::string& url, double timeout, Completion done);
+    Handle get(const std::string& url, double timeout, std::size_t maxBodyBytes, Completion done);
 
     // Synchronous exchange on the calling thread (any thread).
     HttpResult sendSync(const HttpRequest& request) const;

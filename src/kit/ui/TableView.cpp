@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "kit/ui/Button.h"
+
 namespace kit {
 
 namespace {
@@ -154,6 +156,7 @@ void TableView::ensureLoaded() {
 
 void TableView::reloadData() {
     auto self = weak_from_this().lock();
+    hideDeleteButton();
     clearLive();
     loaded_ = true;
     selected_.reset();
@@ -280,7 +283,10 @@ void TableView::layoutSubviews() {
     tile();
 }
 
-void TableView::contentOffsetDidChange() { tile(); }
+void TableView::contentOffsetDidChange() {
+    if (deleteButton_ && isDragging()) hideDeleteButton();
+    tile();
+}
 
 void TableView::boundsSizeDidChange(Size oldSize) {
     if (loaded_ && oldSize.width != bounds().width()) computeGeometry();
@@ -427,31 +433,82 @@ void TableView::userSelectRow(const IndexPath& ip) {
     if (d) d->didSelectRowAtIndexPath(*this, ip);
 }
 
-bool TableView::swipeToDelete(const IndexPath& ip) {
+bool TableView::canDelete(const IndexPath& ip) {
     ensureLoaded();
     if (!validIndexPath(ip)) return false;
-    auto self = weak_from_this().lock();
     auto ds = dataSource();
     if (!ds || !ds->canEditRowAtIndexPath(*this, ip)) return false;
     auto d = delegate();
     auto style = d ? d->editingStyleForRowAtIndexPath(*this, ip) : TableViewCellEditingStyle::Delete;
-    if (style != TableViewCellEditingStyle::Delete) return false;
-    ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, ip);
+    return style == TableViewCellEditingStyle::Delete;
+}
+
+bool TableView::swipeToDelete(const IndexPath& ip) {
+    auto self = weak_from_this().lock();
+    if (!canDelete(ip)) return false;
+    hideDeleteButton();
+    if (auto ds = dataSource()) ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, ip);
     return true;
+}
+
+void TableView::showDeleteButton(const IndexPath& ip) {
+    hideDeleteButton();
+    constexpr double kWidth = 80;
+    const Rect row = rectForRowAtIndexPath(ip);
+    auto button = std::make_shared<Button>(Button::Type::Custom, Rect(row.maxX() - kWidth, row.y(), kWidth, row.height()));
+    button->backgroundColor = Color::fromHex(0xff3b30);
+    auto d = delegate();
+    button->setTitle(d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip) : "Delete");
+    button->setTitleColor(Color::white());
+    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+    button->addTarget([weak, ip](Control&) {
+        if (auto table = weak.lock()) table->swipeToDelete(ip);
+    }, ControlEvent::TouchUpInside);
+    deleteButton_ = button;
+    deleteRow_ = ip;
+    addSubview(button);
+}
+
+void TableView::hideDeleteButton() {
+    if (deleteButton_) deleteButton_->removeFromSuperview();
+    deleteButton_.reset();
+    deleteRow_.reset();
 }
 
 // ---- touches ----------------------------------------------------------------
 
 void TableView::touchesBegan(const Touch& t) {
-    pressed_ = allowsSelection ? indexPathForRowAtPoint(t.locationIn(this)) : std::nullopt;
-    if (pressed_)
+    touchTakenByDeleteButton_ = deleteButton_ != nullptr;
+    if (touchTakenByDeleteButton_) {
+        hideDeleteButton();
+        pressed_.reset();
+        return;
+    }
+    const auto row = indexPathForRowAtPoint(t.locationIn(this));
+    pressed_ = allowsSelection || swipeToDeleteEnabled ? row : std::nullopt;
+    if (pressed_ && allowsSelection)
         if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(true);
 }
 
-void TableView::touchesMoved(const Touch& t) {}
+void TableView::touchesMoved(const Touch& t) {
+    if (!swipeToDeleteEnabled || !pressed_ || touchTakenByDeleteButton_) return;
+    const double dx = t.location.x - t.startLocation.x, dy = t.location.y - t.startLocation.y;
+    if (dx > -30 || std::fabs(dx) < 2 * std::fabs(dy)) return;
+    const IndexPath ip = *pressed_;
+    pressed_.reset();
+    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setHighlighted(false);
+    if (canDelete(ip)) showDeleteButton(ip);
+}
 
 void TableView::touchesEnded(const Touch& t) {
-    if (!pressed_) return;
+    if (touchTakenByDeleteButton_) {
+        touchTakenByDeleteButton_ = false;
+        return;
+    }
+    if (!pressed_ || !allowsSelection) {
+        pressed_.reset();
+        return;
+    }
     IndexPath ip = *pressed_;
     pressed_.reset();
     if (auto it = visible_.find(ip); it != visible_.end()) it->second->setHighlighted(false);
@@ -460,6 +517,7 @@ void TableView::touchesEnded(const Touch& t) {
 }
 
 void TableView::touchesCancelled(const Touch& t) {
+    touchTakenByDeleteButton_ = false;
     if (pressed_)
         if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(false);
     pressed_.reset();

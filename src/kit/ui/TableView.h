@@ -104,6 +104,14 @@ public:
     // source's commitEditingStyle(Delete) when it can edit the row and the
     // delegate's editing style is Delete. Returns whether it was asked.
     bool swipeToDelete(const IndexPath& ip);
+    // Swipe to delete by touch, off unless turned on (a table whose data
+    // source takes deletes): a finger moved left across a row shows the
+    // delegate's delete button at the row's right end (when the row can be
+    // deleted as above); a tap on the button deletes the row, any other
+    // touch on the table, a scroll or a reload takes the button away.
+    bool swipeToDeleteEnabled = false;
+    std::optional<IndexPath> rowShowingDeleteButton() const { return deleteRow_; }
+    std::shared_ptr<View> deleteButton() const { return deleteButton_; }
 
     void layoutSubviews() override;
     void touchesBegan(const Touch& t) override;
@@ -130,6 +138,9 @@ private:
     void clearLive();
     double sectionHeight(const SectionInfo& s) const;
     bool validIndexPath(const IndexPath& ip) const;
+    bool canDelete(const IndexPath& ip);
+    void showDeleteButton(const IndexPath& ip);
+    void hideDeleteButton();
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
@@ -144,6 +155,9 @@ private:
     std::map<long, std::shared_ptr<View>> headers_, footers_;
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> pressed_;
+    std::shared_ptr<View> deleteButton_;
+    std::optional<IndexPath> deleteRow_;
+    bool touchTakenByDeleteButton_ = false;  // the touch that took the button away does nothing else
 };
 
 }  // namespace kit

@@ -232,4 +232,20 @@ TEST_F(HttpClientTest, RunLoopSleepsAgainOnceIdle) {
     EXPECT_GE(nettest::seconds() - start, 0.03);
 }
 
+TEST_F(HttpClientTest, AnAnswerOverTheRequestsOwnCapEndsWithoutAnAnswer) {
+    server.server.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "application/octet-stream");
+    });
+    auto get = [&](std::size_t n, std::size_t cap) {
+        std::optional<HttpResult> got;
+        HttpClient::shared().get(server.url("/bytes?n=" + std::to_string(n)), 5, cap,
+                                 [&](const HttpResult& res) { got = res; });
+        EXPECT_TRUE(pumpUntil([&] { return got.has_value(); }, 10));
+        return got.value_or(HttpResult{});
+    };
+    EXPECT_EQ(get(1000, 1000).body.size(), 1000u);
+    EXPECT_EQ(get(1001, 1000).outcome, HttpOutcome::NoAnswer);
+    EXPECT_EQ(get(300000, 0).body.size(), 300000u) << "0: the client's own limit";
+}
+
 }  // namespace

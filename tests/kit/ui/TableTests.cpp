@@ -111,6 +111,48 @@ TEST_F(TableTest, SwipeToDeleteReachesTheDataSource) {
     EXPECT_EQ(rows->items.size(), 2u);
 }
 
+TEST_F(TableTest, ALeftSwipeShowsTheDeleteButtonWhereTheTableTakesDeletes) {
+    auto root = make<View>(Rect(0, 0, 375, 667));
+    auto rows = std::make_shared<Rows>(5);
+    auto tv = makeTable(rows, 400);
+    root->addSubview(tv);
+    TouchDispatcher d(root.get());
+    auto swipe = [&](double y) {
+        d.touchDown({300, y});
+        for (double x = 280; x >= 200; x -= 20) d.touchMove({x, y});
+        d.touchUp({200, y});
+    };
+
+    // Off by default: a swipe shows nothing.
+    swipe(44 + 20);
+    EXPECT_FALSE(tv->rowShowingDeleteButton());
+    rows->selected.clear();
+
+    tv->swipeToDeleteEnabled = true;
+    swipe(44 + 20);
+    ASSERT_EQ(tv->rowShowingDeleteButton(), IndexPath::forRow(1, 0));
+    EXPECT_TRUE(rows->selected.empty()) << "a swipe selects nothing";
+    EXPECT_EQ(tv->deleteButton()->frame(), Rect(375 - 80, 44, 80, 44));
+    EXPECT_EQ(tv->deleteButton()->accessibleText(), "删除");
+
+    // Another touch on the table only takes the button away.
+    d.tap({100, 44 * 3 + 10});
+    EXPECT_FALSE(tv->rowShowingDeleteButton());
+    EXPECT_TRUE(rows->selected.empty());
+
+    // A tap on the button deletes the row.
+    swipe(44 + 20);
+    d.tap({375 - 40, 44 + 20});
+    ASSERT_EQ(rows->deleted.size(), 1u);
+    EXPECT_EQ(rows->deleted[0], IndexPath::forRow(1, 0));
+    EXPECT_FALSE(tv->rowShowingDeleteButton());
+
+    // Rows that cannot be deleted show no button.
+    rows->editable = false;
+    swipe(20);
+    EXPECT_FALSE(tv->rowShowingDeleteButton());
+}
+
 TEST_F(TableTest, ATapOnARowSelectsItButNotAfterADrag) {
     auto root = make<View>(Rect(0, 0, 375, 667));
     auto rows = std::make_shared<Rows>(50);
