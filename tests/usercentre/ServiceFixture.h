@@ -24,6 +24,7 @@
 #include "shell/LoginVC.h"
 #include "support/ScreenAssertions.h"
 #include "support/ScreenDriver.h"
+#include "support/ServiceBackedTest.h"
 #include "support/SignedInUser.h"
 #include "support/TestService.h"
 
@@ -43,25 +44,16 @@ inline kit::Color colourAt(const kit::AttributedString& text, const kit::TextSty
     return kit::Color::clear();
 }
 
-class UsercentreTest : public ScreenTest {
+class UsercentreTest : public screentests::ServiceBackedTest {
 protected:
-    TestService service;
     std::shared_ptr<kit::NavigationController> nav;
 
-    void SetUp() override
-    {
-        kit::Settings::set("service_url", service.url());
-        screentests::signOutAndClearFlag();
-        DBHelper db;
-        db.inittables();
-        db.close();
-    }
     void TearDown() override
     {
         EXPECT_TRUE(service.protocolErrors().empty()) << ::testing::PrintToString(service.protocolErrors());
-        kit::HttpClient::shared().cancelAll();
-        screentests::signOutAndClearFlag();
+        ServiceBackedTest::TearDown();
     }
+    using ServiceBackedTest::settle;
 
     static std::shared_ptr<UserModel> signIn() { return screentests::storeAndSignIn(screentests::sampleUser()); }
 
@@ -92,13 +84,6 @@ protected:
         nav->push(vc, false);
         ui.advance(0.5);
         return vc;
-    }
-
-    // Until no exchange is under way, then what is due.
-    void settle()
-    {
-        ui.pumpUntil([] { return kit::HttpClient::shared().inFlight() == 0; }, 5, "the exchanges to end");
-        ui.pump();
     }
 
     // Renders the window to $VEXO_KEEP_SHOTS/<name>.png (else the test's
