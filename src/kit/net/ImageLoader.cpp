@@ -238,6 +238,8 @@ void ImageLoader::decodeAndFinish(const std::string& url, Bytes bytes, Source so
             error = "out of memory";
         } catch (const std::exception& e) {
             error = e.what();
+        } catch (...) {
+            error = "the decoder failed";
         }
         if (!r.bitmap) r.error = "the picture cannot be shown: " + (error.empty() ? "undecodable" : error);
         RunLoop::main().post([this, r, gen, store] {
