@@ -105,7 +105,8 @@ void HTTP::handleAnswer(const kit::HttpResult& r, const Success& success, const 
     if (!answer) {
         guarded([&] {
             if (failure)
-                failure("the answer is not JSON (" + std::to_string(r.body.size()) + " bytes): " + why);
+                failure(tooLarge ? why
+                                 : "the answer is not JSON (" + std::to_string(r.body.size()) + " bytes): " + why);
         });
         ToolClass::showMessage(kNetworkFailure);
         return;
