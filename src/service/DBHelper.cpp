@@ -1,6 +1,7 @@
 #include "service/DBHelper.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -57,11 +58,17 @@ DBHelper::DBHelper()
     const std::string path = databasePath();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    // Create the file ourselves so that it is readable by its owner only;
-    // SQLite gives its journal the same permissions.
+    // Create the file ourselves so that it is readable by its owner only,
+    // and close up one that an older version left wider open; SQLite gives
+    // a new journal the database's permissions. The file holds the user's
+    // credentials.
     int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
         ::close(fd);
+    }
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        ::chmod((path + suffix).c_str(), 0600);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         kit::Log::line(std::string("db open failed: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory"));

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "kit/foundation/BoundedJson.h"
+#include "kit/foundation/Limits.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Text.h"
@@ -29,6 +31,8 @@ void guarded(F&& f)
         f();
     } catch (const std::exception& e) {
         kit::Log::line(std::string("error handling the answer: ") + e.what());
+    } catch (...) {
+        kit::Log::line("error handling the answer");
     }
 }
 }  // namespace
@@ -72,28 +76,44 @@ void HTTP::send(const Params& params, Success success, Failure failure)
     request.url = serviceURL();
     request.body = formBody(params);
     request.timeout = timeout();
+    request.maxBodyBytes = kit::Limits::maxAnswerBytes();
     kit::HttpClient::shared().post(request, [success = std::move(success),
                                              failure = std::move(failure)](const kit::HttpResult& r) {
         ToolClass::statusDismiss();
-        if (!r.answered() || r.status != 200) {
-            kit::Log::line(r.answered() ? "request failed: status " + std::to_string(r.status)
-                                        : "request failed: " + r.error);
-            ToolClass::showMessage(kNetworkFailure);
-            return;
-        }
-        nlohmann::json answer = nlohmann::json::parse(r.body, nullptr, false);
-        if (answer.is_discarded()) {
-            guarded([&] {
-                if (failure)
-                    failure("the answer is not JSON (" + std::to_string(r.body.size()) + " bytes)");
-            });
-            ToolClass::showMessage(kNetworkFailure);
-            return;
-        }
+        handleAnswer(r, success, failure);
+    });
+}
+
+std::optional<nlohmann::json> HTTP::parseAnswer(const std::string& body, std::string* error)
+{
+    return kit::BoundedJson::parse(body, error);
+}
+
+void HTTP::handleAnswer(const kit::HttpResult& r, const Success& success, const Failure& failure)
+{
+    const bool tooLarge = r.outcome == kit::HttpOutcome::TooLarge;
+    if ((!r.answered() && !tooLarge) || r.status != 200) {
+        kit::Log::line(r.answered() || tooLarge ? "request failed: status " + std::to_string(r.status)
+                                                : "request failed: " + r.error);
+        ToolClass::showMessage(kNetworkFailure);
+        return;
+    }
+    std::string why = r.error;
+    std::optional<nlohmann::json> answer;
+    if (!tooLarge)
+        answer = parseAnswer(r.body, &why);
+    if (!answer) {
         guarded([&] {
-            if (success)
-                success(answer);
+            if (failure)
+                failure(tooLarge ? why
+                                 : "the answer is not JSON (" + std::to_string(r.body.size()) + " bytes): " + why);
         });
+        ToolClass::showMessage(kNetworkFailure);
+        return;
+    }
+    guarded([&] {
+        if (success)
+            success(*answer);
     });
 }
 
@@ -103,7 +123,12 @@ std::optional<std::string> HTTP::httpRequest(const std::string& body)
     request.url = serviceURL();
     request.body = body;
     request.timeout = timeout();
+    request.maxBodyBytes = kit::Limits::maxAnswerBytes();
     kit::HttpResult r = kit::HttpClient::shared().postSync(request);
+    if (r.outcome == kit::HttpOutcome::TooLarge) {
+        kit::Log::line("request failed: " + r.error);
+        return std::string();
+    }
     if (!r.answered()) {
         kit::Log::line("request failed: " + r.error);
         ToolClass::statusDismiss();

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "kit/foundation/BoundedJson.h"
+#include "kit/foundation/Limits.h"
+
 namespace {
 
 const nlohmann::json* find(const nlohmann::json& object, const std::string& key)
@@ -106,6 +109,10 @@ std::optional<nlohmann::json> JsonRead::list(const nlohmann::json& object, const
 {
     const auto* v = find(object, key);
     if (!v || !v->is_array())
+        return std::nullopt;
+    // Copying recurses once per level: a list nested deeper than any answer
+    // may be (a value built without the parser's cap) is not taken.
+    if (kit::BoundedJson::depth(*v) > kit::Limits::maxJsonDepth())
         return std::nullopt;
     return *v;
 }

@@ -16,7 +16,8 @@ public:
     // A number's integer part, or a text holding a whole decimal number
     // ("12", "-3"), if it fits in 32 bits. Anything else: none.
     static std::optional<int32_t> integer(const nlohmann::json& object, const std::string& key);
-    // An array, copied. Anything else: none.
+    // An array, copied. Anything else, or an array nested deeper than
+    // Limits::maxJsonDepth(): none.
     static std::optional<nlohmann::json> list(const nlohmann::json& object, const std::string& key);
 
     // The same rules applied to a single value.

@@ -73,10 +73,7 @@ std::optional<nlohmann::json> callSync(const std::string& api, Pairs pairs, Logg
     auto body = HTTP::httpRequest("data=" + *cipher);
     if (!body)
         return std::nullopt;
-    nlohmann::json answer = nlohmann::json::parse(*body, nullptr, false);
-    if (answer.is_discarded())
-        return std::nullopt;
-    return answer;
+    return HTTP::parseAnswer(*body);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 
+#include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Text.h"
@@ -322,12 +323,12 @@ std::optional<nlohmann::json> ToolClass::dictionaryWithJsonString(const std::opt
 {
     if (!text)
         return std::nullopt;
-    try {
-        return nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::exception& e) {
-        kit::Log::line(std::string("json解析失败：") + e.what());
-        return std::nullopt;
-    }
+    // The text comes from a web page: nesting is capped like the service's answers.
+    std::string error;
+    auto value = kit::BoundedJson::parse(*text, &error);
+    if (!value)
+        kit::Log::line("json解析失败：" + error);
+    return value;
 }
 
 std::string ToolClass::gettgid()

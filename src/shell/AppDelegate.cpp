@@ -6,6 +6,7 @@
 #include "kit/clients/PushClient.h"
 #include "kit/clients/StatisticsClient.h"
 #include "kit/clients/WeChatClient.h"
+#include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Settings.h"
@@ -178,8 +179,8 @@ void AppDelegate::didRegisterClient(const std::string& clientId)
 void AppDelegate::didReceivePayload(const std::string& payload, const std::string& taskId,
                                     const std::string& msgId, bool offLine, const std::string& appId)
 {
-    const nlohmann::json message = nlohmann::json::parse(payload, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) {
+    const nlohmann::json message = kit::BoundedJson::parse(payload).value_or(nlohmann::json());
+    if (!message.is_object()) {
         kit::Log::line("push payload is not a JSON object; ignored (task " + taskId + ")");
         return;
     }

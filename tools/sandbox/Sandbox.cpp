@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 
+#include "kit/foundation/BoundedJson.h"
 #include "service/JsonRead.h"
 #include "support/TestService.h"
 
@@ -113,16 +115,19 @@ bool Sandbox::knows(const std::string& api) {
 namespace {
 
 bool readJsonFile(const std::string& path, json& out, std::string& error) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
         return false;
     }
-    out = json::parse(in, nullptr, false);
-    if (out.is_discarded()) {
-        error = path + " is not JSON";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    auto parsed = kit::BoundedJson::parse(text, &why);
+    if (!parsed) {
+        error = path + " is not JSON (" + why + ")";
         return false;
     }
+    out = std::move(*parsed);
     if (!out.is_object()) {
         error = path + " is not a JSON object";
         return false;

@@ -1,5 +1,6 @@
 #include "kit/clients/AlipayClient.h"
 
+#include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Text.h"
 
@@ -48,8 +49,7 @@ nlohmann::json AlipayClient::resultFromUrl(const std::string& url) {
     const std::string query = URL::parse(url).query;
     nlohmann::json result = nlohmann::json::object();
     if (!query.empty()) {
-        nlohmann::json parsed =
-            nlohmann::json::parse(percentDecode(query), nullptr, /*allow_exceptions=*/false);
+        nlohmann::json parsed = BoundedJson::parse(percentDecode(query)).value_or(nlohmann::json());
         if (parsed.is_object()) {
             result = std::move(parsed);
         } else {

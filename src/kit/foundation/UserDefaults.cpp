@@ -1,8 +1,16 @@
 #include "kit/foundation/UserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "kit/foundation/BoundedJson.h"
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
@@ -68,30 +76,45 @@ void UserDefaults::setObject(const std::string& key, const nlohmann::json& value
 void UserDefaults::removeObjectForKey(const std::string& key) { values_.erase(key); }
 
 bool UserDefaults::synchronize() {
-    // Write to a temporary file and rename, so a crash never leaves half a file.
+    // Write to a temporary file and rename, so a crash never leaves half a
+    // file. The file holds the user's identifiers: readable by its owner only,
+    // also when an older version left it (or its temporary) wider open.
     const std::string path = filePath();
     const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out) {
-            Log::line("user defaults: cannot write " + tmp);
-            return false;
-        }
-        out << values_.dump(2);
-        if (!out) return false;
+    const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Log::line("user defaults: cannot write " + tmp);
+        return false;
     }
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
     std::error_code ec;
+    if (!ok) {
+        Log::line("user defaults: cannot write " + tmp);
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
     std::filesystem::rename(tmp, path, ec);
     return !ec;
 }
 
 void UserDefaults::reload() {
     values_ = nlohmann::json::object();
-    std::ifstream in(filePath());
+    // A file an older version left readable to others is closed up at once.
+    ::chmod(filePath().c_str(), 0600);
+    std::ifstream in(filePath(), std::ios::binary);
     if (!in) return;
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_object())
-        values_ = std::move(j);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto j = BoundedJson::parse(text);
+    if (j && j->is_object())
+        values_ = std::move(*j);
     else
         Log::line("user defaults: unreadable file ignored");
 }

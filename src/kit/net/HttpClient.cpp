@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
+#include "kit/foundation/Limits.h"
+#include "kit/foundation/Log.h"
 
 namespace kit {
 
 namespace {
 
-// Answers larger than this are refused rather than held in memory.
-constexpr std::size_t kMaxBodyBytes = 64u << 20;
 // While exchanges are in flight the poller returns at least this often, so
 // tasks posted from other threads are not held up behind a long wait.
 constexpr double kMaxPollSlice = 0.05;
@@ -54,18 +55,30 @@ long timeoutMs(double seconds) {
 struct Exchange {
     HttpRequest request;
     std::string response;
+    std::size_t maxBody = 0;
+    bool overCap = false;    // the body passed maxBody
+    bool outOfMemory = false;
     curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {0};
 
     ~Exchange() { curl_slist_free_all(headers); }
 };
 
+// Returning anything but `len` makes curl end the exchange. Nothing may
+// throw through curl's C frames.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* x = static_cast<Exchange*>(user);
     const std::size_t len = size * count;
-    const std::size_t cap = x->request.maxBodyBytes > 0 ? std::min(x->request.maxBodyBytes, kMaxBodyBytes) : kMaxBodyBytes;
-    if (len > cap || x->response.size() > cap - len) return 0;  // aborts the transfer
-    x->response.append(data, len);
+    if (len > x->maxBody || x->response.size() > x->maxBody - len) {
+        x->overCap = true;
+        return 0;
+    }
+    try {
+        x->response.append(data, len);
+    } catch (...) {
+        x->outOfMemory = true;
+        return 0;
+    }
     return len;
 }
 
@@ -82,6 +95,9 @@ void configure(CURL* easy, Exchange& x) {
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     const std::string noProxy = noProxyList();
     curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());  // copied by curl
+    x.maxBody = r.maxBodyBytes ? r.maxBodyBytes : Limits::maxAnswerBytes();
+    // An announced length over the cap ends the exchange before any body.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(x.maxBody));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, x.error);
@@ -107,6 +123,16 @@ void configure(CURL* easy, Exchange& x) {
 
 HttpResult makeResult(CURL* easy, CURLcode code, Exchange& x) {
     HttpResult result;
+    if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && (x.overCap || x.outOfMemory))) {
+        x.response.clear();
+        x.response.shrink_to_fit();
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        result.outcome = HttpOutcome::TooLarge;
+        result.status = status;
+        result.error = "the answer is larger than " + std::to_string(x.maxBody) + " bytes";
+        return result;
+    }
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -128,6 +154,20 @@ HttpResult makeResult(CURL* easy, CURLcode code, Exchange& x) {
 HttpRequest withMethod(HttpRequest r, HttpRequest::Method m) {
     r.method = m;
     return r;
+}
+
+// A completion runs from the run loop, whose callers cannot be expected to
+// survive an exception (a noexcept frame would end the process): whatever
+// escapes it ends here, logged.
+void complete(const HttpClient::Completion& done, const HttpResult& result) {
+    if (!done) return;
+    try {
+        done(result);
+    } catch (const std::exception& e) {
+        Log::line(std::string("HTTP completion failed: ") + e.what());
+    } catch (...) {
+        Log::line("HTTP completion failed");
+    }
 }
 
 }  // namespace
@@ -214,7 +254,7 @@ HttpClient::Handle HttpClient::send(const HttpRequest& request, Completion done)
             if (t->cancelled || t->delivered) return;
             t->delivered = true;
             Completion cb = std::move(t->completion);
-            if (cb) cb(r);
+            complete(cb, r);
         });
         return Handle(t);
     };
@@ -317,7 +357,7 @@ void HttpClient::collect() {
             t->delivered = true;
             Completion cb = std::move(t->completion);
             t->completion = nullptr;
-            if (cb) cb(result);
+            complete(cb, result);
         });
     }
 }

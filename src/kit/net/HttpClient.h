@@ -19,23 +19,25 @@ struct HttpRequest {
     std::string body;  // bytes, sent as they are (POST only)
     std::string contentType = "application/x-www-form-urlencoded";
     double timeout = 40.0;  // seconds for the whole exchange; <= 0 means 40
-    // An answer body larger than this ends the exchange without an answer
-    // (NoAnswer); 0 means the client's own limit (64 MiB).
+    // Largest answer body kept; a longer one ends the exchange as TooLarge
+    // as soon as it is announced or passes the cap. 0: Limits::maxAnswerBytes(),
+    // read when the exchange starts (callers off the main thread pass a cap).
     std::size_t maxBodyBytes = 0;
 };
 
-// How an exchange ended. Only Answered carries a status and a body; any
-// status counts as an answer (a 500 is an answer, a dropped connection is
-// not).
+// How an exchange ended. Only Answered carries a body, and TooLarge a
+// status without one; any status counts as an answer (a 500 is an answer, a
+// dropped connection is not).
 enum class HttpOutcome {
     Answered,  // the server sent a complete HTTP answer
     NoAnswer,  // refused, dropped, unresolvable, cut off mid-answer, TLS failure...
     TimedOut,  // the time-out ran out first
+    TooLarge,  // the server answered (status set) with a body over the cap; nothing of it is kept
 };
 
 struct HttpResult {
     HttpOutcome outcome = HttpOutcome::NoAnswer;
-    long status = 0;    // HTTP status code when answered, else 0
+    long status = 0;    // HTTP status code when answered (or too large), else 0
     std::string body;   // answer body bytes when answered, else empty
     std::string error;  // what went wrong when not answered
 
@@ -52,6 +54,10 @@ struct HttpResult {
 // request is never re-sent on its own. https URLs have their certificate and
 // host name verified; only http and https are accepted (also on redirects).
 // GET follows up to five redirects; POST follows none.
+//
+// Answers are outside input: a body is held only up to the request's cap,
+// and no exception from a completion (or from running out of memory on the
+// way) leaves the client: it is logged and the run loop goes on.
 class HttpClient {
 public:
     using Completion = std::function<void(const HttpResult&)>;

@@ -1,12 +1,19 @@
 #include "kit/net/ImageLoader.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
 
+#include "kit/foundation/Limits.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -70,6 +77,41 @@ void ImageLoader::Ticket::cancel() {
 
 bool ImageLoader::Ticket::pending() const { return state_ && *state_ == 0; }
 
+// ---- worker ----------------------------------------------------------------------
+
+// One thread that runs decodings in the order they were asked for. It is
+// never stopped: the loader lives as long as the process.
+class ImageLoader::Worker {
+public:
+    Worker() { std::thread([this] { run(); }).detach(); }
+
+    void submit(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+};
+
 // ---- ImageLoader ---------------------------------------------------------------
 
 ImageLoader& ImageLoader::shared() {
@@ -86,14 +128,24 @@ std::string ImageLoader::cacheFolder() const {
     return (fs::path(caches) / "images").string();
 }
 
+// A callback's exception must not reach the run loop's caller.
+void ImageLoader::call(const Waiter& w, const Result& r) {
+    if (*w.state != 0) return;
+    *w.state = 1;
+    if (!w.done) return;
+    try {
+        w.done(r);
+    } catch (const std::exception& e) {
+        Log::line(std::string("image loader: a callback failed: ") + e.what());
+    } catch (...) {
+        Log::line("image loader: a callback failed");
+    }
+}
+
 void ImageLoader::deliver(const std::vector<Waiter>& waiters, const Result& r) {
     if (waiters.empty()) return;
     RunLoop::main().post([waiters, r] {
-        for (const Waiter& w : waiters) {
-            if (*w.state != 0) continue;
-            *w.state = 1;
-            if (w.done) w.done(r);
-        }
+        for (const Waiter& w : waiters) call(w, r);
     });
 }
 
@@ -108,61 +160,101 @@ ImageLoader::Ticket ImageLoader::load(const std::string& url, Callback done) {
         deliver({waiter}, r);
         return ticket;
     }
-    if (Bytes b = cachedInMemory(url)) {
-        // Mark as recently used.
-        auto it = memory_.find(url);
-        lru_.splice(lru_.begin(), lru_, it->second.lru);
-        deliver({waiter}, Result{b, "", Source::Memory});
+    if (auto it = memory_.find(url); it != memory_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second.lru);  // recently used
+        deliver({waiter}, Result{it->second.bytes, it->second.bitmap, "", Source::Memory});
         return ticket;
     }
-    if (Bytes b = readDisk(url)) {
-        remember(url, b);
-        deliver({waiter}, Result{b, "", Source::Disk});
-        return ticket;
-    }
-
     auto found = inflight_.find(url);
     if (found != inflight_.end()) {
         found->second.push_back(std::move(waiter));
         return ticket;
     }
     inflight_[url].push_back(std::move(waiter));
+    if (Bytes b = readDisk(url))
+        decodeAndFinish(url, std::move(b), Source::Disk);
+    else
+        download(url);
+    return ticket;
+}
+
+void ImageLoader::download(const std::string& url) {
     const std::uint64_t gen = generation_;
     HttpClient::shared().get(url, timeout_, [this, url, gen](const HttpResult& http) {
         if (gen != generation_) return;
         Result r;
-        if (!http.answered()) {
+        if (http.outcome == HttpOutcome::TooLarge) {
+            r.error = http.error;
+        } else if (!http.answered()) {
             r.error = http.outcome == HttpOutcome::TimedOut ? "timed out" : http.error;
         } else if (http.status != 200) {
             r.error = "HTTP status " + std::to_string(http.status);
         } else {
-            auto bytes = std::make_shared<std::vector<std::uint8_t>>(http.body.begin(),
-                                                                     http.body.end());
+            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(http.body.begin(), http.body.end());
             if (!looksLikeImage(*bytes)) {
                 r.error = "the answer is not an image";
             } else {
-                r.bytes = std::move(bytes);
-                r.source = Source::Network;
-                writeDisk(url, *r.bytes);
-                remember(url, r.bytes);
+                decodeAndFinish(url, std::move(bytes), Source::Network);
+                return;
             }
         }
-        finishDownload(url, r);
+        finish(url, r);
     });
-    return ticket;
 }
 
-void ImageLoader::finishDownload(const std::string& url, const Result& r) {
+void ImageLoader::decodeAndFinish(const std::string& url, Bytes bytes, Source source) {
+    auto store = [this, url](const Result& r) {
+        if (r.ok()) {
+            if (r.source == Source::Network) writeDisk(url, *r.bytes);
+            remember(url, r);
+        } else if (r.source == Source::Disk) {
+            removeDisk(url);  // a stored file that cannot be shown is of no use
+        }
+        finish(url, r);
+    };
+    const std::uint64_t gen = generation_;
+    if (!decoder_) {
+        // Still on a later turn: callbacks never run inside load().
+        RunLoop::main().post([this, r = Result{bytes, nullptr, "", source}, gen, store] {
+            if (gen == generation_) store(r);
+        });
+        return;
+    }
+    if (!worker_) worker_ = new Worker();
+    // Read here, on the main thread: the worker may not read settings.
+    const std::uint64_t maxPixels = Limits::maxPicturePixels();
+    worker_->submit([this, decoder = decoder_, bytes, source, maxPixels, gen, store] {
+        Result r;
+        r.source = source;
+        std::string error;
+        try {
+            std::optional<Bitmap> pixels =
+                decoder(std::string(bytes->begin(), bytes->end()), maxPixels, error);
+            if (pixels && pixels->width > 0 && pixels->height > 0) {
+                r.bytes = bytes;
+                r.bitmap = std::make_shared<const Bitmap>(std::move(*pixels));
+            }
+        } catch (const std::bad_alloc&) {
+            error = "out of memory";
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "the decoder failed";
+        }
+        if (!r.bitmap) r.error = "the picture cannot be shown: " + (error.empty() ? "undecodable" : error);
+        RunLoop::main().post([this, r, gen, store] {
+            if (gen == generation_) store(r);
+        });
+    });
+}
+
+void ImageLoader::finish(const std::string& url, const Result& r) {
     auto it = inflight_.find(url);
     if (it == inflight_.end()) return;
     std::vector<Waiter> waiters = std::move(it->second);
     inflight_.erase(it);
     // Already on the main thread: deliver in this turn, in call order.
-    for (const Waiter& w : waiters) {
-        if (*w.state != 0) continue;
-        *w.state = 1;
-        if (w.done) w.done(r);
-    }
+    for (const Waiter& w : waiters) call(w, r);
 }
 
 ImageLoader::Bytes ImageLoader::cachedInMemory(const std::string& url) const {
@@ -172,18 +264,19 @@ ImageLoader::Bytes ImageLoader::cachedInMemory(const std::string& url) const {
 
 // ---- memory cache ----------------------------------------------------------------
 
-void ImageLoader::remember(const std::string& url, const Bytes& bytes) {
-    if (!bytes) return;
-    if (memoryLimit_ && bytes->size() > memoryLimit_) return;  // would evict everything
+void ImageLoader::remember(const std::string& url, const Result& r) {
+    if (!r.bytes) return;
+    const std::uint64_t cost = r.bytes->size() + (r.bitmap ? r.bitmap->byteCount() : 0);
+    if (memoryLimit_ && cost > memoryLimit_) return;  // would evict everything
     auto it = memory_.find(url);
     if (it != memory_.end()) {
-        memoryBytes_ -= it->second.bytes->size();
+        memoryBytes_ -= it->second.cost;
         lru_.erase(it->second.lru);
         memory_.erase(it);
     }
     lru_.push_front(url);
-    memory_[url] = MemEntry{bytes, lru_.begin()};
-    memoryBytes_ += bytes->size();
+    memory_[url] = MemEntry{r.bytes, r.bitmap, cost, lru_.begin()};
+    memoryBytes_ += cost;
     trimMemory();
 }
 
@@ -192,7 +285,7 @@ void ImageLoader::trimMemory() {
         const std::string victim = lru_.back();
         lru_.pop_back();
         auto it = memory_.find(victim);
-        memoryBytes_ -= it->second.bytes->size();
+        memoryBytes_ -= it->second.cost;
         memory_.erase(it);
     }
 }
@@ -260,6 +353,13 @@ void ImageLoader::writeDisk(const std::string& url, const std::vector<std::uint8
         return;
     }
     trimDisk();
+}
+
+void ImageLoader::removeDisk(const std::string& url) {
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return;
+    std::error_code ec;
+    fs::remove(fs::path(folder) / hashName(url), ec);
 }
 
 void ImageLoader::trimDisk() {

@@ -3,10 +3,13 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "kit/foundation/Bitmap.h"
 
 namespace kit {
 
@@ -15,9 +18,15 @@ namespace kit {
 // named by a hash of the URL, never by the URL's text, and each file carries
 // its URL so that a file is only ever served for the URL it was stored for.
 //
-// The loader hands back the encoded bytes (PNG, JPEG, ...); decoding is the
-// caller's. Only answers with status 200 whose bytes look like an image are
-// delivered and cached. Main thread only; callbacks run as run-loop tasks.
+// The loader hands back the encoded bytes (PNG, JPEG, ...) and, once a
+// decoder is installed (the render layer installs one), the decoded pixels:
+// decoding then happens on the loader's own worker thread, never on the main
+// thread, and a picture that fails to decode (or whose header declares more
+// than Limits::maxPicturePixels() pixels, refused before decoding) is
+// delivered as a failure and not cached. Only answers with status 200 whose
+// bytes look like an image are delivered and cached; bodies are capped at
+// Limits::maxAnswerBytes(). The memory cache counts what each entry holds,
+// decoded pixels included. Main thread only; callbacks run as run-loop tasks.
 class ImageLoader {
 public:
     using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
@@ -26,6 +35,7 @@ public:
 
     struct Result {
         Bytes bytes;        // null when the load failed
+        std::shared_ptr<const Bitmap> bitmap;  // the decoded pixels (with a decoder installed)
         std::string error;  // why it failed
         Source source = Source::None;
         bool ok() const { return bytes != nullptr; }
@@ -48,6 +58,15 @@ public:
 
     static ImageLoader& shared();
 
+    // Turns encoded bytes into pixels, refusing any picture of more than
+    // `maxPixels` pixels before decoding it (`error` says why it failed).
+    // Called on the loader's worker thread: it must not touch main-thread
+    // state. Null: no decoding (only the bytes are delivered).
+    using Decoder =
+        std::function<std::optional<Bitmap>(const std::string& bytes, std::uint64_t maxPixels, std::string& error)>;
+    void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
+    bool hasDecoder() const { return static_cast<bool>(decoder_); }
+
     // Deliver the image at `url` to `done` on the main thread: from memory,
     // else from disk, else from the network (then stored in both caches).
     // Loads of one URL that overlap share one download.
@@ -57,7 +76,9 @@ public:
     Bytes cachedInMemory(const std::string& url) const;
 
     // Limits in bytes; 0 means no limit. Lowering a limit trims at once,
-    // dropping the least recently used entries first.
+    // dropping the least recently used entries first. The memory limit counts
+    // encoded bytes plus decoded pixels; an entry larger than it is delivered
+    // but not kept.
     void setDiskLimit(std::uint64_t bytes);
     void setMemoryLimit(std::uint64_t bytes);
     std::uint64_t diskLimit() const { return diskLimit_; }
@@ -78,7 +99,7 @@ public:
     std::uint64_t memorySize() const { return memoryBytes_; }
 
     // Back to the initial state (tests): caches emptied, limits and time-out
-    // reset, pending callbacks dropped.
+    // reset, pending callbacks dropped. The decoder stays.
     void reset();
 
     ImageLoader(const ImageLoader&) = delete;
@@ -93,20 +114,33 @@ private:
         Callback done;
     };
 
+    class Worker;
+
     static void deliver(const std::vector<Waiter>& waiters, const Result& r);
-    void finishDownload(const std::string& url, const Result& r);
+    static void call(const Waiter& w, const Result& r);
+    void download(const std::string& url);
+    // Decodes off the main thread (when a decoder is installed), then
+    // caches and finishes the load of `url`.
+    void decodeAndFinish(const std::string& url, Bytes bytes, Source source);
+    void finish(const std::string& url, const Result& r);
 
     Bytes readDisk(const std::string& url) const;
     void writeDisk(const std::string& url, const std::vector<std::uint8_t>& bytes);
+    void removeDisk(const std::string& url);
     void trimDisk();
-    void remember(const std::string& url, const Bytes& bytes);
+    void remember(const std::string& url, const Result& r);
     void trimMemory();
 
+    // Loads that are downloading or decoding, with everyone waiting for them.
     std::map<std::string, std::vector<Waiter>> inflight_;
     std::uint64_t generation_ = 0;  // bumped by reset(): late downloads are dropped
+    Decoder decoder_;
+    Worker* worker_ = nullptr;  // started with the first decoding; lives as long as the process
 
     struct MemEntry {
         Bytes bytes;
+        std::shared_ptr<const Bitmap> bitmap;
+        std::uint64_t cost = 0;
         std::list<std::string>::iterator lru;
     };
     std::unordered_map<std::string, MemEntry> memory_;

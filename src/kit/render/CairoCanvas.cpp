@@ -311,8 +311,10 @@ void CairoCanvas::endContentShadow(const Shadow& shadow) {
             const int srcStride = cairo_image_surface_get_stride(group);
             const bool argb = cairo_image_surface_get_format(group) == CAIRO_FORMAT_ARGB32;
             for (int y = 0; y < gh; ++y) {
-                const unsigned char* row = src + y * srcStride;
-                unsigned char* out = dst + (y + reach) * dstStride + reach;
+                // In size_t: a row's offset passes the range of int on large groups.
+                const unsigned char* row = src + static_cast<std::size_t>(y) * static_cast<std::size_t>(srcStride);
+                unsigned char* out = dst + static_cast<std::size_t>(y + reach) * static_cast<std::size_t>(dstStride) +
+                                     static_cast<std::size_t>(reach);
                 for (int x = 0; x < gw; ++x)
                     out[x] = argb ? static_cast<unsigned char>(reinterpret_cast<const std::uint32_t*>(row)[x] >> 24)
                                   : row[x];

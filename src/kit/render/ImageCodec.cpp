@@ -10,6 +10,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "kit/foundation/Limits.h"
+
 namespace kit {
 namespace {
 
@@ -35,15 +37,46 @@ cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int
 
 struct JpegError {
     jpeg_error_mgr mgr;
+    jpeg_progress_mgr progress;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = {0};
+    std::uint64_t cap = 0;  // largest picture, in pixels
 };
 
 void jpegErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    cinfo->err->format_message(cinfo, err->message);
     std::longjmp(err->jump, 1);
 }
 
 void jpegQuiet(j_common_ptr, int) {}
+
+// A progressive JPEG of a few kilobytes can hold thousands of tiny scans,
+// each of which costs a pass over the whole picture.
+constexpr int kMaxJpegScans = 256;
+
+void jpegProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxJpegScans) {
+        auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+        std::longjmp(err->jump, 1);
+    }
+}
+
+void setError(std::string* error, const std::string& why) {
+    if (error) *error = why;
+}
+
+std::string tooLarge(std::uint64_t w, std::uint64_t h, std::uint64_t maxPixels) {
+    return "the picture is " + std::to_string(w) + "x" + std::to_string(h) + ", more than a picture may be (" +
+           std::to_string(maxPixels) + " pixels, 32767 on a side)";
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
 
 }  // namespace
 
@@ -55,11 +88,12 @@ ImageCodec::Format ImageCodec::sniff(const std::uint8_t* bytes, std::size_t size
     return Format::Unknown;
 }
 
-Surface ImageCodec::decode(const std::uint8_t* bytes, std::size_t size) {
+Surface ImageCodec::decode(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels,
+                           std::string* error) {
     switch (sniff(bytes, size)) {
-    case Format::PNG: return decodePNG(bytes, size);
-    case Format::JPEG: return decodeJPEG(bytes, size);
-    default: return {};
+    case Format::PNG: return decodePNG(bytes, size, maxPixels, error);
+    case Format::JPEG: return decodeJPEG(bytes, size, maxPixels, error);
+    default: setError(error, "not a PNG or JPEG picture"); return {};
     }
 }
 
@@ -70,11 +104,28 @@ Surface ImageCodec::decodeFile(const std::string& path) {
     return decode(bytes);
 }
 
-Surface ImageCodec::decodePNG(const std::uint8_t* bytes, std::size_t size) {
-    if (sniff(bytes, size) != Format::PNG) return {};
+Surface ImageCodec::decodePNG(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels,
+                              std::string* error) {
+    if (sniff(bytes, size) != Format::PNG) {
+        setError(error, "not a PNG picture");
+        return {};
+    }
+    if (maxPixels == 0) maxPixels = Limits::maxPicturePixels();
+    // The size stands in the header chunk, which must come first; Cairo
+    // would decode every pixel before telling it.
+    if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+        setError(error, "a PNG picture without its header");
+        return {};
+    }
+    const std::uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
+    if (!Limits::pictureAllowed(w, h, maxPixels)) {
+        setError(error, tooLarge(w, h, maxPixels));
+        return {};
+    }
     ReadCursor cursor{bytes, size, 0};
     cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readChunk, &cursor);
     if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+        setError(error, std::string("a broken PNG picture: ") + cairo_status_to_string(cairo_surface_status(png)));
         cairo_surface_destroy(png);
         return {};
     }
@@ -86,19 +137,28 @@ Surface ImageCodec::decodePNG(const std::uint8_t* bytes, std::size_t size) {
         cairo_set_source_surface(cr, png, 0, 0);
         cairo_paint(cr);
         cairo_destroy(cr);
+    } else {
+        setError(error, "no memory for the picture");
     }
     cairo_surface_destroy(png);
     return out;
 }
 
-Surface ImageCodec::decodeJPEG(const std::uint8_t* bytes, std::size_t size) {
-    if (sniff(bytes, size) != Format::JPEG) return {};
+Surface ImageCodec::decodeJPEG(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels,
+                               std::string* error) {
+    if (sniff(bytes, size) != Format::JPEG) {
+        setError(error, "not a JPEG picture");
+        return {};
+    }
     jpeg_decompress_struct cinfo;
     JpegError err;
+    // Held in memory, not in a register that the longjmp could clobber.
+    err.cap = maxPixels ? maxPixels : Limits::maxPicturePixels();
+    const std::uint64_t& cap = err.cap;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.mgr.emit_message = jpegQuiet;
-    // Kept outside the setjmp scope so that a longjmp leaves it consistent.
+    // Kept outside the setjmp scope so that a longjmp leaves them consistent.
     Surface* volatile result = new Surface();
     std::vector<JSAMPLE>* volatile row = new std::vector<JSAMPLE>();
 
@@ -106,34 +166,52 @@ Surface ImageCodec::decodeJPEG(const std::uint8_t* bytes, std::size_t size) {
         jpeg_destroy_decompress(&cinfo);
         delete row;
         delete result;
+        setError(error, std::string("a broken JPEG picture: ") + err.message);
         return {};
     }
     jpeg_create_decompress(&cinfo);
+    err.progress.progress_monitor = jpegProgress;
+    cinfo.progress = &err.progress;
     jpeg_mem_src(&cinfo, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    jpeg_start_decompress(&cinfo);
-
-    const int w = static_cast<int>(cinfo.output_width);
-    const int h = static_cast<int>(cinfo.output_height);
-    *result = Surface(w, h);
-    if (!result->valid()) {
+    // Refused on what the header claims, before any pixel work.
+    if (!Limits::pictureAllowed(cinfo.image_width, cinfo.image_height, cap)) {
+        setError(error, tooLarge(cinfo.image_width, cinfo.image_height, cap));
         jpeg_destroy_decompress(&cinfo);
         delete row;
         delete result;
         return {};
     }
-    row->resize(static_cast<std::size_t>(w) * cinfo.output_components);
-    unsigned char* base = result->data();
-    const int stride = result->stride();
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+
+    const std::size_t w = cinfo.output_width;
+    const std::size_t h = cinfo.output_height;
+    const std::size_t components = static_cast<std::size_t>(cinfo.output_components);
+    if (!Limits::pictureAllowed(w, h, cap) || components != 4) {
+        setError(error, "an unexpected JPEG output");
+        jpeg_destroy_decompress(&cinfo);
+        delete row;
+        delete result;
+        return {};
+    }
+    *result = Surface(static_cast<int>(w), static_cast<int>(h));
+    if (!result->valid() || static_cast<std::size_t>(result->stride()) < w * 4) {
+        setError(error, "no memory for the picture");
+        jpeg_destroy_decompress(&cinfo);
+        delete row;
+        delete result;
+        return {};
+    }
+    row->resize(w * components);
     while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = static_cast<int>(cinfo.output_scanline);
+        const std::size_t y = cinfo.output_scanline;
         JSAMPROW rows[1] = {row->data()};
-        jpeg_read_scanlines(&cinfo, rows, 1);
-        auto* dst = reinterpret_cast<std::uint32_t*>(base + y * stride);
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+        auto* dst = reinterpret_cast<std::uint32_t*>(result->row(static_cast<int>(y)));
         const JSAMPLE* src = row->data();
-        for (int x = 0; x < w; ++x) {
+        for (std::size_t x = 0; x < w; ++x) {
             if (cmyk) {
                 // Adobe writes CMYK inverted; libjpeg hands it back as stored.
                 const std::uint32_t c = src[4 * x], m = src[4 * x + 1], yy = src[4 * x + 2],

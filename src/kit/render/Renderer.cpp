@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "kit/render/FontSystem.h"
 #include "kit/render/ImageCodec.h"
+#include "kit/net/ImageLoader.h"
 #include "kit/render/PangoTextEngine.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageRepresentation.h"
@@ -15,38 +17,50 @@ namespace {
 
 bool gInstalled = false;
 
-std::optional<Bitmap> decodeToBitmap(const std::string& bytes) {
-    Surface surface = ImageCodec::decode(bytes);
+// Pixels of a decoded surface into a Bitmap (rows without padding).
+std::optional<Bitmap> toBitmap(const Surface& surface) {
     if (!surface) return std::nullopt;
     surface.flush();
+    const std::size_t w = static_cast<std::size_t>(surface.width());
+    const std::size_t h = static_cast<std::size_t>(surface.height());
+    if (w == 0 || h == 0 || static_cast<std::size_t>(surface.stride()) < w * 4) return std::nullopt;
     Bitmap bitmap;
     bitmap.width = surface.width();
     bitmap.height = surface.height();
-    bitmap.argb.resize(static_cast<std::size_t>(bitmap.width) * bitmap.height);
-    const unsigned char* data = surface.data();
-    const int stride = surface.stride();
-    for (int y = 0; y < bitmap.height; ++y)
-        std::memcpy(bitmap.argb.data() + static_cast<std::size_t>(y) * bitmap.width, data + y * stride,
-                    static_cast<std::size_t>(bitmap.width) * 4);
+    bitmap.argb.resize(w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        std::memcpy(bitmap.argb.data() + y * w, surface.row(static_cast<int>(y)), w * 4);
     return bitmap;
 }
 
 std::optional<std::string> encodeBitmapPNG(const Bitmap& bitmap) {
     if (bitmap.width <= 0 || bitmap.height <= 0 ||
-        bitmap.argb.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height)
+        bitmap.argb.size() != static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height))
         return std::nullopt;
     Surface surface(bitmap.width, bitmap.height);
     if (!surface) return std::nullopt;
     surface.flush();
-    unsigned char* data = surface.data();
-    const int stride = surface.stride();
+    const std::size_t w = static_cast<std::size_t>(bitmap.width);
     for (int y = 0; y < bitmap.height; ++y)
-        std::memcpy(data + y * stride, bitmap.argb.data() + static_cast<std::size_t>(y) * bitmap.width,
-                    static_cast<std::size_t>(bitmap.width) * 4);
+        std::memcpy(surface.row(y), bitmap.argb.data() + static_cast<std::size_t>(y) * w, w * 4);
     surface.markDirty();
     std::vector<std::uint8_t> png = ImageCodec::encodePNG(surface);
     if (png.empty()) return std::nullopt;
     return std::string(png.begin(), png.end());
+}
+
+// For images made on the main thread (the cap is read from the settings).
+std::optional<Bitmap> decodeToBitmap(const std::string& bytes) {
+    try {
+        return toBitmap(ImageCodec::decode(bytes));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// For the image loader's worker thread (the cap is handed over).
+std::optional<Bitmap> decodeOffMain(const std::string& bytes, std::uint64_t maxPixels, std::string& error) {
+    return toBitmap(ImageCodec::decode(bytes, maxPixels, &error));
 }
 
 }  // namespace
@@ -57,6 +71,7 @@ void Renderer::install() {
     setTextEngine(std::make_shared<PangoTextEngine>());
     Image::setDecoder(decodeToBitmap);
     ImageRepresentation::setPNGEncoder(encodeBitmapPNG);
+    ImageLoader::shared().setDecoder(decodeOffMain);
 }
 
 bool Renderer::installed() { return gInstalled; }

@@ -7,7 +7,8 @@ namespace kit {
 // every test binary that lays out or draws views):
 //   - installs PangoTextEngine, so text is measured with the layouts that
 //     draw it;
-//   - installs the image decoder (PNG through Cairo, JPEG through libjpeg);
+//   - installs the image decoder (PNG through Cairo, JPEG through libjpeg),
+//     for images and for the image loader, which decodes off the main thread;
 //   - sets up the shared fonts (FontSystem).
 // Calling it again installs the same again (after a test swapped one out).
 class Renderer {

@@ -64,6 +64,11 @@ int Surface::stride() const { return surface_ ? cairo_image_surface_get_stride(s
 unsigned char* Surface::data() const {
     return surface_ ? cairo_image_surface_get_data(surface_) : nullptr;
 }
+unsigned char* Surface::row(int y) const {
+    unsigned char* base = data();
+    if (!base || y < 0 || y >= height()) return nullptr;
+    return base + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride());
+}
 void Surface::flush() const {
     if (surface_) cairo_surface_flush(surface_);
 }
@@ -74,8 +79,8 @@ void Surface::markDirty() const {
 std::uint32_t Surface::pixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= width() || y >= height()) return 0;
     flush();
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data() + y * stride());
-    std::uint32_t p = row[x];
+    const auto* line = reinterpret_cast<const std::uint32_t*>(row(y));
+    std::uint32_t p = line[x];
     std::uint32_t a = p >> 24;
     if (a == 0) return 0;
     if (a == 255) return p;

@@ -40,6 +40,9 @@ public:
     // Pixel memory (premultiplied ARGB32, native endian). Call flush() after
     // drawing with Cairo and markDirty() after writing the memory directly.
     unsigned char* data() const;
+    // The first byte of pixel row y (0 <= y < height()), reckoned in size_t:
+    // y × stride passes the range of int on large surfaces.
+    unsigned char* row(int y) const;
     void flush() const;
     void markDirty() const;
 

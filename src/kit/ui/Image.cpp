@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "kit/foundation/Limits.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Text.h"
 
@@ -156,6 +157,9 @@ bool Image::takeEncoded(std::string bytes) {
     encoded_ = std::move(bytes);
     encodedLoaded_ = true;
     if (auto sz = probeSize(encoded_)) {
+        // Too large to ever decode: no image, rather than one that never draws.
+        if (!Limits::pictureAllowed(static_cast<std::uint64_t>(sz->first), static_cast<std::uint64_t>(sz->second)))
+            return false;
         pixelWidth_ = sz->first;
         pixelHeight_ = sz->second;
     } else if (auto bm = bitmap()) {
@@ -168,13 +172,17 @@ bool Image::takeEncoded(std::string bytes) {
 }
 
 std::shared_ptr<const Image> Image::fromBitmap(Bitmap pixels, double scale) {
-    if (pixels.width <= 0 || pixels.height <= 0 ||
-        pixels.argb.size() != static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height))
+    return fromBitmap(std::make_shared<const Bitmap>(std::move(pixels)), scale);
+}
+
+std::shared_ptr<const Image> Image::fromBitmap(std::shared_ptr<const Bitmap> pixels, double scale) {
+    if (!pixels || pixels->width <= 0 || pixels->height <= 0 ||
+        pixels->argb.size() != static_cast<std::size_t>(pixels->width) * static_cast<std::size_t>(pixels->height))
         return nullptr;
     auto img = std::make_shared<Image>(Source::Pixels, scale);
-    img->pixelWidth_ = pixels.width;
-    img->pixelHeight_ = pixels.height;
-    img->bitmap_ = std::make_shared<const Bitmap>(std::move(pixels));
+    img->pixelWidth_ = pixels->width;
+    img->pixelHeight_ = pixels->height;
+    img->bitmap_ = std::move(pixels);
     img->decodeTried_ = true;
     img->encodedLoaded_ = true;
     return img;

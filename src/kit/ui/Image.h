@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Bitmap.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Geometry.h"
 
 namespace kit {
 
-// Decoded pixels: Cairo's ARGB32 layout (premultiplied alpha, one
-// std::uint32_t per pixel, rows without padding).
-struct Bitmap {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;
-};
 
 enum class ContentMode {
     ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw,
@@ -46,9 +40,12 @@ public:
     // A file; scale 0 takes it from an "@2x"/"@3x" suffix (else 1).
     // nullptr when the file cannot be read or is no image.
     static std::shared_ptr<const Image> fromFile(const std::string& path, double scale = 0);
-    // Encoded PNG/JPEG bytes; nullptr when they are no image.
+    // Encoded PNG/JPEG bytes; nullptr when they are no image, or when their
+    // header declares a picture larger than Limits::maxPicturePixels().
     static std::shared_ptr<const Image> fromData(std::string bytes, double scale = 1);
     static std::shared_ptr<const Image> fromBitmap(Bitmap pixels, double scale = 1);
+    // Shares pixels decoded elsewhere (the image loader's); nullptr for none.
+    static std::shared_ptr<const Image> fromBitmap(std::shared_ptr<const Bitmap> pixels, double scale = 1);
     // A plain colour image (as a 1 × 1 point image by default).
     static std::shared_ptr<const Image> filled(const Color& color, Size size = {1, 1}, double scale = 1);
     static void clearNamedCache();

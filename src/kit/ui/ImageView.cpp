@@ -35,7 +35,11 @@ void ImageView::setImageURL(const std::string& url, ImagePtr placeholder, Comple
     ticket_ = ImageLoader::shared().load(url, [weak, url, completed](const ImageLoader::Result& r) {
         auto self = std::static_pointer_cast<ImageView>(weak.lock());
         ImagePtr img;
-        if (r.ok()) img = Image::fromData(std::string(r.bytes->begin(), r.bytes->end()));
+        // Decoded off the main thread when the loader has a decoder.
+        if (r.bitmap)
+            img = Image::fromBitmap(r.bitmap);
+        else if (r.ok())
+            img = Image::fromData(std::string(r.bytes->begin(), r.bytes->end()));
         if (self && self->url_ == url && img) self->image_ = img;
         if (completed) completed(img, img != nullptr);
     });

@@ -110,12 +110,34 @@ void ViewController::switchShownChild(const std::shared_ptr<ViewController>& fro
         if (from) from->endAppearanceTransition();
         return;
     case AppearState::Appearing:
-        // `to` finishes appearing when this container does.
-        runTransition(begins, {from}, animated);
-        return;
     case AppearState::Appeared:
-        runTransition(begins, {from, to}, animated);
-        return;
+        break;
+    }
+    // `to` finishes appearing when this container does, if it is appearing.
+    std::vector<std::shared_ptr<ViewController>> ends{from};
+    if (appearState_ == AppearState::Appeared) ends.push_back(to);
+
+    // A callback of one step may change what this container shows (a tab
+    // that presents the sign-in screen from its viewWillAppear covers the
+    // whole tab bar controller). Each step is therefore weighed against what
+    // holds when it comes: a controller appears only while this container
+    // shows it and is itself in view; one that it no longer shows is told
+    // that it disappears, so that none is left believing it is in view (and
+    // then skips its next viewWillAppear).
+    auto shownHere = [this](const std::shared_ptr<ViewController>& vc) {
+        if (!isShowing()) return false;
+        const auto shown = appearanceChildren();
+        return std::find(shown.begin(), shown.end(), vc) != shown.end();
+    };
+    ++g_transitionGeneration;
+    std::vector<std::shared_ptr<ViewController>> begun;
+    for (const auto& step : begins) {
+        if (!step.vc || shownHere(step.vc) != step.appearing) continue;
+        begun.push_back(step.vc);
+        step.vc->beginAppearanceTransition(step.appearing, animated);
+    }
+    for (const auto& vc : ends) {
+        if (vc && std::find(begun.begin(), begun.end(), vc) != begun.end()) vc->endAppearanceTransition();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/Loopback.h"
 
@@ -50,6 +51,18 @@ protected:
         });
         server.server.Post("/moved", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(server.url("/echo"));
+        });
+        // 64 KiB with its length announced.
+        server.server.Post("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(64 << 10, '{'), "application/json");
+        });
+        // A body that never ends, with no length announced: held in memory,
+        // it would grow until the time-out.
+        server.server.Post("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+                static const std::string chunk(16 << 10, '{');
+                return sink.write(chunk.data(), chunk.size());
+            });
         });
         server.start();
     }
@@ -190,6 +203,49 @@ TEST_F(HttpClientTest, ErrorStatusAndLostConnectionsAreToldApart) {
     EXPECT_EQ(dropsAtOnce.accepted(), 2);
 }
 
+TEST_F(HttpClientTest, BodiesOverTheCapEndTheExchangeWithTheStatusAndNoBody) {
+    struct Case {
+        const char* path;
+        std::size_t cap;
+        HttpOutcome outcome;
+    } cases[] = {
+        {"/big", 64 << 10, HttpOutcome::Answered},        // exactly at the cap
+        {"/big", (64 << 10) - 1, HttpOutcome::TooLarge},  // announced length over it
+        {"/endless", 256 << 10, HttpOutcome::TooLarge},   // grows past it
+    };
+    for (const Case& c : cases) {
+        for (bool async : {true, false}) {
+            SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap) + (async ? " (async)" : " (sync)"));
+            HttpRequest r = request(c.path, 10);
+            r.maxBodyBytes = c.cap;
+            const double start = nettest::seconds();
+            HttpResult res = async ? postAndWait(r) : HttpClient::shared().postSync(r);
+            EXPECT_EQ(res.outcome, c.outcome);
+            EXPECT_EQ(res.status, 200);
+            EXPECT_LT(nettest::seconds() - start, 5.0);  // not held until the time-out
+            if (c.outcome == HttpOutcome::TooLarge) {
+                EXPECT_TRUE(res.body.empty());
+                EXPECT_FALSE(res.answered());
+                EXPECT_NE(res.error.find(std::to_string(c.cap)), std::string::npos) << res.error;
+            } else {
+                EXPECT_EQ(res.body.size(), c.cap);
+            }
+        }
+    }
+}
+
+TEST_F(HttpClientTest, AnExceptionFromACompletionStopsThere) {
+    kit::Log::setEcho(false);
+    kit::Log::clearRecent();
+    bool second = false;
+    HttpClient::shared().post(request("/echo"), [](const HttpResult&) { throw std::bad_alloc(); });
+    HttpClient::shared().post(request("/echo"), [](const HttpResult&) { throw 42; });
+    HttpClient::shared().post(request("/echo"), [&](const HttpResult&) { second = true; });
+    EXPECT_TRUE(pumpUntil([&] { return second && HttpClient::shared().inFlight() == 0; }));
+    nettest::pumpFor(0.05);
+    EXPECT_TRUE(kit::Log::contains("HTTP completion failed"));
+}
+
 TEST_F(HttpClientTest, ConcurrentRequestsFinishIndependently) {
     std::vector<std::string> order;
     HttpClient::shared().post(request("/slow", 0.5), [&](const HttpResult& r) {
@@ -232,7 +288,7 @@ TEST_F(HttpClientTest, RunLoopSleepsAgainOnceIdle) {
     EXPECT_GE(nettest::seconds() - start, 0.03);
 }
 
-TEST_F(HttpClientTest, AnAnswerOverTheRequestsOwnCapEndsWithoutAnAnswer) {
+TEST_F(HttpClientTest, AGetOverItsOwnCapEndsAsTooLarge) {
     server.server.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "application/octet-stream");
     });
@@ -244,7 +300,7 @@ TEST_F(HttpClientTest, AnAnswerOverTheRequestsOwnCapEndsWithoutAnAnswer) {
         return got.value_or(HttpResult{});
     };
     EXPECT_EQ(get(1000, 1000).body.size(), 1000u);
-    EXPECT_EQ(get(1001, 1000).outcome, HttpOutcome::NoAnswer);
+    EXPECT_EQ(get(1001, 1000).outcome, HttpOutcome::TooLarge);
     EXPECT_EQ(get(300000, 0).body.size(), 300000u) << "0: the client's own limit";
 }
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/Settings.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/Loopback.h"
 
@@ -207,6 +209,107 @@ TEST_F(ImageLoaderTest, OverlappingLoadsShareOneDownloadAndCancelOnlyDropsTheCal
     EXPECT_EQ(second, 0);
     EXPECT_EQ(hits, 1);
     EXPECT_GT(loader().cacheSize(), 0u);
+}
+
+// With a decoder installed (the render layer installs the real one), the
+// loader decodes on its worker thread, hands the cap over to it, counts the
+// pixels in its memory cache and keeps nothing it could not decode.
+class DecodingLoaderTest : public ImageLoaderTest {
+protected:
+    void SetUp() override {
+        ImageLoaderTest::SetUp();
+        loader().setDecoder([this](const std::string& bytes, std::uint64_t maxPixels, std::string& error)
+                                -> std::optional<kit::Bitmap> {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                decodedOn.push_back(std::this_thread::get_id());
+                caps.push_back(maxPixels);
+            }
+            if (bytes.size() > 8 && bytes[8] == 'z') {  // stands for a picture over the cap
+                error = "the picture is too large";
+                return std::nullopt;
+            }
+            kit::Bitmap b;
+            b.width = b.height = 10;
+            b.argb.assign(100, 0xff00ff00u);
+            return b;
+        });
+    }
+    void TearDown() override {
+        loader().setDecoder(nullptr);
+        kit::Settings::reload();
+        ImageLoaderTest::TearDown();
+    }
+    std::mutex mutex;
+    std::vector<std::thread::id> decodedOn;
+    std::vector<std::uint64_t> caps;
+};
+
+TEST_F(DecodingLoaderTest, PicturesAreDecodedOffTheMainThreadUnderTheCap) {
+    kit::Settings::set("max_picture_pixels", "5000");
+    auto first = loadAndWait(server.url("/img/a.png"));
+    ASSERT_TRUE(first.ok()) << first.error;
+    ASSERT_NE(first.bitmap, nullptr);
+    EXPECT_EQ(first.bitmap->width, 10);
+    EXPECT_EQ(first.bytes->size(), 1000u);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(decodedOn.size(), 1u);
+        EXPECT_NE(decodedOn[0], std::this_thread::get_id());
+        EXPECT_EQ(caps, std::vector<std::uint64_t>{5000});
+    }
+    // The memory cache holds the pixels and counts them.
+    EXPECT_EQ(loader().memorySize(), 1000u + 400u);
+    auto again = loadAndWait(server.url("/img/a.png"));
+    EXPECT_EQ(again.source, ImageLoader::Source::Memory);
+    EXPECT_EQ(again.bitmap, first.bitmap);
+    // From disk it is decoded again, off the main thread.
+    loader().clearMemory();
+    auto fromDisk = loadAndWait(server.url("/img/a.png"));
+    EXPECT_EQ(fromDisk.source, ImageLoader::Source::Disk);
+    ASSERT_NE(fromDisk.bitmap, nullptr);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(decodedOn.size(), 2u);
+    EXPECT_EQ(hits, 1);
+}
+
+TEST_F(DecodingLoaderTest, MemoryLimitCountsDecodedPixels) {
+    // Two encoded files would fit in 3000 bytes; with their pixels only two.
+    loader().setMemoryLimit(3000);
+    for (const char* n : {"a", "b", "c"}) ASSERT_TRUE(loadAndWait(server.url(std::string("/img/") + n + ".png")).ok());
+    EXPECT_EQ(loader().memorySize(), 2800u);
+    EXPECT_EQ(loader().cachedInMemory(server.url("/img/a.png")), nullptr);
+    // An entry larger than the whole limit is delivered, not kept.
+    loader().clearMemory();
+    loader().setMemoryLimit(1200);
+    EXPECT_TRUE(loadAndWait(server.url("/img/a.png")).ok());
+    EXPECT_EQ(loader().memorySize(), 0u);
+}
+
+TEST_F(DecodingLoaderTest, APictureThatCannotBeDecodedIsAFailureAndNotKept) {
+    const std::string url = server.url("/img/z.png");
+    auto r = loadAndWait(url);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.bitmap, nullptr);
+    EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
+    EXPECT_EQ(loader().memorySize(), 0u);
+    EXPECT_EQ(loader().cacheSize(), 0u);
+
+    // A stored file that no longer decodes is dropped from the disk too.
+    ASSERT_TRUE(loadAndWait(server.url("/img/a.png")).ok());
+    loader().clearMemory();
+    fs::path file = fs::directory_iterator(loader().cacheFolder())->path();
+    std::string stored;
+    {
+        std::ifstream in(file, std::ios::binary);
+        stored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::replace(stored.end() - 1000, stored.end(), 'a', 'z');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << stored;
+    auto damaged = loadAndWait(server.url("/img/a.png"));
+    EXPECT_EQ(damaged.source, ImageLoader::Source::Disk);
+    EXPECT_FALSE(damaged.ok());
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(ImageLoaderTest, CallbackRunsOnTheRunLoopEvenForAMemoryHit) {

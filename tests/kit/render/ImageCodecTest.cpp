@@ -4,10 +4,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <jpeglib.h>
-}
-
+#include "TestPictures.h"
 #include "kit/render/ImageCodec.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Image.h"
@@ -15,45 +12,6 @@ extern "C" {
 using namespace kit;
 
 namespace {
-
-// A baseline JPEG of `w` × `h`: left half red, right half blue (RGB) or a
-// grey ramp (one component).
-std::string makeJpeg(int w, int h, bool grey) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * cinfo.input_components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < w; ++x) {
-            if (grey) {
-                row[x] = static_cast<unsigned char>(x * 255 / (w - 1));
-            } else {
-                const bool left = x < w / 2;
-                row[3 * x] = left ? 255 : 0;
-                row[3 * x + 1] = 0;
-                row[3 * x + 2] = left ? 0 : 255;
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return bytes;
-}
 
 int channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xff); }
 

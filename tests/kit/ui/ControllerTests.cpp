@@ -312,6 +312,31 @@ TEST_F(ControllerTest, TabRootThatSwitchesTabsWhenItAppears) {
     EXPECT_EQ(navB->view()->superview(), nullptr);
 }
 
+// The messages tab presents sign-in from its viewWillAppear while nobody is
+// signed in. The tab that was left must still hear that it disappeared, or it
+// would take itself for shown and miss its next viewWillAppear (the home
+// avatar stayed grey after signing in from the messages tab).
+TEST_F(ControllerTest, TabThatPresentsWhenItAppearsStillLetsTheOldTabDisappear) {
+    launch();
+    take();
+    auto login = screen("L");
+    b->onWillAppear = [this, login] { b->present(std::make_shared<NavigationController>(login), true); };
+    tabs->userSelect(1);
+    EXPECT_EQ(take(), (Log{"B.load", "B.willAppear", "L.load", "B.willDisappear", "L.willAppear", "L.didAppear",
+                           "B.didDisappear", "A.willDisappear", "A.didDisappear"}));
+    for (auto& vc : {std::static_pointer_cast<ViewController>(a), std::static_pointer_cast<ViewController>(b)})
+        EXPECT_EQ(vc->appearState(), ViewController::AppearState::Disappeared);
+    EXPECT_EQ(window->topViewController(), login->navigationController());
+
+    // Signed in: the sign-in screen goes, the messages tab shows again...
+    login->dismiss(true);
+    EXPECT_EQ(take(), (Log{"L.willDisappear", "B.willAppear", "B.didAppear", "L.didDisappear"}));
+    // ...and one tap on the home tab makes home appear (and refresh).
+    tabs->userSelect(0);
+    EXPECT_EQ(take(), (Log{"A.willAppear", "B.willDisappear", "B.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(a->appearState(), ViewController::AppearState::Appeared);
+}
+
 TEST_F(ControllerTest, PushedScreenThatPopsToTheRootWhenItAppears) {
     launch();
     auto c = screen("C"), d = screen("D");
