@@ -60,13 +60,13 @@ protected:
         return json::parse(sandbox.answer(api, params))["data"];
     }
 
-    // Waits until every icon on screen has come from the picture server.
+    // Waits until no icon on screen still shows its placeholder (a bundle file).
     void waitForIcons()
     {
         ui.pumpUntil(
             [&] {
                 for (const auto& icon : ui.allByClass<kit::ImageView>())
-                    if (!icon->imageURL().empty() && icon->image() && icon->image()->source() != kit::Image::Source::Data)
+                    if (!icon->imageURL().empty() && icon->image() && icon->image()->source() == kit::Image::Source::File)
                         return false;
                 return true;
             },
