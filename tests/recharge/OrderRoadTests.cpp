@@ -97,11 +97,12 @@ TEST_F(OrderRoadTest, PaidFirstPurchaseIsPricedAgainBeforeTheNextSheet)
         kit::AlipayClient::shared().reset();
         service.on("pay_order", Reply::ok(c.orderJson));
         auto sheet = openSheet("100");
+        ASSERT_NE(sheet, nullptr);
         ASSERT_NE(ui.byText("85.00元", sheet), nullptr) << "first purchase at 8.5";
+        // Once paid, the service counts this account's next order as a repeat.
+        service.on("is_first_pay", Reply::ok(kRepeat));
         payWith(((*sheet).*c.button)());
         settle("pay_order");
-        // From now on the service counts this account's next order as a repeat.
-        service.on("is_first_pay", Reply::ok(kRepeat));
         if (c.outcome)
             c.outcome(true);
         ui.pump();
@@ -161,6 +162,7 @@ TEST_F(OrderRoadTest, NoSecondOrderWhileAPaymentIsOpen)
         second["out_trade_no"] = "NO-2";
         service.on("pay_order", std::vector<Reply>{Reply::ok(c.orderJson).withDelay(0.3), Reply::ok(second.dump())});
         auto sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
         service.clear();
         payWith(((*sheet).*c.button)());
         // While pay_order is under way, while the payment is open.
@@ -200,6 +202,7 @@ TEST_F(OrderRoadTest, ClosingTheSheetEndsTheWaitButTheResultStillComes)
 {
     service.on("pay_order", Reply::ok(R"({"out_trade_no":"NO-W","wx_url":"https://pay.example/wx"})"));
     auto sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
     payWith(sheet->wxBtn());
     settle("pay_order");
     ASSERT_TRUE(page->isWaitingForCompanionApp());
@@ -208,6 +211,7 @@ TEST_F(OrderRoadTest, ClosingTheSheetEndsTheWaitButTheResultStillComes)
     // A new sheet takes a new order.
     service.on("pay_order", Reply::answer("fail", "稍后再试"));
     auto again = confirmOrder();
+    ASSERT_NE(again, nullptr);
     payWith(again->zfbBtn());
     settle("pay_order", 2);
     EXPECT_EQ(service.count("pay_order"), 2u);
@@ -231,6 +235,7 @@ TEST_F(OrderRoadTest, PaymentAnswerReachesTheUserAfterThePageHasGone)
         ToolClass::resetShown();
         service.on("pay_order", Reply::ok(c.orderJson).withDelay(0.3));
         auto sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
         payWith(((*sheet).*c.button)());
         if (c.outcome)
             settle("pay_order");  // the payment is open in the other app
@@ -271,6 +276,7 @@ TEST_F(OrderRoadTest, ResultIsShownOverAScreenPresentedMeanwhile)
         kit::AlipayClient::shared().reset();
         service.on("pay_order", Reply::ok(c.orderJson));
         auto sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
         payWith(((*sheet).*c.button)());
         settle("pay_order");
         auto other = std::make_shared<BaseNavVC>(std::make_shared<BaseVC>());
@@ -286,7 +292,7 @@ TEST_F(OrderRoadTest, ResultIsShownOverAScreenPresentedMeanwhile)
         ASSERT_NE(succ, nullptr) << "the result over the screen that was there";
         EXPECT_EQ(succ->code(), nlohmann::json::parse(c.orderJson)["out_trade_no"]);
         EXPECT_FALSE(page->isWaitingForCompanionApp());
-        other->dismiss(false);
+        nav->dismiss(false);  // both screens
         ui.advance(1);
     }
 }

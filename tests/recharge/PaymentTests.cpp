@@ -270,8 +270,9 @@ TEST_F(PaymentTest, OrderChecksInTheirOrder)
         settle();
         ui.advance(1);
         const auto& messages = ToolClass::shown().messages;
-        if (c.toast.empty() && !c.checkSent)
+        if (c.toast.empty() && !c.checkSent) {
             EXPECT_TRUE(messages.empty());
+        }
         if (!c.toast.empty()) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages.front(), c.toast);
