@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/clients/AlipayClient.h"
+#include "kit/clients/CompanionPayClient.h"
 #include "kit/clients/PushClient.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -24,6 +25,8 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
+#include "service/HTTP.h"
+#include "service/ServerController.h"
 #include "shell/AppDelegate.h"
 
 namespace {
@@ -34,7 +37,9 @@ int usage(const std::string& problem) {
                  "  --home DIR       the app's home folder (default ~/.vexo)\n"
                  "  --service URL    the platform service (default: setting service_url)\n"
                  "  --small          the 640 x 960 display\n"
-                 "  --outside FILE   what the outside clients deliver (the sandbox data file's \"outside\")\n"
+                 "  --outside FILE   what the outside clients deliver (the sandbox data file's \"outside\");\n"
+                 "                   the companion payment app is then installed and pays, unless its\n"
+                 "                   \"companion_app\" says {\"installed\": false} or another \"status\"\n"
                  "  --shot FILE.png  draw the screen after start-up to FILE.png instead of opening a window\n";
     return 2;
 }
@@ -46,10 +51,60 @@ void answerAlipay(const nlohmann::json& result) {
     kit::RunLoop::main().schedule(1.0, [result] { answerAlipay(result); });
 }
 
-// The stand-ins of the push client and the Alipay client deliver what the
-// real ones would: the push client id, the sample messages (on the first
-// start of a home folder only, so they are stored once) and the result of
-// every Alipay payment.
+// The companion app returns to the app through `back`.
+void returnToApp(const std::string& back) {
+    kit::Application::shared().deliverURL(back, kit::CompanionPayClient::kScheme);
+}
+
+// Plays the companion payment app, once a second: each of its addresses
+// that the app opened since the last look becomes its payment, and a
+// pending payment returns to the app with `status` ("0" paid) as the real
+// app would, through the address of the app's own scheme. A paid order is
+// first announced to the service as the WeChat side would (wxpay_notify,
+// which only the sandbox knows), so that the service has booked it by the
+// time the app hears of it.
+void answerCompanion(const std::string& status, std::size_t seen) {
+    auto& app = kit::Application::shared();
+    auto& companion = kit::CompanionPayClient::shared();
+    while (seen < app.openedURLs().size()) {
+        const std::string url = app.openedURLs()[seen++];
+        companion.open(url);
+    }
+    if (companion.hasPendingPayment()) {
+        const std::string order = companion.pendingPayment()->orderNo;
+        if (auto back = companion.finish(status)) {
+            auto notice = ServerController::jiami(ServerController::paramText("wxpay_notify", {{"out_trade_no", order}}));
+            if (status != "0" || !notice) {
+                returnToApp(*back);
+            } else {
+                kit::HttpRequest request;
+                request.url = HTTP::serviceURL();
+                request.body = HTTP::formBody({{"data", *notice}});
+                kit::HttpClient::shared().send(request, [back = *back](const kit::HttpResult&) { returnToApp(back); });
+            }
+        }
+    }
+    kit::RunLoop::main().schedule(1.0, [status, seen] { answerCompanion(status, seen); });
+}
+
+// The companion payment app of a sandbox run: installed and paying unless
+// the outside data's "companion_app" says {"installed": false} or gives
+// another "status" to return with.
+void playCompanion(const nlohmann::json& outside) {
+    nlohmann::json settings = nlohmann::json::object();
+    if (auto it = outside.find("companion_app"); it != outside.end() && it->is_object()) settings = *it;
+    const auto installed = settings.find("installed");
+    if (installed != settings.end() && installed->is_boolean() && !installed->get<bool>()) return;
+    const auto status = settings.find("status");
+    const std::string returned = status != settings.end() && status->is_string() ? status->get<std::string>() : "0";
+    kit::Application::shared().setCanOpenScheme(kit::CompanionPayClient::kScheme, true);
+    answerCompanion(returned, kit::Application::shared().openedURLs().size());
+}
+
+// The stand-ins of the outside clients deliver what the real ones would:
+// the push client id, the sample messages (on the first start of a home
+// folder only, so they are stored once), the result of every Alipay payment
+// and the companion payment app's return.
 void playOutside(const nlohmann::json& outside, bool firstStart) {
     if (!outside.is_object()) return;
     if (auto id = outside.find("push_client_id"); id != outside.end() && id->is_string())
@@ -64,6 +119,7 @@ void playOutside(const nlohmann::json& outside, bool firstStart) {
     }
     if (auto result = outside.find("alipay_result"); result != outside.end() && result->is_object())
         answerAlipay(*result);
+    playCompanion(outside);
 }
 
 // Runs the loop until no HTTP exchange has been in flight for a while
