@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/clients/AlipayClient.h"
-#include "kit/clients/CompanionPayClient.h"
 #include "kit/clients/PushClient.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -25,8 +24,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
-#include "service/HTTP.h"
-#include "service/ServerController.h"
+#include "recharge/CompanionAppPlayer.h"
 #include "shell/AppDelegate.h"
 
 namespace {
@@ -51,42 +49,6 @@ void answerAlipay(const nlohmann::json& result) {
     kit::RunLoop::main().schedule(1.0, [result] { answerAlipay(result); });
 }
 
-// The companion app returns to the app through `back`.
-void returnToApp(const std::string& back) {
-    kit::Application::shared().deliverURL(back, kit::CompanionPayClient::kScheme);
-}
-
-// Plays the companion payment app, once a second: each of its addresses
-// that the app opened since the last look becomes its payment, and a
-// pending payment returns to the app with `status` ("0" paid) as the real
-// app would, through the address of the app's own scheme. A paid order is
-// first announced to the service as the WeChat side would (wxpay_notify,
-// which only the sandbox knows), so that the service has booked it by the
-// time the app hears of it.
-void answerCompanion(const std::string& status, std::size_t seen) {
-    auto& app = kit::Application::shared();
-    auto& companion = kit::CompanionPayClient::shared();
-    while (seen < app.openedURLs().size()) {
-        const std::string url = app.openedURLs()[seen++];
-        companion.open(url);
-    }
-    if (companion.hasPendingPayment()) {
-        const std::string order = companion.pendingPayment()->orderNo;
-        if (auto back = companion.finish(status)) {
-            auto notice = ServerController::jiami(ServerController::paramText("wxpay_notify", {{"out_trade_no", order}}));
-            if (status != "0" || !notice) {
-                returnToApp(*back);
-            } else {
-                kit::HttpRequest request;
-                request.url = HTTP::serviceURL();
-                request.body = HTTP::formBody({{"data", *notice}});
-                kit::HttpClient::shared().send(request, [back = *back](const kit::HttpResult&) { returnToApp(back); });
-            }
-        }
-    }
-    kit::RunLoop::main().schedule(1.0, [status, seen] { answerCompanion(status, seen); });
-}
-
 // The companion payment app of a sandbox run: installed and paying unless
 // the outside data's "companion_app" says {"installed": false} or gives
 // another "status" to return with.
@@ -96,9 +58,7 @@ void playCompanion(const nlohmann::json& outside) {
     const auto installed = settings.find("installed");
     if (installed != settings.end() && installed->is_boolean() && !installed->get<bool>()) return;
     const auto status = settings.find("status");
-    const std::string returned = status != settings.end() && status->is_string() ? status->get<std::string>() : "0";
-    kit::Application::shared().setCanOpenScheme(kit::CompanionPayClient::kScheme, true);
-    answerCompanion(returned, kit::Application::shared().openedURLs().size());
+    CompanionAppPlayer::start(status != settings.end() && status->is_string() ? status->get<std::string>() : "0");
 }
 
 // The stand-ins of the outside clients deliver what the real ones would:

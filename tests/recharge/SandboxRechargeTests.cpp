@@ -15,6 +15,8 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
+#include "recharge/CompanionAppPlayer.h"
+#include "recharge/FailPayVC.h"
 #include "recharge/GameDetailVC.h"
 #include "recharge/PayView.h"
 #include "recharge/PaymentFixture.h"
@@ -23,6 +25,7 @@
 #include "service/DBHelper.h"
 #include "service/TempData.h"
 #include "service/UserModel.h"
+#include "shell/AppDelegate.h"
 #include "shell/BaseNavVC.h"
 #include "shell/BaseVC.h"
 #include "support/ScreenDriver.h"
@@ -84,9 +87,53 @@ protected:
         ui.pump();
     }
 
+    // The sample game's page with the sample user signed in, the companion
+    // app played with `status` as vexo --outside plays it, and 100 of the
+    // game's currency for "newhero2024" paid through the companion app,
+    // until its return has come.
+    void payThroughCompanion(const std::string& status)
+    {
+        signIn();
+        kit::Application::shared().setDelegate(std::make_shared<AppDelegate>());
+        CompanionAppPlayer::start(status);
+        nav = std::make_shared<BaseNavVC>(std::make_shared<BaseVC>());
+        ui.setRoot(nav);
+        page = std::make_shared<GameDetailVC>();
+        page->setCid("101");
+        nav->push(page, false);
+        ui.advance(0.5);
+        ui.pumpUntil([&] { return page->btnView && kit::HttpClient::shared().inFlight() == 0; }, 5, "the page");
+        ui.pump();
+        ui.replaceText(page->accText, "newhero2024");
+        ui.dismissKeyboard();
+        ui.replaceText(page->moneyText, "100");
+        ui.dismissKeyboard();
+        settle();
+        ASSERT_TRUE(ui.tap("确认订单"));
+        settle();
+        ASSERT_NE(page->payView, nullptr);
+        ui.pumpUntil([&] { return page->payView->wxBtn() != nullptr; }, 5, "the sheet's channels");
+        EXPECT_TRUE(ui.showsText("35.00元")) << "a first purchase at 3.5 折";
+        ASSERT_TRUE(ui.tap(page->payView->wxBtn()));
+        ASSERT_TRUE(ui.tap("确认支付"));
+        settle();
+        // The companion app takes the order within a second, and returns.
+        ASSERT_EQ(kit::CompanionPayClient::shared().payments().size(), 0u);
+        ui.advance(1);
+        ASSERT_EQ(kit::CompanionPayClient::shared().payments().size(), 1u);
+        order = kit::CompanionPayClient::shared().payments().back().orderNo;
+        ui.pumpUntil([&] { return ui.presentedViewController() != nullptr; }, 5, "the companion app's return");
+        settle();
+        ui.advance(1);
+        settle();
+    }
+
     Sandbox sandbox;
     std::vector<std::string> printed;
     TestService service;  // after the sandbox: its threads stop first
+    std::shared_ptr<kit::NavigationController> nav;
+    std::shared_ptr<GameDetailVC> page;
+    std::string order;
 };
 
 TEST_F(SandboxRechargeTest, WeChatOrderIsBookedOnlyWhenItsPaymentNoticeComes)
@@ -123,50 +170,13 @@ TEST_F(SandboxRechargeTest, WeChatOrderIsBookedOnlyWhenItsPaymentNoticeComes)
     EXPECT_EQ(ask("orderinfo", {{"username", kUser}, {"token", token}, {"orderid", unpaid}})["state"], "fail");
 }
 
-// The user's whole road in the window: the sample game's page, a first
-// purchase of 100 at 3.5 折 through the companion app, its success screen
-// with the points, and the next order of the same account at 8.0 折.
+// The user's whole road as in a sandbox run: a first purchase of 100 at
+// 3.5 折 through the companion app, which pays (the sandbox hears of it as
+// from the WeChat side) and returns; the success screen with the points;
+// the next order of the same account at 8.0 折.
 TEST_F(SandboxRechargeTest, ASampleGameIsRechargedThroughTheCompanionAppThenPricedAsARepeat)
 {
-    signIn();
-    kit::Application::shared().setCanOpenScheme(kit::CompanionPayClient::kScheme, true);
-    auto nav = std::make_shared<BaseNavVC>(std::make_shared<BaseVC>());
-    ui.setRoot(nav);
-    auto page = std::make_shared<GameDetailVC>();
-    page->setCid("101");
-    nav->push(page, false);
-    ui.advance(0.5);
-    ui.pumpUntil([&] { return page->btnView != nullptr && kit::HttpClient::shared().inFlight() == 0; }, 5, "the page");
-    ui.pump();
-
-    ui.replaceText(page->accText, "newhero2024");
-    ui.dismissKeyboard();
-    ui.replaceText(page->moneyText, "100");
-    ui.dismissKeyboard();
-    settle();
-    ASSERT_TRUE(ui.tap("确认订单"));
-    settle();
-    ASSERT_NE(page->payView, nullptr);
-    ui.pumpUntil([&] { return page->payView->wxBtn() != nullptr; }, 5, "the sheet's channels");
-    EXPECT_TRUE(ui.showsText("35.00元"));
-    ASSERT_TRUE(ui.tap(page->payView->wxBtn()));
-    ASSERT_TRUE(ui.tap("确认支付"));
-    settle();
-
-    // The companion app takes the order, pays it (the sandbox hears of it as
-    // from the WeChat side), and returns to the app.
-    auto& companion = kit::CompanionPayClient::shared();
-    ASSERT_FALSE(kit::Application::shared().openedURLs().empty());
-    ASSERT_TRUE(companion.open(kit::Application::shared().openedURLs().back()));
-    const std::string order = companion.pendingPayment()->orderNo;
-    EXPECT_EQ(companion.pendingPayment()->returnScheme, "vexo");
-    EXPECT_EQ(ask("wxpay_notify", {{"out_trade_no", order}})["state"], "ok");
-    auto back = companion.finish("0");
-    ASSERT_TRUE(back);
-    kit::NotificationCenter::defaultCenter().post("PayResult", {{"result", *back}});
-    settle();
-    ui.advance(1);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(payThroughCompanion("0"));
 
     auto succ = std::dynamic_pointer_cast<SuccPayVC>(ui.topViewController());
     ASSERT_NE(succ, nullptr);
@@ -183,7 +193,28 @@ TEST_F(SandboxRechargeTest, ASampleGameIsRechargedThroughTheCompanionAppThenPric
     settle();
     ASSERT_NE(page->payView, nullptr);
     EXPECT_NE(ui.byText("80.00元", page->payView), nullptr) << ui.textsDump(page->payView);
-    EXPECT_TRUE(service.protocolErrors().empty());
+    for (const std::string& fault : service.protocolErrors())
+        ADD_FAILURE() << fault;
+    EXPECT_EQ(service.count("wxpay_notify"), 1u);
+}
+
+// A companion app that returns "not paid": the failure screen, the sheet
+// still there, and nothing booked.
+TEST_F(SandboxRechargeTest, ACompanionPaymentThatFailsBooksNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(payThroughCompanion("1"));
+
+    auto fail = std::dynamic_pointer_cast<FailPayVC>(ui.topViewController());
+    ASSERT_NE(fail, nullptr);
+    EXPECT_EQ(fail->code(), order);
+    EXPECT_EQ(service.count("wxpay_notify"), 0u);
+    EXPECT_EQ(ask("orderinfo", {{"username", kUser}, {"token", *TempData::getuserdata()->token}, {"orderid", order}})["state"],
+              "fail");
+    ASSERT_TRUE(ui.tap("继续充值"));
+    ui.advance(1);
+    ASSERT_NE(page->payView, nullptr);
+    EXPECT_TRUE(ui.isVisible(*page->payView));
+    EXPECT_EQ(page->payNumLab->text(), "￥35.00元") << "still a first purchase";
 }
 
 }  // namespace
