@@ -435,6 +435,10 @@ TEST_F(PaymentTest, PayOrderCarriesTheChannelAndTheTypedQuantity)
         EXPECT_EQ(ui.lastToast(), "下单失败");
         EXPECT_TRUE(onPage(sheet, page)) << "a refused order leaves the sheet open";
         EXPECT_TRUE(onPage(page->mask, page));
+        // ... and lets it be paid again.
+        ASSERT_TRUE(ui.tap("确认支付"));
+        settle("pay_order", 2);
+        EXPECT_EQ(service.count("pay_order"), 2u);
     }
     EXPECT_TRUE(service.protocolErrors().empty());
 }
