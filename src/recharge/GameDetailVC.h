@@ -270,7 +270,8 @@ private:
     void openPayView(const nlohmann::json& summary);
     // pay_order for one channel. `onOk` runs on an "ok" answer with the page
     // (null when it has gone) and the sheet the order was paid from (null
-    // when it has been closed meanwhile).
+    // when it has been closed meanwhile). Alipay and WeChat orders whose sheet
+    // has been closed are not handed on to be paid: onOk does not run.
     using OrderOk = std::function<void(const nlohmann::json& answer, const std::shared_ptr<GameDetailVC>& page,
                                        const std::shared_ptr<PayView>& sheet)>;
     void createOrder(const std::string& quantity, const std::string& paytype, OrderOk onOk, bool logAnswer);
@@ -281,6 +282,9 @@ private:
     void endPayment(std::uint64_t ticket);
     // After a paid order: the sheet goes and the order is priced again.
     void afterPaidOrder();
+    // The outcome of an Alipay payment or a companion-app return: when paid,
+    // the user refreshed and afterPaidOrder; then the result screen.
+    void paymentOutcome(bool paid, const std::optional<std::string>& code, bool animated);
     // The result screen; when it cannot be shown now, at the page's next
     // appearance.
     void presentResult(bool paid, const std::optional<std::string>& code, bool animated);

@@ -670,6 +670,17 @@ bool presentResultScreen(const std::shared_ptr<kit::Window>& window, bool paid, 
     return nav->presentingViewController() != nullptr;
 }
 
+// A payment's outcome whose page has gone: the balance refresh when it is
+// paid, and its result screen over whatever is on top of `window`.
+void tellOutcome(const std::shared_ptr<kit::Window>& window, bool paid, const std::optional<std::string>& code,
+                 bool animated)
+{
+    if (paid)
+        UserHelper::getUserInfo();
+    if (!presentResultScreen(window, paid, code, animated))
+        kit::Log::line("payment outcome with no window to show it in");
+}
+
 // The companion app takes one payment at a time: its return belongs to the
 // order it was opened for last, of whichever page.
 std::uint64_t lastCompanionOrder = 0;
@@ -696,10 +707,7 @@ void adoptOrphanReturn(std::uint64_t order, const std::optional<std::string>& co
             if (!mine || mine->order != lastCompanionOrder)
                 return;  // another order has taken the companion app since
             const bool paid = GameDetailVC::isPaidReturn(JsonRead::text(n.userInfo, "result").value_or(""));
-            if (paid)
-                UserHelper::getUserInfo();
-            if (!presentResultScreen(mine->window.lock(), paid, mine->code, true))
-                kit::Log::line("payment return with no window to show it in");
+            tellOutcome(mine->window.lock(), paid, mine->code, true);
         });
 }
 
@@ -749,10 +757,12 @@ void GameDetailVC::createOrder(const std::string& quantity, const std::string& p
     };
     std::weak_ptr<PayView> weakSheet = payView;
     std::shared_ptr<void> hold = payView ? payView->holdBusy() : nullptr;
+    // Gold is paid by this request; the other channels pay in another app.
+    const bool paysElsewhere = paytype != "6";
     ServerController::pay(
         user ? user->username : std::nullopt, user ? user->token : std::nullopt, gameModel->cid, accText->text(),
         paytype, quantity,
-        [weak, weakSheet, end, hold, onOk, logAnswer](const nlohmann::json& answer) {
+        [weak, weakSheet, end, hold, onOk, logAnswer, paysElsewhere](const nlohmann::json& answer) {
             if (logAnswer)
                 kit::Log::line(answer.dump());
             // The answer is the user's whether or not the page is still there.
@@ -761,6 +771,11 @@ void GameDetailVC::createOrder(const std::string& quantity, const std::string& p
                 auto sheet = weakSheet.lock();
                 if (!vc || !sheet || sheet != vc->payView)
                     sheet = nullptr;  // closed while the order was made
+                if (!sheet && paysElsewhere) {
+                    // Not handed to the other app: the user has left the sheet.
+                    kit::Log::line("order made after its sheet was closed: not paid");
+                    return;
+                }
                 onOk(answer, vc, sheet);
                 return;
             }
@@ -802,10 +817,6 @@ void GameDetailVC::alipayInfo(const std::string& quantity)
         quantity, "2",
         [](const nlohmann::json& answer, const std::shared_ptr<GameDetailVC>& vc,
            const std::shared_ptr<PayView>& sheet) {
-            if (!sheet) {
-                kit::Log::line("Alipay order made after its sheet was closed: not paid");
-                return;
-            }
             const nlohmann::json& data = member(answer, "data");
             const std::optional<std::string> n = JsonRead::text(data, "out_trade_no");
             const std::uint64_t ticket = vc->beginPayment(sheet);
@@ -814,18 +825,13 @@ void GameDetailVC::alipayInfo(const std::string& quantity)
                 JsonRead::text(data, "pay_str").value_or(""), kScheme, [weak, n, ticket](const nlohmann::json& result) {
                     kit::Log::line("reslut = " + result.dump());
                     const bool paid = JsonRead::text(result, "resultStatus") == "9000";
-                    if (paid)
-                        UserHelper::getUserInfo();
                     auto vc = weak.lock();
                     if (!vc) {
-                        if (!presentResultScreen(windowFor(nullptr), paid, n, false))
-                            kit::Log::line("payment result with no window to show it in");
+                        tellOutcome(windowFor(nullptr), paid, n, false);
                         return;
                     }
                     vc->endPayment(ticket);
-                    if (paid)
-                        vc->afterPaidOrder();
-                    vc->presentResult(paid, n, false);
+                    vc->paymentOutcome(paid, n, false);
                 });
         },
         false);
@@ -837,10 +843,6 @@ void GameDetailVC::weixinPay(const std::string& quantity)
         quantity, "4",
         [](const nlohmann::json& answer, const std::shared_ptr<GameDetailVC>& vc,
            const std::shared_ptr<PayView>& sheet) {
-            if (!sheet) {
-                kit::Log::line("WeChat order made after its sheet was closed: not paid");
-                return;
-            }
             const nlohmann::json& data = member(answer, "data");
             const std::string orderNo = JsonRead::text(data, "out_trade_no").value_or("");
             vc->out_trade_no = JsonRead::text(data, "out_trade_no");
@@ -918,13 +920,17 @@ void GameDetailVC::PayResult(const kit::Notification& notification)
         return;
     }
     const std::string url = JsonRead::text(notification.userInfo, "result").value_or("");
-    const bool paid = isPaidReturn(url);
     endPayment(companionPayment_);
+    paymentOutcome(isPaidReturn(url), out_trade_no, true);
+}
+
+void GameDetailVC::paymentOutcome(bool paid, const std::optional<std::string>& code, bool animated)
+{
     if (paid) {
         UserHelper::getUserInfo();
         afterPaidOrder();
     }
-    presentResult(paid, out_trade_no, true);
+    presentResult(paid, code, animated);
 }
 
 void GameDetailVC::presentResult(bool paid, const std::optional<std::string>& code, bool animated)
