@@ -25,6 +25,7 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
+#include "recharge/CompanionAppPlayer.h"
 #include "shell/AppDelegate.h"
 
 namespace {
@@ -35,7 +36,9 @@ int usage(const std::string& problem) {
                  "  --home DIR       the app's home folder (default ~/.vexo)\n"
                  "  --service URL    the platform service (default: setting service_url)\n"
                  "  --small          the 640 x 960 display\n"
-                 "  --outside FILE   what the outside clients deliver (the sandbox data file's \"outside\")\n"
+                 "  --outside FILE   what the outside clients deliver (the sandbox data file's \"outside\");\n"
+                 "                   the companion payment app is then installed and pays, unless its\n"
+                 "                   \"companion_app\" says {\"installed\": false} or another \"status\"\n"
                  "  --shot FILE.png  draw the screen after start-up to FILE.png instead of opening a window\n";
     return 2;
 }
@@ -47,10 +50,22 @@ void answerAlipay(const nlohmann::json& result) {
     kit::RunLoop::main().schedule(1.0, [result] { answerAlipay(result); });
 }
 
-// The stand-ins of the push client and the Alipay client deliver what the
-// real ones would: the push client id, the sample messages (on the first
-// start of a home folder only, so they are stored once) and the result of
-// every Alipay payment.
+// The companion payment app of a sandbox run: installed and paying unless
+// the outside data's "companion_app" says {"installed": false} or gives
+// another "status" to return with.
+void playCompanion(const nlohmann::json& outside) {
+    nlohmann::json settings = nlohmann::json::object();
+    if (auto it = outside.find("companion_app"); it != outside.end() && it->is_object()) settings = *it;
+    const auto installed = settings.find("installed");
+    if (installed != settings.end() && installed->is_boolean() && !installed->get<bool>()) return;
+    const auto status = settings.find("status");
+    CompanionAppPlayer::start(status != settings.end() && status->is_string() ? status->get<std::string>() : "0");
+}
+
+// The stand-ins of the outside clients deliver what the real ones would:
+// the push client id, the sample messages (on the first start of a home
+// folder only, so they are stored once), the result of every Alipay payment
+// and the companion payment app's return.
 void playOutside(const nlohmann::json& outside, bool firstStart) {
     if (!outside.is_object()) return;
     if (auto id = outside.find("push_client_id"); id != outside.end() && id->is_string())
@@ -65,6 +80,7 @@ void playOutside(const nlohmann::json& outside, bool firstStart) {
     }
     if (auto result = outside.find("alipay_result"); result != outside.end() && result->is_object())
         answerAlipay(*result);
+    playCompanion(outside);
 }
 
 // Runs the loop until no HTTP exchange has been in flight for a while

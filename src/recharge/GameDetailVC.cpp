@@ -80,7 +80,6 @@ double screenH() { return kit::Screen::main().bounds().size.height; }
 
 GameDetailVC::GameDetailVC() = default;
 
-GameDetailVC::~GameDetailVC() = default;
 
 std::shared_ptr<GameDetailVC> GameDetailVC::self()
 {
@@ -139,6 +138,16 @@ void GameDetailVC::viewWillAppear(bool animated)
             nav->popToRoot(true);
     }
     countUnread();
+}
+
+void GameDetailVC::viewDidAppear(bool animated)
+{
+    BaseVC::viewDidAppear(animated);
+    if (unshownResult_) {
+        const Result result = *unshownResult_;
+        unshownResult_.reset();
+        presentResult(result.paid, result.code, result.animated);
+    }
 }
 
 void GameDetailVC::viewWillDisappear(bool animated)
@@ -368,19 +377,46 @@ void GameDetailVC::countUnread()
 
 void GameDetailVC::getMessage(const kit::Notification&) { countUnread(); }
 
-void GameDetailVC::openMask()
+bool GameDetailVC::popupOpen() const { return mask && mask->superviewPointer() != nullptr; }
+
+bool GameDetailVC::showPopup(const kit::ViewPtr& popup, const kit::ViewPtr& parent)
 {
+    if (!popup)
+        return false;
+    if (popupOpen()) {
+        kit::Log::line(popup->className() + " not shown: another popup is open");
+        return false;
+    }
     mask = kit::make<kit::View>(Rect(0, 0, screenW(), screenH()));
     mask->backgroundColor = Color::black().withAlpha(0.4);
     view()->addSubview(mask);
+    (parent ? parent : view())->addSubview(popup);
+    openPopup_ = popup;
+    return true;
 }
 
-void GameDetailVC::removeMaskAnd(const kit::ViewPtr& popup)
+void GameDetailVC::swapPopup(const kit::ViewPtr& popup)
 {
+    if (!popupOpen()) {
+        showPopup(popup);
+        return;
+    }
+    if (openPopup_ && openPopup_ != popup)
+        openPopup_->removeFromSuperview();
+    view()->addSubview(popup);
+    openPopup_ = popup;
+}
+
+void GameDetailVC::closePopup(const kit::ViewPtr& popup)
+{
+    if (!popup)
+        return;
+    popup->removeFromSuperview();
+    if (popup != openPopup_)
+        return;  // not the one over the mask: the mask stays for that one
     if (mask)
         mask->removeFromSuperview();
-    if (popup)
-        popup->removeFromSuperview();
+    openPopup_.reset();
 }
 
 // ---- header and bottom-bar actions -------------------------------------------

@@ -55,10 +55,23 @@ class WhatIsMoneyView;
 //
 // A shown price belongs to the account and quantity it was asked for:
 // editing either field clears it, and a pricing answer for inputs that have
-// changed meanwhile is dropped. "确认订单" and paying ignore taps while their
-// request is under way. A "PayResult" address opens a result screen only on
-// the page that opened the companion app for an order and still waits for
-// its return.
+// changed meanwhile is dropped. A chosen history account and a paid order
+// make the page price again; "确认订单" with no price for the inputs standing
+// prices first and goes on once the price is known, so a sheet never shows
+// an amount the service would not charge.
+//
+// "确认订单" ignores taps while its check is under way; "确认支付" ignores
+// them while a payment is under way: from pay_order until its outcome is
+// known (gold's answer, the Alipay result, the companion app's return) or
+// the user closes the sheet. A payment's outcome reaches the user even when
+// the page has gone meanwhile, and its result screen is shown over whatever
+// screen is on top at that moment. A "PayResult" address opens a result
+// screen only for the page that last opened the companion app for an order
+// and still waits for its return.
+//
+// One popup at a time: a popup opens over the page's one mask only when no
+// other is open (an answer that would open one meanwhile opens nothing), and
+// closing it takes the mask away.
 class GameDetailVC : public BaseVC,
                      public kit::TextFieldDelegate,
                      public GetGiftViewDelegate,
@@ -84,6 +97,7 @@ public:
     void viewDidLoad() override;
     void didReceiveMemoryWarning() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     // get_clients_info
     void getGameDetail();
@@ -189,7 +203,8 @@ public:
     // The amount to pay ("85.00"), none until the inputs standing now were priced.
     std::optional<std::string> realPayMoney;
 
-    // Popups: the dimming view of the one that is open, and the popups.
+    // Popups: the dimming view of the one that is open (or was, once it has
+    // gone), and the popups.
     kit::ViewPtr mask;
     std::shared_ptr<PayView> payView;
     std::shared_ptr<TipView> tipView;
@@ -206,9 +221,20 @@ public:
 
     // ---- request state ------------------------------------------------------------
     bool isCheckingOrder() const { return checkOrderPending_; }
-    bool isPaying() const { return payPending_; }
-    // True from opening the companion app for an order until its return.
+    // True while "确认订单" waits for the pricing of the inputs standing.
+    bool isPricingForOrder() const { return orderWhenPriced_; }
+    // True from pay_order until the payment's outcome is known or its sheet
+    // is closed.
+    bool isPaying() const { return payPending_ || paymentOpen_; }
+    // True from opening the companion app for an order until its return
+    // (closing the sheet does not end the wait: the return may still come).
     bool isWaitingForCompanionApp() const { return waitingForCompanion_; }
+    // Whether a popup stands over the page's mask.
+    bool popupOpen() const;
+
+    // The toast of a sheet or warning that closes because its inputs were
+    // edited under it.
+    static constexpr const char* kInputsEdited = "订单信息已修改，请重新确认订单";
 
     // The companion app's address for an order: "VUZERAZ://info=" followed by
     // the order number, the payment link and the return scheme, each
@@ -229,16 +255,38 @@ private:
     void clearPrice();
     // Shows the discount text t with its smaller "折".
     void showDiscount(const std::string& t);
-    // A new 40 % black mask over the page's own view.
-    void openMask();
-    void removeMaskAnd(const kit::ViewPtr& popup);
+    // One popup at a time. showPopup puts `popup` on `parent` (default: the
+    // page's view) over a new mask, unless a popup is open already: then it
+    // shows nothing and answers false. swapPopup puts `popup` in the place
+    // of the open one, over the same mask (or opens it when none is open).
+    // closePopup takes `popup` away, and the mask with it when it is the
+    // open one.
+    bool showPopup(const kit::ViewPtr& popup, const kit::ViewPtr& parent = nullptr);
+    void swapPopup(const kit::ViewPtr& popup);
+    void closePopup(const kit::ViewPtr& popup);
     // The order summary from the fields as they are now.
     nlohmann::json orderSummary() const;
     // The order sheet with `summary`, over the mask that is open.
     void openPayView(const nlohmann::json& summary);
-    // pay_order for one channel; `onOk` runs on an "ok" answer.
-    void createOrder(const std::string& quantity, const std::string& paytype,
-                     std::function<void(const nlohmann::json& answer)> onOk, bool logAnswer);
+    // pay_order for one channel. `onOk` runs on an "ok" answer with the page
+    // (null when it has gone) and the sheet the order was paid from (null
+    // when it has been closed meanwhile). Alipay and WeChat orders whose sheet
+    // has been closed are not handed on to be paid: onOk does not run.
+    using OrderOk = std::function<void(const nlohmann::json& answer, const std::shared_ptr<GameDetailVC>& page,
+                                       const std::shared_ptr<PayView>& sheet)>;
+    void createOrder(const std::string& quantity, const std::string& paytype, OrderOk onOk, bool logAnswer);
+    // The payment is handed to the Alipay client or the companion app: the
+    // sheet takes no further payment until endPayment with the returned
+    // ticket (or the sheet closes).
+    std::uint64_t beginPayment(const std::shared_ptr<PayView>& sheet);
+    void endPayment(std::uint64_t ticket);
+    // After a paid order: the sheet goes and the order is priced again.
+    void afterPaidOrder();
+    // The outcome of an Alipay payment or a companion-app return: when paid,
+    // the user refreshed and afterPaidOrder; then the result screen.
+    void paymentOutcome(bool paid, const std::optional<std::string>& code, bool animated);
+    // The result screen; when it cannot be shown now, at the page's next
+    // appearance.
     void presentResult(bool paid, const std::optional<std::string>& code, bool animated);
     void presentLogin(bool asDelegate);
     // The page's side of the questions panel (all four messages alike).
@@ -251,7 +299,31 @@ private:
     kit::NotificationCenter::Token getMessageToken_;
     bool checkOrderPending_ = false;
     bool payPending_ = false;
+    // A payment open in the Alipay client or the companion app, its number,
+    // and the hold that keeps its sheet busy.
+    bool paymentOpen_ = false;
+    std::uint64_t paymentTicket_ = 0;
+    std::shared_ptr<void> paymentHold_;
     bool waitingForCompanion_ = false;
+    // The number of this page's companion-app order among all the app's, and
+    // its payment's ticket.
+    std::uint64_t companionOrder_ = 0;
+    std::uint64_t companionPayment_ = 0;
+    // The popup over the mask.
+    kit::ViewPtr openPopup_;
+    // A result screen that could not be shown when its outcome came.
+    struct Result {
+        bool paid = false;
+        std::optional<std::string> code;
+        bool animated = false;
+    };
+    std::optional<Result> unshownResult_;
+    // The pricing last sent: its number and the inputs' number it was asked
+    // for; whether it is under way; whether "确认订单" waits for it.
+    std::uint64_t pricingTicket_ = 0;
+    std::uint64_t pricingVersion_ = 0;
+    bool pricing_ = false;
+    bool orderWhenPriced_ = false;
     // Each pricing request carries the number of the inputs it was asked
     // for; an edit of either field moves the number on.
     std::uint64_t inputsVersion_ = 0;
@@ -261,4 +333,8 @@ private:
     std::uint64_t sheetVersion_ = 0;
     // An edit of the account or quantity field: the shown price goes.
     void inputsEdited();
+    // The shown price no longer stands (a chosen account, a paid order):
+    // it goes, and the order is priced again when account and quantity
+    // allow.
+    void priceAgain();
 };

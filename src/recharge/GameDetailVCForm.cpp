@@ -21,6 +21,7 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/Utf8.h"
 #include "kit/ui/WebView.h"
+#include "kit/ui/Window.h"
 #include "recharge/CZXZView.h"
 #include "recharge/ChooseAccountView.h"
 #include "recharge/FailPayVC.h"
@@ -252,8 +253,16 @@ void GameDetailVC::clearPrice()
 void GameDetailVC::inputsEdited()
 {
     ++inputsVersion_;
+    orderWhenPriced_ = false;
     if (realPayMoney)
         clearPrice();
+}
+
+void GameDetailVC::priceAgain()
+{
+    inputsEdited();
+    if (accText && !accText->text().empty() && moneyText && kit::leadingInt(moneyText->text()) >= 10)
+        judge();
 }
 
 // ---- history accounts ---------------------------------------------------------------
@@ -320,33 +329,34 @@ void GameDetailVC::getHistoryAccount()
                 kit::Log::line("history accounts: no list in the answer");
                 return;
             }
-            if (vc->chooseView && vc->chooseView->superview())
-                return;  // the list is already open
+            if (vc->popupOpen()) {
+                kit::Log::line("history accounts answered while a popup is open: no list");
+                return;
+            }
             vc->accAry = data;
             const double W = screenW();
             const double H = screenH();
-            vc->openMask();
-            auto tap = std::make_shared<kit::TapGestureRecognizer>();
-            tap->addTarget(vc, &GameDetailVC::maskClick);
-            vc->mask->addGestureRecognizer(tap);
             const std::size_t n = data.size();
             const double L = n < 8 ? static_cast<double>(n) * 40 + 80 : 400;
             vc->chooseView = ChooseAccountView::create(Rect(20, (H - L) / 2, W - 40, L), vc->gameModel);
             vc->chooseView->setDelegate(std::static_pointer_cast<ChooseAccountViewDelegate>(vc));
-            vc->view()->addSubview(vc->chooseView);
+            vc->showPopup(vc->chooseView);
+            auto tap = std::make_shared<kit::TapGestureRecognizer>();
+            tap->addTarget(vc, &GameDetailVC::maskClick);
+            vc->mask->addGestureRecognizer(tap);
         },
         logError);
 }
 
-void GameDetailVC::maskClick(kit::GestureRecognizer&) { removeMaskAnd(chooseView); }
+void GameDetailVC::maskClick(kit::GestureRecognizer&) { closePopup(chooseView); }
 
 void GameDetailVC::chooseAccount(const nlohmann::json& account)
 {
+    closePopup(chooseView);
     if (accText) {
         accText->setText(JsonRead::text(account, "plat_username").value_or(""));
-        inputsEdited();
+        priceAgain();
     }
-    removeMaskAnd(chooseView);
 }
 
 void GameDetailVC::deleteAccount(const nlohmann::json& account)
@@ -367,7 +377,7 @@ void GameDetailVC::deleteAccount(const nlohmann::json& account)
                 if (!vc)
                     return;
                 if (isOk(answer))
-                    vc->removeMaskAnd(vc->chooseView);
+                    vc->closePopup(vc->chooseView);
                 else
                     toastMsg(answer);
             },
@@ -423,10 +433,23 @@ void GameDetailVC::judge()
     if (!accText || !moneyText)
         return;
     const std::uint64_t asked = inputsVersion_;
+    const std::uint64_t ticket = ++pricingTicket_;
+    pricingVersion_ = asked;
+    pricing_ = true;
     std::weak_ptr<GameDetailVC> weak = self();
+    // However this pricing ends, an order waiting for it waits no more
+    // (unless the answer priced it, and the order went on).
+    auto end = std::make_shared<RequestEnd>();
+    end->action = [weak, ticket] {
+        auto vc = weak.lock();
+        if (!vc || vc->pricingTicket_ != ticket)
+            return;
+        vc->pricing_ = false;
+        vc->orderWhenPriced_ = false;
+    };
     ServerController::judgeAccount(
         cid_, accText->text(),
-        [weak, asked](const nlohmann::json& answer) {
+        [weak, asked, end](const nlohmann::json& answer) {
             auto vc = weak.lock();
             if (!vc || !vc->moneyText)
                 return;
@@ -467,8 +490,12 @@ void GameDetailVC::judge()
             vc->saveNumLab->setText(saveText);
             vc->saveNumLab->setFrame(Rect(vc->payNumLab->frame().maxX(), vc->saveNumLab->frame().y(), w2, 15));
             vc->realPayMoney = format2("%.2f", paid);
+            if (vc->orderWhenPriced_) {
+                vc->orderWhenPriced_ = false;
+                vc->containOrder();
+            }
         },
-        logError);
+        [end](const std::string& error) { logError(error); });
 }
 
 // ---- popups ------------------------------------------------------------------------------------
@@ -492,7 +519,7 @@ void GameDetailVC::openPayView(const nlohmann::json& summary)
     sheetVersion_ = checkedVersion_;
     payView = PayView::create(Rect(20, (H - 370) / 2, W - 40, 370), summary);
     payView->setDelegate(std::static_pointer_cast<PayViewDelegate>(self()));
-    view()->addSubview(payView);
+    swapPopup(payView);
 }
 
 // ---- order check -----------------------------------------------------------------------------------
@@ -506,7 +533,15 @@ void GameDetailVC::containOrder()
         return;
     }
     if (!realPayMoney) {
-        ToolClass::showMessage("请输入购买数量");
+        if (kit::leadingInt(moneyText->text()) < 10) {
+            ToolClass::showMessage("请输入购买数量");
+            return;
+        }
+        // A quantity with no price for the inputs standing (an edited or
+        // chosen account, a paid order): price it, then go on from here.
+        orderWhenPriced_ = true;
+        if (!pricing_ || pricingVersion_ != inputsVersion_)
+            judge();
         return;
     }
     const nlohmann::json summary = orderSummary();
@@ -544,9 +579,13 @@ void GameDetailVC::containOrder()
             if (state == "ok" || state == "warn") {
                 if (asked != vc->inputsVersion_) {
                     kit::Log::line("order check for inputs edited since: dropped");
+                    ToolClass::showMessage(kInputsEdited);
                     return;
                 }
-                vc->openMask();
+                if (vc->popupOpen()) {
+                    kit::Log::line("order check answered while a popup is open: nothing opened");
+                    return;
+                }
                 if (state == "ok") {
                     vc->openPayView(summary);
                 } else {
@@ -554,7 +593,7 @@ void GameDetailVC::containOrder()
                     const double H = screenH();
                     vc->tipView = TipView::create(Rect(20, (H - 320) / 2, W - 40, 320));
                     vc->tipView->setDelegate(std::static_pointer_cast<TipViewDelegate>(vc));
-                    vc->view()->addSubview(vc->tipView);
+                    vc->showPopup(vc->tipView);
                 }
                 return;
             }
@@ -565,39 +604,126 @@ void GameDetailVC::containOrder()
 
 void GameDetailVC::tipViewContinuePay()
 {
-    if (tipView)
-        tipView->removeFromSuperview();
-    tipView.reset();
     if (checkedVersion_ != inputsVersion_) {
         // The form changed under the warning: the checked order no longer stands.
-        removeMaskAnd(nullptr);
+        tipViewClose();
+        ToolClass::showMessage(kInputsEdited);
         return;
     }
-    openPayView(orderSummary());
+    auto warning = tipView;
+    tipView.reset();
+    if (!warning || warning != openPopup_) {
+        closePopup(warning);
+        return;
+    }
+    openPayView(orderSummary());  // in the warning's place, over its mask
 }
 
 void GameDetailVC::tipViewClose()
 {
-    removeMaskAnd(tipView);
+    closePopup(tipView);
     tipView.reset();
 }
 
 void GameDetailVC::payViewClose()
 {
-    removeMaskAnd(payView);
+    closePopup(payView);
     payView.reset();
+    // A payment open in the other app is no longer waited for here; the
+    // companion app's return, should it still come, is.
+    endPayment(paymentTicket_);
 }
 
 // ---- payment ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The window that shows `vc` (through its root-most ancestor), else the key
+// window.
+std::shared_ptr<kit::Window> windowFor(const std::shared_ptr<kit::ViewController>& vc)
+{
+    std::shared_ptr<kit::Window> window = vc ? vc->rootAncestor()->window() : nullptr;
+    return window ? window : kit::Application::shared().keyWindow();
+}
+
+// The result screen of a payment, presented over whatever is on top of
+// `window`, so that no screen presented meanwhile keeps it from the user.
+// False when it cannot be shown.
+bool presentResultScreen(const std::shared_ptr<kit::Window>& window, bool paid, const std::optional<std::string>& code,
+                         bool animated)
+{
+    auto top = window ? window->topViewController() : nullptr;
+    if (!top)
+        return false;
+    std::shared_ptr<BaseVC> screen;
+    if (paid) {
+        auto succ = std::make_shared<SuccPayVC>();
+        succ->setCode(code.value_or(""));
+        screen = succ;
+    } else {
+        auto fail = std::make_shared<FailPayVC>();
+        fail->setCode(code.value_or(""));
+        screen = fail;
+    }
+    auto nav = std::make_shared<BaseNavVC>(screen);
+    top->present(nav, animated);
+    return nav->presentingViewController() != nullptr;
+}
+
+// A payment's outcome whose page has gone: the balance refresh when it is
+// paid, and its result screen over whatever is on top of `window`.
+void tellOutcome(const std::shared_ptr<kit::Window>& window, bool paid, const std::optional<std::string>& code,
+                 bool animated)
+{
+    if (paid)
+        UserHelper::getUserInfo();
+    if (!presentResultScreen(window, paid, code, animated))
+        kit::Log::line("payment outcome with no window to show it in");
+}
+
+// The companion app takes one payment at a time: its return belongs to the
+// order it was opened for last, of whichever page.
+std::uint64_t lastCompanionOrder = 0;
+
+// A companion-app order whose page has gone while it waited for the return:
+// the return still reaches the user.
+struct OrphanReturn {
+    std::uint64_t order = 0;
+    std::optional<std::string> code;
+    std::weak_ptr<kit::Window> window;  // where the page was shown
+    kit::NotificationCenter::Token token;
+};
+std::unique_ptr<OrphanReturn> orphanReturn;
+
+void adoptOrphanReturn(std::uint64_t order, const std::optional<std::string>& code)
+{
+    orphanReturn = std::make_unique<OrphanReturn>();
+    orphanReturn->order = order;
+    orphanReturn->code = code;
+    orphanReturn->window = kit::Application::shared().keyWindow();
+    orphanReturn->token =
+        kit::NotificationCenter::defaultCenter().addObserver("PayResult", [](const kit::Notification& n) {
+            std::unique_ptr<OrphanReturn> mine = std::move(orphanReturn);
+            if (!mine || mine->order != lastCompanionOrder)
+                return;  // another order has taken the companion app since
+            const bool paid = GameDetailVC::isPaidReturn(JsonRead::text(n.userInfo, "result").value_or(""));
+            tellOutcome(mine->window.lock(), paid, mine->code, true);
+        });
+}
+
+}  // namespace
+
 void GameDetailVC::containPay(std::int32_t payType)
 {
-    if (payPending_)
+    if (isPaying()) {
+        kit::Log::line("a payment is under way: no second order");
         return;
+    }
     if (sheetVersion_ != inputsVersion_) {
         // The sheet shows an order whose inputs have been edited since.
         kit::Log::line("order sheet for inputs edited since: closed");
         payViewClose();
+        ToolClass::showMessage(kInputsEdited);
         return;
     }
     const std::string q = moneyText ? moneyText->text() : "";
@@ -616,8 +742,8 @@ void GameDetailVC::containPay(std::int32_t payType)
     }
 }
 
-void GameDetailVC::createOrder(const std::string& quantity, const std::string& paytype,
-                               std::function<void(const nlohmann::json& answer)> onOk, bool logAnswer)
+void GameDetailVC::createOrder(const std::string& quantity, const std::string& paytype, OrderOk onOk,
+                               bool logAnswer)
 {
     if (!gameModel || !accText)
         return;
@@ -629,51 +755,83 @@ void GameDetailVC::createOrder(const std::string& quantity, const std::string& p
         if (auto vc = weak.lock())
             vc->payPending_ = false;
     };
+    std::weak_ptr<PayView> weakSheet = payView;
     std::shared_ptr<void> hold = payView ? payView->holdBusy() : nullptr;
+    // Gold is paid by this request; the other channels pay in another app.
+    const bool paysElsewhere = paytype != "6";
     ServerController::pay(
         user ? user->username : std::nullopt, user ? user->token : std::nullopt, gameModel->cid, accText->text(),
         paytype, quantity,
-        [weak, end, hold, onOk, logAnswer](const nlohmann::json& answer) {
+        [weak, weakSheet, end, hold, onOk, logAnswer, paysElsewhere](const nlohmann::json& answer) {
             if (logAnswer)
                 kit::Log::line(answer.dump());
+            // The answer is the user's whether or not the page is still there.
             auto vc = weak.lock();
-            if (!vc)
-                return;
             if (isOk(answer)) {
-                onOk(answer);
+                auto sheet = weakSheet.lock();
+                if (!vc || !sheet || sheet != vc->payView)
+                    sheet = nullptr;  // closed while the order was made
+                if (!sheet && paysElsewhere) {
+                    // Not handed to the other app: the user has left the sheet.
+                    kit::Log::line("order made after its sheet was closed: not paid");
+                    return;
+                }
+                onOk(answer, vc, sheet);
                 return;
             }
             const nlohmann::json& data = member(answer, "data");
             if (data.is_null())
                 toastMsg(answer);
-            else if (UserHelper::isNoLogin(answer))
+            else if (vc && UserHelper::isNoLogin(answer))
                 UserHelper::handleNoLogin(answer, vc);
         },
         [end, hold](const std::string& error) { logError(error); });
 }
 
+std::uint64_t GameDetailVC::beginPayment(const std::shared_ptr<PayView>& sheet)
+{
+    paymentOpen_ = true;
+    paymentHold_ = sheet ? sheet->holdBusy() : nullptr;
+    return ++paymentTicket_;
+}
+
+void GameDetailVC::endPayment(std::uint64_t ticket)
+{
+    if (ticket != paymentTicket_)
+        return;  // a payment that was let go already
+    paymentOpen_ = false;
+    paymentHold_.reset();
+}
+
+void GameDetailVC::afterPaidOrder()
+{
+    payViewClose();
+    // The next order of this account may be priced otherwise (a first
+    // purchase is over).
+    priceAgain();
+}
+
 void GameDetailVC::alipayInfo(const std::string& quantity)
 {
-    std::weak_ptr<GameDetailVC> weak = self();
     createOrder(
         quantity, "2",
-        [weak](const nlohmann::json& answer) {
+        [](const nlohmann::json& answer, const std::shared_ptr<GameDetailVC>& vc,
+           const std::shared_ptr<PayView>& sheet) {
             const nlohmann::json& data = member(answer, "data");
             const std::optional<std::string> n = JsonRead::text(data, "out_trade_no");
+            const std::uint64_t ticket = vc->beginPayment(sheet);
+            std::weak_ptr<GameDetailVC> weak = vc;
             kit::AlipayClient::shared().payOrder(
-                JsonRead::text(data, "pay_str").value_or(""), kScheme, [weak, n](const nlohmann::json& result) {
+                JsonRead::text(data, "pay_str").value_or(""), kScheme, [weak, n, ticket](const nlohmann::json& result) {
                     kit::Log::line("reslut = " + result.dump());
+                    const bool paid = JsonRead::text(result, "resultStatus") == "9000";
                     auto vc = weak.lock();
-                    if (!vc)
+                    if (!vc) {
+                        tellOutcome(windowFor(nullptr), paid, n, false);
                         return;
-                    const auto status = JsonRead::text(result, "resultStatus");
-                    if (status == "9000") {
-                        UserHelper::getUserInfo();
-                        vc->payViewClose();
-                        vc->presentResult(true, n, false);
-                    } else {
-                        vc->presentResult(false, n, false);
                     }
+                    vc->endPayment(ticket);
+                    vc->paymentOutcome(paid, n, false);
                 });
         },
         false);
@@ -681,13 +839,10 @@ void GameDetailVC::alipayInfo(const std::string& quantity)
 
 void GameDetailVC::weixinPay(const std::string& quantity)
 {
-    std::weak_ptr<GameDetailVC> weak = self();
     createOrder(
         quantity, "4",
-        [weak](const nlohmann::json& answer) {
-            auto vc = weak.lock();
-            if (!vc)
-                return;
+        [](const nlohmann::json& answer, const std::shared_ptr<GameDetailVC>& vc,
+           const std::shared_ptr<PayView>& sheet) {
             const nlohmann::json& data = member(answer, "data");
             const std::string orderNo = JsonRead::text(data, "out_trade_no").value_or("");
             vc->out_trade_no = JsonRead::text(data, "out_trade_no");
@@ -695,10 +850,13 @@ void GameDetailVC::weixinPay(const std::string& quantity)
                 companionAppURL(orderNo, JsonRead::text(data, "wx_url").value_or(""), kScheme);
             auto& app = kit::Application::shared();
             if (app.canOpenURL(url)) {
+                vc->companionPayment_ = vc->beginPayment(sheet);
                 vc->waitingForCompanion_ = true;
+                vc->companionOrder_ = ++lastCompanionOrder;
                 app.openURL(url);
                 return;
             }
+            std::weak_ptr<GameDetailVC> weak = vc;
             auto alert = kit::AlertController::create("提示", "请安装微信安全支付控件并信任",
                                                       kit::AlertController::Style::Alert);
             alert->addAction(kit::AlertAction::create("取消", kit::AlertAction::Style::Cancel));
@@ -720,16 +878,14 @@ void GameDetailVC::weixinPay(const std::string& quantity)
 
 void GameDetailVC::goldPay(const std::string& quantity)
 {
-    std::weak_ptr<GameDetailVC> weak = self();
     createOrder(
         quantity, "6",
-        [weak](const nlohmann::json&) {
-            auto vc = weak.lock();
-            if (!vc)
-                return;
+        [](const nlohmann::json&, const std::shared_ptr<GameDetailVC>& vc, const std::shared_ptr<PayView>&) {
+            // The gold is spent: the user hears of it, page or no page.
             ToolClass::showMessage("支付成功");
             UserHelper::getUserInfo();
-            vc->payViewClose();
+            if (vc)
+                vc->afterPaidOrder();
         },
         false);
 }
@@ -759,26 +915,37 @@ void GameDetailVC::PayResult(const kit::Notification& notification)
         return;
     }
     waitingForCompanion_ = false;
+    if (companionOrder_ != lastCompanionOrder) {
+        kit::Log::line("payment return for a later order of another page: ignored");
+        return;
+    }
     const std::string url = JsonRead::text(notification.userInfo, "result").value_or("");
-    const bool paid = isPaidReturn(url);
+    endPayment(companionPayment_);
+    paymentOutcome(isPaidReturn(url), out_trade_no, true);
+}
+
+void GameDetailVC::paymentOutcome(bool paid, const std::optional<std::string>& code, bool animated)
+{
     if (paid) {
         UserHelper::getUserInfo();
-        payViewClose();
+        afterPaidOrder();
     }
-    presentResult(paid, out_trade_no, true);
+    presentResult(paid, code, animated);
 }
 
 void GameDetailVC::presentResult(bool paid, const std::optional<std::string>& code, bool animated)
 {
-    std::shared_ptr<BaseVC> screen;
-    if (paid) {
-        auto succ = std::make_shared<SuccPayVC>();
-        succ->setCode(code.value_or(""));
-        screen = succ;
-    } else {
-        auto fail = std::make_shared<FailPayVC>();
-        fail->setCode(code.value_or(""));
-        screen = fail;
-    }
-    present(std::make_shared<BaseNavVC>(screen), animated);
+    if (presentResultScreen(windowFor(self()), paid, code, animated))
+        return;
+    // Nowhere to show it now: it waits for the page to come into view.
+    kit::Log::line("result screen kept until the page is shown");
+    unshownResult_ = Result{paid, code, animated};
+}
+
+GameDetailVC::~GameDetailVC()
+{
+    // A page that goes while the companion app has its order hands the
+    // return over, so that the user still hears of the payment.
+    if (waitingForCompanion_ && companionOrder_ == lastCompanionOrder)
+        adoptOrphanReturn(companionOrder_, out_trade_no);
 }

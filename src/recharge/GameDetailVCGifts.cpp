@@ -174,7 +174,8 @@ void GameDetailVC::tapClick(kit::GestureRecognizer& recognizer)
     const kit::Rect s = screenBounds();
     const double W = s.width();
 
-    openMask();
+    if (popupOpen())
+        return;
 
     const std::string s1 = textOf(gift->cardcontent);
     const std::string s2 = textOf(gift->cardusage);
@@ -188,7 +189,7 @@ void GameDetailVC::tapClick(kit::GestureRecognizer& recognizer)
     // Over the page's hidden navigation bar too: the popup goes to the
     // navigation controller's view.
     auto nav = navigationController();
-    (nav ? nav->view() : view())->addSubview(giftDetailView);
+    showPopup(giftDetailView, nav ? nav->view() : nullptr);
 }
 
 void GameDetailVC::lqClick(kit::Button& sender)
@@ -198,16 +199,17 @@ void GameDetailVC::lqClick(kit::Button& sender)
         return;
     const kit::Rect s = screenBounds();
 
-    openMask();
+    if (popupOpen())
+        return;
     getGiftView = std::make_shared<GetGiftView>(kit::Rect(20, (s.height() - 200) / 2, s.width() - 40, 200),
                                                 giftAry[index]);
     getGiftView->setDelegate(std::static_pointer_cast<GameDetailVC>(shared_from_this()));
-    view()->addSubview(getGiftView);
+    showPopup(getGiftView);
 }
 
 void GameDetailVC::getGiftViewClose()
 {
-    removeMaskAnd(getGiftView);
+    closePopup(getGiftView);
 }
 
 void GameDetailVC::duihuan(const std::shared_ptr<GiftModel>& giftModel)
@@ -222,23 +224,18 @@ void GameDetailVC::duihuan(const std::shared_ptr<GiftModel>& giftModel)
         return;
 
     // The confirmation takes no further "确定兑换" until this claim is over.
-    std::weak_ptr<GetGiftView> confirmation = getGiftView;
     std::shared_ptr<void> claim = getGiftView ? getGiftView->beginClaim() : nullptr;
     std::weak_ptr<GameDetailVC> weakPage = page;
 
     ServerController::getGift(
         user->username, user->token, giftModel->id,
-        [weakPage, confirmation, giftModel, claim](const nlohmann::json& answer) {
+        [weakPage, giftModel, claim](const nlohmann::json& answer) {
             auto self = weakPage.lock();
             if (!self)
                 return;
             if (JsonRead::text(answer, "state") == "ok") {
-                // The confirmation gives way to the code, over the same dimming
-                // (or a new one, should the confirmation have been closed meanwhile).
-                if (auto open = confirmation.lock())
-                    open->removeFromSuperview();
-                if (!self->mask || self->mask->superviewPointer() != self->view().get())
-                    self->openMask();
+                // The code takes the place of the confirmation, or of whatever
+                // popup is open instead: the points are spent, the code must show.
                 const nlohmann::json data =
                     answer.is_object() ? answer.value("data", nlohmann::json()) : nlohmann::json();
                 const kit::Rect s = screenBounds();
@@ -246,7 +243,7 @@ void GameDetailVC::duihuan(const std::shared_ptr<GiftModel>& giftModel)
                     kit::Rect(20, (s.height() - 210) / 2, s.width() - 40, 210), textOf(giftModel->plat_cardname),
                     JsonRead::text(data, "card").value_or(""));
                 self->getSuccView->setDelegate(self);
-                self->view()->addSubview(self->getSuccView);
+                self->swapPopup(self->getSuccView);
                 return;
             }
             // Refused: the confirmation stays open, so the user may try again.
@@ -262,22 +259,22 @@ void GameDetailVC::duihuan(const std::shared_ptr<GiftModel>& giftModel)
 
 void GameDetailVC::giftDetailViewClose()
 {
-    removeMaskAnd(giftDetailView);
+    closePopup(giftDetailView);
 }
 
 void GameDetailVC::getSuccessViewClose()
 {
-    removeMaskAnd(getSuccView);
+    closePopup(getSuccView);
 }
 
 void GameDetailVC::getSuccessViewCopy(const std::string& code)
 {
     kit::Pasteboard::general().setString(code);
     ToolClass::showMessage("兑换码已复制到剪切板");
-    removeMaskAnd(getSuccView);
+    closePopup(getSuccView);
 }
 
 void GameDetailVC::discountDesViewClose()
 {
-    removeMaskAnd(desView);
+    closePopup(desView);
 }

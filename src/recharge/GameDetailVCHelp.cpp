@@ -49,26 +49,28 @@ void GameDetailVC::to_zksm()
     if (moneyText)
         moneyText->resignFirstResponder();
 
+    if (popupOpen())
+        return;
     const kit::Rect s = kit::Screen::main().bounds();
-    openMask();
     desView = std::make_shared<DiscountDesView>(kit::Rect(20, (s.height() - 430) / 2, s.width() - 40, 430), gameModel);
     desView->setDelegate(std::static_pointer_cast<GameDetailVC>(shared_from_this()));
-    view()->addSubview(desView);
+    showPopup(desView);
 }
 
 void GameDetailVC::moneyDescription()
 {
     // The keyboard, if up, stays up.
+    if (popupOpen())
+        return;
     const kit::Rect s = kit::Screen::main().bounds();
-    openMask();
     whatView = std::make_shared<WhatIsMoneyView>(kit::Rect(20, (s.height() - 300) / 2, s.width() - 40, 300));
     whatView->setDelegate(std::static_pointer_cast<GameDetailVC>(shared_from_this()));
-    view()->addSubview(whatView);
+    showPopup(whatView);
 }
 
 void GameDetailVC::WhatIsMoneyViewClose()
 {
-    removeMaskAnd(whatView);
+    closePopup(whatView);
 }
 
 void GameDetailVC::openQuestion1(bool closed, double h) { followQuestion(*this, closed, h); }

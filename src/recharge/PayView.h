@@ -22,12 +22,13 @@ class Label;
 // once. The summary is a JSON object of texts under "gamename", "plat",
 // "account", "num" and "money" (a missing or non-text value shows empty).
 //
-// Busy: while the page's payment request for this sheet is under way the
-// channel buttons and "确认支付" ignore taps. The page takes a hold with
-// holdBusy() before it sends pay_order and keeps it in that request's
-// callbacks: the sheet is busy while any hold lives, so it frees itself
-// however the request ends (answer, failure, or no callback at all when the
-// transport gives up). setBusy() is the plain switch for other uses.
+// Busy: while a payment of this sheet is under way the channel buttons and
+// "确认支付" ignore taps. The page takes a hold with holdBusy() before it
+// sends pay_order and keeps it in that request's callbacks, and another
+// while the payment is open in the Alipay client or the companion app: the
+// sheet is busy while any hold lives, so it frees itself however the
+// request ends (answer, failure, or no callback at all when the transport
+// gives up). setBusy() is the plain switch for other uses.
 class PayView : public kit::View {
     struct Token {
         explicit Token() = default;

@@ -10,68 +10,13 @@
 #include "kit/ui/WebView.h"
 #include "recharge/FailPayVC.h"
 #include "recharge/PayView.h"
-#include "recharge/RechargeFixture.h"
+#include "recharge/PaymentFixture.h"
 #include "recharge/SuccPayVC.h"
 #include "recharge/TipView.h"
 #include "service/ToolClass.h"
 #include "shell/LoginVC.h"
 
 using namespace rechargetests;
-
-namespace {
-
-const char* kUserInfo = R"({"gold":"300","intergral":"20","tgid":"0","uid":"7"})";
-const char* kZone = R"({"question_zone":{"z_num":"12345678","z_key":"k+1"}})";
-
-// The screen presented over the page's window (inside its BaseNavVC).
-template <class VC>
-std::shared_ptr<VC> presented(ScreenDriver& ui)
-{
-    auto nav = std::dynamic_pointer_cast<kit::NavigationController>(ui.presentedViewController());
-    if (!nav || nav->viewControllers().empty())
-        return nullptr;
-    return std::dynamic_pointer_cast<VC>(nav->viewControllers().front());
-}
-
-bool onPage(const kit::ViewPtr& view, const std::shared_ptr<GameDetailVC>& page)
-{
-    return view && view->superview() == page->view();
-}
-
-}  // namespace
-
-class PaymentTest : public RechargeTest {
-protected:
-    void SetUp() override
-    {
-        RechargeTest::SetUp();
-        service.on("get_user_info", Reply::ok(kUserInfo));
-        service.on("kefu_info", Reply::ok(kZone));
-    }
-
-    // The order sheet opened for a priced order, with its channels.
-    std::shared_ptr<PayView> openSheet(const std::string& quantity = "100")
-    {
-        signIn();
-        openPage();
-        priceOrder("player01", quantity);
-        service.on("check_order", Reply::ok());
-        EXPECT_TRUE(ui.tap("确认订单"));
-        settle("check_order");
-        settle("get_user_info");
-        EXPECT_NE(page->payView, nullptr);
-        if (page->payView)
-            EXPECT_NE(page->payView->zfbBtn(), nullptr) << "the sheet's channels after its refresh";
-        return page->payView;
-    }
-
-    // Chooses a channel on the sheet and taps "确认支付".
-    void payWith(const std::shared_ptr<kit::Button>& channel)
-    {
-        ASSERT_TRUE(ui.tap(channel));
-        ASSERT_TRUE(ui.tap("确认支付"));
-    }
-};
 
 // ---- pricing ----------------------------------------------------------------------
 
@@ -201,14 +146,41 @@ TEST_F(PaymentTest, EditingEitherFieldClearsTheShownPrice)
         EXPECT_EQ(page->discountText->text(), "8.5 折");
         ui.dismissKeyboard();
         settle();
-        if (field == "account") {
-            // Leaving the account field prices nothing; the order needs a price.
-            EXPECT_EQ(service.count("is_first_pay"), before);
-            ASSERT_TRUE(ui.tap("确认订单"));
-            EXPECT_EQ(ui.lastToast(), "请输入购买数量");
-        }
+        // Leaving the account field prices nothing; leaving the quantity does.
+        EXPECT_EQ(service.count("is_first_pay"), before + (field == "account" ? 0 : 1));
     }
     EXPECT_EQ(service.count("check_order"), 0u);
+}
+
+TEST_F(PaymentTest, ConfirmPricesAnEditedOrderBeforeItsCheck)
+{
+    signIn();
+    openPage();
+    priceOrder("player01", "100");
+    ui.type(page->accText, "7");
+    ui.dismissKeyboard();
+    service.on("is_first_pay", Reply::ok(R"({"is_first_pay":0})"));
+    service.on("check_order", Reply::ok());
+    service.clear();
+    ASSERT_TRUE(ui.tap("确认订单"));
+    settle("check_order");
+    settle("get_user_info");
+    ASSERT_EQ(service.count("is_first_pay"), 1u);
+    EXPECT_EQ(service.lastRequest("is_first_pay")->param("plat_username"), "player017");
+    EXPECT_EQ(service.lastRequest("check_order")->param("plat_username"), "player017");
+    ASSERT_NE(page->payView, nullptr);
+    EXPECT_NE(ui.byText("92.00元", page->payView), nullptr);
+
+    // A refused pricing stops there, with its message.
+    page->payViewClose();
+    ui.type(page->accText, "8");
+    ui.dismissKeyboard();
+    service.on("is_first_pay", Reply::answer("fail", "账号不存在"));
+    ASSERT_TRUE(ui.tap("确认订单"));
+    settle("is_first_pay", 2);
+    EXPECT_EQ(ui.lastToast(), "账号不存在");
+    EXPECT_EQ(service.count("check_order"), 1u);
+    EXPECT_EQ(page->payView, nullptr);
 }
 
 TEST_F(PaymentTest, QuantityBelowTenAfterAPricingLeavesNoPrice)
@@ -298,8 +270,9 @@ TEST_F(PaymentTest, OrderChecksInTheirOrder)
         settle();
         ui.advance(1);
         const auto& messages = ToolClass::shown().messages;
-        if (c.toast.empty() && !c.checkSent)
+        if (c.toast.empty() && !c.checkSent) {
             EXPECT_TRUE(messages.empty());
+        }
         if (!c.toast.empty()) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages.front(), c.toast);
@@ -389,9 +362,10 @@ TEST_F(PaymentTest, CheckAnswerForEditedInputsOpensNothing)
     settle("check_order");
     EXPECT_EQ(page->payView, nullptr);
     EXPECT_EQ(page->mask, nullptr);
+    EXPECT_EQ(ui.lastToast(), "订单信息已修改，请重新确认订单");
 }
 
-TEST_F(PaymentTest, WarningCountsDownThenLeadsToTheSheet)
+TEST_F(PaymentTest, WarningLeadsToTheSheetOverTheSameMask)
 {
     signIn();
     openPage();
@@ -405,18 +379,9 @@ TEST_F(PaymentTest, WarningCountsDownThenLeadsToTheSheet)
     EXPECT_TRUE(onPage(tip, page));
     EXPECT_TRUE(sameRect(tip->frame(), {20, (screenH() - 320) / 2, screenW() - 40, 320}));
     EXPECT_EQ(page->payView, nullptr);
-    EXPECT_TRUE(ui.showsText("必读时间（10s）"));
     shot("warning");
-    // The white card and its grey countdown bar.
-    EXPECT_TRUE(sameColor(ui.pixel({25, (screenH() - 320) / 2 + 300}), 0xEEEEEE));
-    EXPECT_TRUE(sameColor(ui.pixel({25, (screenH() - 320) / 2 + 10}), 0xFFFFFF));
 
-    ui.advance(9);
-    EXPECT_FALSE(ui.showsText("继续充值")) << "not before ten seconds";
-    ui.advance(1);
-    ASSERT_TRUE(ui.showsText("继续充值"));
-    shot("warning_ready");
-    EXPECT_TRUE(sameColor(ui.pixel({25, (screenH() - 320) / 2 + 300}), 0xFFB618)) << "继续充值 where the bar was";
+    ui.advance(10);
     const auto mask = page->mask;
     ASSERT_TRUE(ui.tap("继续充值"));
     settle("get_user_info");
@@ -442,19 +407,6 @@ TEST_F(PaymentTest, WarningLaterRemovesWarningAndMask)
     EXPECT_EQ(page->tipView, nullptr);
     EXPECT_EQ(page->payView, nullptr);
     EXPECT_EQ(ui.allByClassName("TipView").size(), 0u);
-}
-
-TEST_F(PaymentTest, OrderSheetIsDrawn)
-{
-    openSheet();
-    ASSERT_TRUE(ui.tap(page->payView->zfbBtn()));
-    shot("order_sheet");
-    // "确认支付" on the accent colour along the sheet's bottom edge; the
-    // chosen channel's pale background.
-    const double top = (screenH() - 370) / 2;
-    EXPECT_TRUE(sameColor(ui.pixel({25, top + 355}), 0xFF5151));
-    const kit::Rect zfb = page->payView->zfbBtn()->frame();
-    EXPECT_TRUE(sameColor(ui.pixel({20 + zfb.x() + 3, top + 30 + zfb.y() + 3}), 0xFFF8E7));
 }
 
 // ---- paying ---------------------------------------------------------------------------------
@@ -483,6 +435,10 @@ TEST_F(PaymentTest, PayOrderCarriesTheChannelAndTheTypedQuantity)
         EXPECT_EQ(ui.lastToast(), "下单失败");
         EXPECT_TRUE(onPage(sheet, page)) << "a refused order leaves the sheet open";
         EXPECT_TRUE(onPage(page->mask, page));
+        // ... and lets it be paid again.
+        ASSERT_TRUE(ui.tap("确认支付"));
+        settle("pay_order", 2);
+        EXPECT_EQ(service.count("pay_order"), 2u);
     }
     EXPECT_TRUE(service.protocolErrors().empty());
 }
@@ -494,25 +450,6 @@ TEST_F(PaymentTest, PayingWithoutAChannelAsksForOne)
     EXPECT_EQ(ui.lastToast(), "您还未选择支付方式");
     settle();
     EXPECT_EQ(service.count("pay_order"), 0u);
-}
-
-TEST_F(PaymentTest, PayingIgnoresTapsWhileTheOrderIsUnderWay)
-{
-    auto sheet = openSheet();
-    service.on("pay_order", Reply::answer("fail", "稍后再试").withDelay(0.3));
-    payWith(sheet->yeBtn());
-    EXPECT_TRUE(page->isPaying());
-    ui.tap("确认支付");
-    ui.tap(sheet->zfbBtn());
-    page->containPay(PayView::kGold);  // also when the sheet itself would let it through
-    page->containPay(PayView::kAlipay);
-    settle("pay_order");
-    EXPECT_EQ(service.count("pay_order"), 1u);
-    EXPECT_FALSE(page->isPaying());
-    EXPECT_EQ(sheet->payType(), PayView::kGold);
-    ASSERT_TRUE(ui.tap("确认支付"));
-    settle("pay_order", 2);
-    EXPECT_EQ(service.count("pay_order"), 2u) << "free again once the answer came";
 }
 
 TEST_F(PaymentTest, ExpiredSignInWhilePaying)
@@ -531,19 +468,37 @@ TEST_F(PaymentTest, ExpiredSignInWhilePaying)
     EXPECT_TRUE(onPage(sheet, page));
 }
 
-TEST_F(PaymentTest, SheetForEditedInputsIsNotPaid)
+TEST_F(PaymentTest, SheetOrWarningForEditedInputsClosesWithItsReason)
 {
-    auto sheet = openSheet();
-    // A field still being edited under the sheet changes the order.
-    page->accText->becomeFirstResponder();
-    page->accText->typeText("9");
-    page->accText->resignFirstResponder();
-    ASSERT_TRUE(ui.tap(sheet->yeBtn()));
-    ASSERT_TRUE(ui.tap("确认支付"));
-    settle();
-    EXPECT_EQ(service.count("pay_order"), 0u);
-    EXPECT_EQ(sheet->superview(), nullptr);
-    EXPECT_EQ(page->mask->superview(), nullptr);
+    for (const bool warning : {false, true}) {
+        SCOPED_TRACE(warning ? "warning" : "sheet");
+        signIn();
+        openPage();
+        priceOrder();
+        service.on("check_order", warning ? Reply::answer("warn", "") : Reply::ok());
+        ASSERT_TRUE(ui.tap("确认订单"));
+        settle();
+        ui.advance(10);
+        kit::ViewPtr popup = warning ? kit::ViewPtr(page->tipView) : kit::ViewPtr(page->payView);
+        ASSERT_NE(popup, nullptr);
+        // A field still being edited under the popup changes the order.
+        page->accText->becomeFirstResponder();
+        page->accText->typeText("9");
+        page->accText->resignFirstResponder();
+        ToolClass::resetShown();
+        if (warning) {
+            ASSERT_TRUE(ui.tap("继续充值"));
+        } else {
+            ASSERT_TRUE(ui.tap(page->payView->yeBtn()));
+            ASSERT_TRUE(ui.tap("确认支付"));
+        }
+        settle();
+        EXPECT_EQ(service.count("pay_order"), 0u);
+        EXPECT_EQ(popup->superview(), nullptr);
+        EXPECT_EQ(page->payView, nullptr);
+        EXPECT_EQ(page->mask->superview(), nullptr);
+        EXPECT_EQ(ui.toastsShown(), std::vector<std::string>{"订单信息已修改，请重新确认订单"});
+    }
 }
 
 TEST_F(PaymentTest, AlipayResultDecidesTheScreen)

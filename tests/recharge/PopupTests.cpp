@@ -381,7 +381,11 @@ TEST_F(PopupTest, CountdownStopsWhenThePopupIsTakenAway)
     second.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(kit::RunLoop::main().pendingTimers(), counting - 1);
+    // Time goes on and nothing of either popup ticks any more.
     ui.advance(15);
+    EXPECT_EQ(kit::RunLoop::main().pendingTimers(), counting - 1);
+    EXPECT_EQ(tip->countdown(), 7);
+    EXPECT_TRUE(tip->btnView()->hidden);
 }
 
 TEST_F(PopupTest, WarningTakenAwayBeforeItsContentArrivesNeverCounts)

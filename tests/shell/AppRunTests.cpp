@@ -9,16 +9,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/clients/CompanionPayClient.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpClient.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
+#include "recharge/CompanionAppPlayer.h"
+#include "recharge/FailPayVC.h"
 #include "recharge/GameDetailVC.h"
 #include "recharge/PayView.h"
+#include "recharge/SuccPayVC.h"
 #include "sandbox/Sandbox.h"
 #include "service/DBHelper.h"
 #include "service/TempData.h"
 #include "service/UserModel.h"
+#include "shell/AppDelegate.h"
 #include "shell/BaseNavVC.h"
 #include "shell/BaseVC.h"
 #include "support/ScreenDriver.h"
@@ -331,39 +338,160 @@ protected:
         ui.pump();
     }
 
+    // The page of the game `cid` pushed over a plain root screen, built.
+    std::shared_ptr<GameDetailVC> openGamePage(const std::string& cid) {
+        nav = std::make_shared<BaseNavVC>(std::make_shared<BaseVC>());
+        ui.setRoot(nav);
+        auto page = std::make_shared<GameDetailVC>();
+        page->setCid(cid);
+        nav->push(page, false);
+        ui.advance(0.5);
+        ui.pumpUntil([&] { return page->btnView != nullptr && kit::HttpClient::shared().inFlight() == 0; }, 5, "the page");
+        ui.pump();
+        return page;
+    }
+
+    // `quantity` for `account` typed on `page` and confirmed: the order
+    // sheet once it offers its channels (null when it did not open).
+    std::shared_ptr<PayView> confirmOrder(const std::shared_ptr<GameDetailVC>& page, const std::string& account,
+                                          const std::string& quantity) {
+        ui.replaceText(page->accText, account);
+        ui.dismissKeyboard();
+        ui.replaceText(page->moneyText, quantity);
+        ui.dismissKeyboard();
+        settle();
+        if (!ui.tap("确认订单")) return nullptr;
+        settle();
+        if (!page->payView) return nullptr;
+        // The sheet shows its channels once it has refreshed the user.
+        ui.pumpUntil([&] { return page->payView->yeBtn() != nullptr; }, 5, "the sheet's channels");
+        return page->payView;
+    }
+
     Sandbox sandbox;
     std::vector<std::string> printed;
     TestService service;  // after the sandbox: its threads stop first
+    std::shared_ptr<kit::NavigationController> nav;
 };
 
 TEST_F(SandboxRoadTest, ASampleGameIsRechargedWithGold) {
     signIn();
-    auto nav = std::make_shared<BaseNavVC>(std::make_shared<BaseVC>());
-    ui.setRoot(nav);
-    auto page = std::make_shared<GameDetailVC>();
-    page->setCid("101");
-    nav->push(page, false);
-    ui.advance(0.5);
-    ui.pumpUntil([&] { return page->btnView != nullptr && kit::HttpClient::shared().inFlight() == 0; }, 5, "the page");
-    ui.pump();
+    auto page = openGamePage("101");
     EXPECT_TRUE(ui.showsText("剑影江湖"));
     EXPECT_TRUE(ui.showsText("首充：任意金额3.5折"));
 
-    ui.replaceText(page->accText, "newhero2024");
-    ui.dismissKeyboard();
-    ui.replaceText(page->moneyText, "100");
-    ui.dismissKeyboard();
-    settle();
-    ASSERT_TRUE(ui.tap("确认订单"));
-    settle();
-    ASSERT_NE(page->payView, nullptr);
-    // The sheet shows its channels once it has refreshed the user.
-    ui.pumpUntil([&] { return page->payView->yeBtn() != nullptr; }, 5, "the sheet's channels");
-    ASSERT_TRUE(ui.tap(page->payView->yeBtn()));
+    auto sheet = confirmOrder(page, "newhero2024", "100");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ui.tap(sheet->yeBtn()));
     ASSERT_TRUE(ui.tap("确认支付"));
     settle();
     EXPECT_EQ(ui.lastToast(), "支付成功");
     EXPECT_EQ(TempData::getuserdata()->gold.value_or(""), "85") << "35.00 of 120 gold at the first-purchase discount";
     EXPECT_TRUE(service.protocolErrors().empty());
     if (const char* keep = std::getenv("VEXO_KEEP_SHOTS")) ui.shot(std::string(keep) + "/sandbox-road.png");
+}
+
+// ---- WeChat through the companion payment app ---------------------------------------
+
+TEST_F(SandboxTest, AWeChatOrderIsBookedOnlyWhenItsPaymentNoticeComes) {
+    const std::string token = signIn(kUser);
+    const Sandbox::Params pay{{"username", kUser}, {"token", token}, {"cid", "101"}, {"plat_username", "newhero2024"},
+                              {"paytype", "4"}, {"amount", "100"}};
+    const Sandbox::Params me{{"username", kUser}, {"token", token}};
+    const json before = data("get_user_info", me);
+    json made = ask("pay_order", pay);
+    ASSERT_EQ(made["state"], "ok") << made.dump();
+    const std::string order = made["data"]["out_trade_no"];
+    EXPECT_EQ(made["data"]["wx_url"], "http://127.0.0.1:9/wxpay/" + order);
+
+    // Made, not paid: no points, still a first purchase, no order to show.
+    EXPECT_EQ(data("get_user_info", me)["intergral"], before["intergral"]);
+    EXPECT_EQ(data("is_first_pay", {{"cid", "101"}, {"plat_username", "newhero2024"}})["is_first_pay"], "1");
+    EXPECT_EQ(ask("orderinfo", {{"username", kUser}, {"token", token}, {"orderid", order}})["state"], "fail");
+
+    // The payment notice books it under its own number, once.
+    EXPECT_EQ(ask("wxpay_notify", {{"out_trade_no", order}})["state"], "ok");
+    EXPECT_EQ(ask("wxpay_notify", {{"out_trade_no", order}})["state"], "fail");
+    EXPECT_EQ(ask("wxpay_notify", {{"out_trade_no", ""}})["state"], "fail");
+    EXPECT_EQ(data("orderinfo", {{"username", kUser}, {"token", token}, {"orderid", order}})["total"], "35");
+    EXPECT_EQ(data("order_record_v2", {{"username", kUser}, {"token", token}, {"page", "1"}})[0]["paytype_name"], "微信");
+    EXPECT_EQ(data("is_first_pay", {{"cid", "101"}, {"plat_username", "newhero2024"}})["is_first_pay"], "0");
+    EXPECT_EQ(data("get_user_info", me)["gold"], before["gold"]) << "WeChat spends no gold";
+
+    // An order whose payment never comes stays unpaid.
+    const std::string unpaid = ask("pay_order", pay)["data"]["out_trade_no"];
+    EXPECT_NE(unpaid, order);
+    EXPECT_EQ(ask("orderinfo", {{"username", kUser}, {"token", token}, {"orderid", unpaid}})["state"], "fail");
+}
+
+class SandboxCompanionTest : public SandboxRoadTest {
+protected:
+    // The sample game's page with the sample user signed in, the companion
+    // app played with `status` as vexo --outside plays it, and 100 of the
+    // game's currency for "newhero2024" paid through the companion app,
+    // until its return has come.
+    void payThroughCompanion(const std::string& status) {
+        signIn();
+        kit::Application::shared().setDelegate(std::make_shared<AppDelegate>());
+        CompanionAppPlayer::start(status);
+        page = openGamePage("101");
+        auto sheet = confirmOrder(page, "newhero2024", "100");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(ui.showsText("35.00元")) << "a first purchase at 3.5 折";
+        ASSERT_TRUE(ui.tap(sheet->wxBtn()));
+        ASSERT_TRUE(ui.tap("确认支付"));
+        settle();
+        // The companion app takes the order within a second, and returns.
+        ASSERT_EQ(kit::CompanionPayClient::shared().payments().size(), 0u);
+        ui.advance(1);
+        ASSERT_EQ(kit::CompanionPayClient::shared().payments().size(), 1u);
+        order = kit::CompanionPayClient::shared().payments().back().orderNo;
+        ui.pumpUntil([&] { return ui.presentedViewController() != nullptr; }, 5, "the companion app's return");
+        settle();
+        ui.advance(1);
+        settle();
+    }
+
+    std::shared_ptr<GameDetailVC> page;
+    std::string order;
+};
+
+// The companion app pays (the sandbox hears of it as from the WeChat side)
+// and returns: the success screen with the points, and the next order of
+// the same account priced at its repeat discount, 8.0 折.
+TEST_F(SandboxCompanionTest, ASampleGameIsRechargedThroughTheCompanionAppThenPricedAsARepeat) {
+    ASSERT_NO_FATAL_FAILURE(payThroughCompanion("0"));
+    auto succ = std::dynamic_pointer_cast<SuccPayVC>(ui.topViewController());
+    ASSERT_NE(succ, nullptr);
+    EXPECT_EQ(succ->code(), order);
+    EXPECT_EQ(succ->pointLab()->text(), "恭喜你，获得了35积分");
+    if (const char* keep = std::getenv("VEXO_KEEP_SHOTS")) ui.shot(std::string(keep) + "/sandbox-wechat-success.png");
+    succ->back();
+    ui.advance(1);
+
+    EXPECT_EQ(page->payNumLab->text(), "￥80.00元");
+    ASSERT_TRUE(ui.tap("确认订单"));
+    settle();
+    ASSERT_NE(page->payView, nullptr);
+    EXPECT_NE(ui.byText("80.00元", page->payView), nullptr) << ui.textsDump(page->payView);
+    for (const std::string& fault : service.protocolErrors()) ADD_FAILURE() << fault;
+    EXPECT_EQ(service.count("wxpay_notify"), 1u);
+}
+
+// The companion app returns "not paid": the failure screen, the sheet still
+// there under it, and nothing booked.
+TEST_F(SandboxCompanionTest, ACompanionPaymentThatFailsBooksNothing) {
+    ASSERT_NO_FATAL_FAILURE(payThroughCompanion("1"));
+    auto fail = std::dynamic_pointer_cast<FailPayVC>(ui.topViewController());
+    ASSERT_NE(fail, nullptr);
+    EXPECT_EQ(fail->code(), order);
+    EXPECT_EQ(service.count("wxpay_notify"), 0u);
+    const std::string token = TempData::getuserdata()->token.value_or("");
+    EXPECT_EQ(json::parse(sandbox.answer("orderinfo", {{"username", kUser}, {"token", token}, {"orderid", order}}))["state"],
+              "fail");
+    ASSERT_TRUE(ui.tap("继续充值"));
+    ui.advance(1);
+    ASSERT_NE(page->payView, nullptr);
+    EXPECT_TRUE(ui.isVisible(*page->payView));
+    EXPECT_EQ(page->payNumLab->text(), "￥35.00元") << "still a first purchase";
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "kit/clients/AlipayClient.h"
+#include "kit/clients/CompanionPayClient.h"
 #include "kit/clients/PushClient.h"
 #include "kit/clients/QQClient.h"
 #include "kit/clients/StatisticsClient.h"
@@ -105,6 +106,7 @@ void ScreenDriver::resetShared() {
     kit::PushClient::shared().reset();
     kit::StatisticsClient::shared().reset();
     kit::AlipayClient::shared().reset();
+    kit::CompanionPayClient::shared().reset();
     kit::WeChatClient::shared().reset();
     kit::QQClient::shared().reset();
     ToolClass::resetShown();

@@ -101,7 +101,7 @@ const std::vector<std::string>& Sandbox::apis() {
         "get_history_account", "pay_order", "getcard", "order_record_v2", "gold_record", "intergral_record",
         "invite_data", "user_card", "game_trailer", "lastest_online", "user_trailer_add", "user_trailer_cancel",
         "kefu_info", "serverlist_v2", "getAppVersion", "ad_list", "orderinfo", "check_order",
-        "del_history_account"};
+        "del_history_account", "wxpay_notify"};
     return names;
 }
 
@@ -423,6 +423,7 @@ Sandbox::Answer Sandbox::dispatch(const std::string& api, const Params& p) {
         u->record["password"] = param(p, "newpwd");
         return ok(nullptr, "密码已重置");
     }
+    if (api == "wxpay_notify") return bookWeChatOrder(param(p, "out_trade_no"));
     if (api == "gamelist") return ok(gameList(p, true));
     if (api == "get_clients_list") {
         if (!param(p, "username").empty() && !signedIn(p)) return noLogin();
@@ -795,6 +796,18 @@ Sandbox::Answer Sandbox::payOrder(const Params& p) {
     static const std::map<std::string, std::string> channels = {{"2", "支付宝"}, {"4", "微信"}, {"6", "金币"}};
     auto channel = channels.find(paytype);
     if (channel == channels.end()) return fail("请选择支付方式");
+    const auto newOrderId = [this] {
+        char id[32];
+        std::snprintf(id, sizeof id, "SB%s%04d", now().c_str(), nextOrder_++ % 10000);
+        return std::string(id);
+    };
+    // A WeChat order is paid in the companion app: it waits for the payment
+    // notice (wxpay_notify) and is booked then, under the same number.
+    if (paytype == "4" && bookingWeChat_.empty()) {
+        const std::string orderid = newOrderId();
+        waitingWeChat_[orderid] = p;
+        return ok({{"out_trade_no", orderid}, {"pay_str", ""}, {"wx_url", "{images}/wxpay/" + orderid}});
+    }
 
     bool first = true;
     for (const json& o : u->orders)
@@ -813,8 +826,8 @@ Sandbox::Answer Sandbox::payOrder(const Params& p) {
                               json{{"logtime", now()}, {"amount", "-" + money(price)}, {"balance", u->str("gold")},
                                    {"type_name", "充值消费"}, {"remark", str(*game, "gamename") + " " + account}});
     }
-    // The sandbox takes every order as paid at once: Alipay and WeChat are
-    // stand-ins that report success.
+    // Gold and Alipay orders count as paid at once (the Alipay stand-in
+    // reports success).
     const long long points = static_cast<long long>(std::floor(price * pointsPerYuan_));
     const long long before = wholeNumber(u->str("intergral"), 0);
     u->record["intergral"] = std::to_string(before + points);
@@ -824,9 +837,7 @@ Sandbox::Answer Sandbox::payOrder(const Params& p) {
                                      {"balance", u->str("intergral")}, {"type_name", "充值奖励"}, {"remark", ""}});
     u->record["total_pay"] = balance(number(u->record, "total_pay") + price);
 
-    char id[32];
-    std::snprintf(id, sizeof id, "SB%s%04d", now().c_str(), nextOrder_++ % 10000);
-    const std::string orderid = id;
+    const std::string orderid = bookingWeChat_.empty() ? newOrderId() : bookingWeChat_;
     if (points > 0) u->pointsRecords[0]["remark"] = "订单 " + orderid;
     const std::string amountText = JsonRead::shortestNumber(*quantity);
     u->orders.insert(u->orders.begin(),
@@ -851,6 +862,20 @@ Sandbox::Answer Sandbox::payOrder(const Params& p) {
         data["pay_str"] = "partner=\"vexo-sandbox\"&out_trade_no=\"" + orderid + "\"&total_fee=\"" + money(price) + "\"";
     if (paytype == "4") data["wx_url"] = "{images}/wxpay/" + orderid;
     return ok(data, paytype == "6" ? "支付成功" : "");
+}
+
+Sandbox::Answer Sandbox::bookWeChatOrder(const std::string& orderid) {
+    auto waiting = waitingWeChat_.find(orderid);
+    if (orderid.empty() || waiting == waitingWeChat_.end()) return fail("订单不存在");
+    Params order = waiting->second;
+    waitingWeChat_.erase(waiting);
+    // Booked for the user who ordered, whatever sign-in they hold now.
+    if (User* u = findUser(param(order, "username"))) order["token"] = u->token;
+    bookingWeChat_ = orderid;
+    Answer booked = payOrder(order);
+    bookingWeChat_.clear();
+    if (booked.value("state", "") != "ok") return booked;
+    return ok(nullptr, "支付成功");
 }
 
 Sandbox::Answer Sandbox::claimCard(const Params& p) {

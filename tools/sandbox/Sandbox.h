@@ -103,6 +103,9 @@ private:
     Answer loginByAuth(const Params& p);
     Answer registerUser(const Params& p);
     Answer payOrder(const Params& p);
+    // The payment notice of a WeChat order (wxpay_notify): the order waiting
+    // for it is booked as paid.
+    Answer bookWeChatOrder(const std::string& orderid);
     Answer claimCard(const Params& p);
     Answer serverList(const Params& p);
     Answer trailer(const Params& p);
@@ -126,5 +129,9 @@ private:
     std::map<std::string, User> users_;
     std::map<std::string, std::string> codes_;  // phone -> last code sent
     int nextOrder_ = 1;
+    // WeChat orders not yet paid, by number, with their pay_order request;
+    // the one being booked.
+    std::map<std::string, Params> waitingWeChat_;
+    std::string bookingWeChat_;
     int nextUid_ = 20001;
 };
