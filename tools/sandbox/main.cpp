@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <ctime>
 #include <iostream>
 #include <mutex>
@@ -39,9 +40,11 @@ void say(const std::string& line) {
 
 int usage(const char* problem) {
     if (problem) std::cerr << "vexo-sandbox: " << problem << "\n";
-    std::cerr << "usage: vexo-sandbox [--port 0] [--data FILE] [--verbose]\n"
+    std::cerr << "usage: vexo-sandbox [--port 0] [--data FILE] [--outside-file FILE] [--verbose]\n"
                  "  --port 0     listen on a free loopback port (the default; the only choice for now)\n"
                  "  --data FILE  sample data (default: tools/sandbox/sandbox-data.json)\n"
+                 "  --outside-file FILE  writes what the app's outside stand-ins deliver (the data's\n"
+                 "               \"outside\", with the files it includes) to FILE, for `vexo --outside FILE`\n"
                  "  --verbose    print every request (secrets masked)\n";
     return 2;
 }
@@ -62,6 +65,7 @@ std::string describe(const RecordedRequest& r) {
 
 int main(int argc, char** argv) {
     std::string dataPath = VEXO_SANDBOX_DATA;
+    std::string outsidePath;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -70,6 +74,8 @@ int main(int argc, char** argv) {
             verbose = true;
         } else if (arg == "--data" && i + 1 < argc) {
             dataPath = argv[++i];
+        } else if (arg == "--outside-file" && i + 1 < argc) {
+            outsidePath = argv[++i];
         } else if (arg == "--port" && i + 1 < argc) {
             const std::string port = argv[++i];
             if (port != "0") return usage("only --port 0 (a free port) is supported");
@@ -83,6 +89,14 @@ int main(int argc, char** argv) {
     if (!sandbox.loadFile(dataPath, error)) {
         std::cerr << "vexo-sandbox: " << error << "\n";
         return 1;
+    }
+    if (!outsidePath.empty()) {
+        std::ofstream out(outsidePath, std::ios::trunc);
+        out << sandbox.outside().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        if (!out.flush()) {
+            std::cerr << "vexo-sandbox: cannot write " << outsidePath << "\n";
+            return 1;
+        }
     }
 
     // SIGINT and SIGTERM are taken by sigwait below; blocked before any
