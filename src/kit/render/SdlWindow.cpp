@@ -13,6 +13,7 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -162,6 +163,12 @@ void SdlWindow::wheel(Point p, double dx, double dy) {
     // way: a sideways strip inside a page passes an up-down turn to the page.
     ScrollView* target = nullptr;
     for (View* v = root_.hitTest(p).get(); v; v = v->superviewPointer()) {
+        // A shown page scrolls itself.
+        if (auto* web = dynamic_cast<WebView*>(v); web && web->page()) {
+            auto keep = web->shared_from_this();
+            web->wheel(web->convertPointFrom(p, nullptr), dx, dy);
+            return;
+        }
         auto* sv = dynamic_cast<ScrollView*>(v);
         if (sv && canMove(*sv, delta, vertical)) {
             target = sv;

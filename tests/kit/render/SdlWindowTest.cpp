@@ -14,6 +14,8 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextFieldDelegate.h"
+#include "kit/ui/WebPage.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
 using namespace kit;
@@ -176,6 +178,55 @@ TEST_F(SdlWindowTest, WheelReturnAndClipboardWorkAsOnTheDesktop) {
     char* desktop = SDL_GetClipboardText();
     EXPECT_STREQ(desktop, "GIFT-8H3K-22QX");
     SDL_free(desktop);
+}
+
+// A page shown in a web view scrolls itself under the wheel; the scroll
+// view around the web view stays where it is.
+TEST_F(SdlWindowTest, WheelOverAShownPageScrollsThePage) {
+    struct Page : WebPage {
+        std::vector<std::pair<Point, Point>>* scrolls;
+        explicit Page(std::vector<std::pair<Point, Point>>* s) : scrolls(s) {}
+        void loadURL(const std::string&) override {}
+        void loadHTML(const std::string&, const std::string&) override {}
+        void reload() override {}
+        void stop() override {}
+        void goBack() override {}
+        void goForward() override {}
+        void addScriptMessageName(const std::string&) override {}
+        void removeScriptMessageName(const std::string&) override {}
+        void setSize(Size) override {}
+        bool paint(Canvas&, const Rect&) override { return true; }
+        void click(Point) override {}
+        void scroll(Point p, double dx, double dy) override { scrolls->push_back({p, Point(dx, dy)}); }
+    };
+    std::vector<std::pair<Point, Point>> scrolls;
+    WebView::setPageFactory([&scrolls](WebPageClient&) { return std::make_unique<Page>(&scrolls); });
+
+    auto root = make<Window>(Rect(0, 0, 375, 667));
+    auto outer = make<ScrollView>(Rect(0, 0, 375, 667));
+    outer->setContentSize(Size(0, 2000));
+    auto web = make<WebView>(Rect(0, 100, 375, 400));
+    outer->addSubview(web);
+    root->addSubview(outer);
+    root->makeKeyAndVisible();
+    web->loadRequest("http://127.0.0.1:9/page");
+
+    SdlWindow window(*root, 0.5);
+    if (!window.isOpen()) {
+        WebView::setPageFactory(nullptr);
+        GTEST_SKIP() << "no SDL video: " << window.error();
+    }
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.mouseX = 50;
+    e.wheel.mouseY = 150;
+    e.wheel.preciseY = -1;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    window.handleEvent(e);
+    ASSERT_EQ(scrolls.size(), 1u);
+    EXPECT_EQ(scrolls[0].second, Point(0, 40));
+    EXPECT_EQ(outer->contentOffset(), Point(0, 0));
+    WebView::setPageFactory(nullptr);
 }
 
 }  // namespace
