@@ -24,6 +24,7 @@
 #include "service/ToolClass.h"
 #include "service/UserModel.h"
 #include "shell/CodeView.h"
+#include "shell/UserHelper.h"
 #include "usercentre/ServiceClauseVC.h"
 
 using kit::Color;
@@ -334,14 +335,7 @@ void LoginVC::userLogin()
                     defaults.removeObjectForKey("is_special");
                 else
                     defaults.setObject("is_special", *it);
-                auto user = UserModel::modelWithDict(data);
-                user->autologin = 1;
-                if (!user->username)
-                    user->username = phone;
-                DBHelper db;
-                db.loginWithUsername(phone, *user);
-                TempData::setuserdata(user);
-                db.close();
+                UserHelper::signInWith(phone, data);
                 if (auto d = vc->delegate())
                     d->loginSuccess();
                 vc->dismiss(true);
