@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "kit/clients/QQClient.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/Timer.h"
@@ -275,9 +276,7 @@ void TipView::join()
     if (!num)
         return;  // the service named no group
     auto key = JsonRead::text(questionDic_, "z_key");
-    kit::Application::shared().openURL("mqqapi://card/show_pslcard?src_type=internal&version=1&uin=" +
-                                       kit::percentEncode(*num) + "&key=" + kit::percentEncode(key.value_or("")) +
-                                       "&card_type=group&source=external");
+    kit::Application::shared().openURL(kit::QQClient::groupCardURL(*num, key.value_or("")));
 }
 
 void TipView::to_jxcz()

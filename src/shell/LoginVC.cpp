@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 
+#include "kit/clients/QQClient.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
@@ -412,7 +413,5 @@ void LoginVC::join_qq()
     auto key = JsonRead::text(questionDic_, "z_key");
     if (!num)
         return;  // the service named no group
-    kit::Application::shared().openURL("mqqapi://card/show_pslcard?src_type=internal&version=1&uin=" +
-                                       kit::percentEncode(*num) + "&key=" + kit::percentEncode(key.value_or("")) +
-                                       "&card_type=group&source=external");
+    kit::Application::shared().openURL(kit::QQClient::groupCardURL(*num, key.value_or("")));
 }
