@@ -1,0 +1,19 @@
+#include "catalogue/SearchMyGameCell.h"
+
+#include "service/JsonRead.h"
+#include "service/ToolClass.h"
+
+std::shared_ptr<SearchMyGameCell> SearchMyGameCell::initWithReuseIdentifier(const std::string& reuseIdentifier)
+{
+    auto cell = std::make_shared<SearchMyGameCell>(reuseIdentifier);
+    cell->initSubview();
+    return cell;
+}
+
+MyGameCell::Refusal SearchMyGameCell::refusal() const
+{
+    return [](const nlohmann::json& answer) {
+        if (auto msg = JsonRead::text(answer, "msg"))
+            ToolClass::showMessage(*msg);
+    };
+}
