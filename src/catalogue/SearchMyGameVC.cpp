@@ -21,8 +21,9 @@ namespace {
 
 const char* const kSuggestionCell = "serCell";
 const char* const kResultCell = "gameCell";
-// The suggestion row is drawn 40 points high.
-constexpr double kSuggestionHeight = 40;
+// The suggestions stand 30 points apart, closer than in the game search:
+// each row's 40-point drawing reaches into the next row with its rule.
+constexpr double kSuggestionHeight = 30;
 
 }  // namespace
 
