@@ -8,6 +8,8 @@
 #include <string>
 
 #include "catalogue/AddGameVC.h"
+#include "catalogue/GameCollectionCell.h"
+#include "catalogue/MyAllGameVC.h"
 #include "catalogue/MyGameCell.h"
 #include "catalogue/MyGameVC.h"
 #include "catalogue/NewGameCell.h"
@@ -110,6 +112,22 @@ TEST_F(MyGameJourneyTest, SignInFillMyGamesAddOneAndReserveAComingGame)
     EXPECT_GT(icon.r - icon.b, 0.4) << "an orange picture where the section is white without it";
     const auto charge = ui.byText("充值", tab->syView);
     EXPECT_TRUE(sameColor(ui.pixel(charge->convertRectTo(kit::Rect(2, 2, 1, 1), nullptr).origin), 0xff5151));
+
+    // All nine mobile games; picking one brings it to the front of the tab.
+    ASSERT_TRUE(ui.tap(ui.byText("9个游戏")));
+    ui.advance(0.5);
+    settle();
+    auto all = std::dynamic_pointer_cast<MyAllGameVC>(ui.topScreen());
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->gameAry.size(), 9u);
+    ui.pumpUntil([&] { return ui.allByClass<GameCollectionCell>().size() == 9; }, 5, "the grid");
+    ui.keepShot("my-all-games");
+    ASSERT_TRUE(ui.tap(ui.byText("天穹物语")));
+    settle();
+    ui.advance(0.5);
+    settle();
+    ASSERT_EQ(ui.topScreen(), tab);
+    EXPECT_EQ(tab->syNameLab->text(), "天穹物语");
 
     // "添加游戏" opens the add-games screen on the user's own games, all
     // of them toggled on.
