@@ -3,6 +3,7 @@
 #include "kit/foundation/Log.h"
 #include "service/GameModel.h"
 #include "service/JsonRead.h"
+#include "service/ToolClass.h"
 
 bool GameListAnswer::isOk(const nlohmann::json& answer) { return JsonRead::text(answer, "state") == "ok"; }
 
@@ -35,3 +36,9 @@ std::vector<std::shared_ptr<GameModel>> GameListAnswer::gamesIn(const nlohmann::
 }
 
 void GameListAnswer::logFailure(const std::string& error) { kit::Log::line("error " + error); }
+
+void GameListAnswer::showMsg(const nlohmann::json& answer)
+{
+    if (auto msg = JsonRead::text(answer, "msg"))
+        ToolClass::showMessage(*msg);
+}

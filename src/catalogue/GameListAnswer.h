@@ -23,6 +23,8 @@ public:
     static std::optional<std::vector<std::shared_ptr<GameModel>>> games(const nlohmann::json& answer);
     // The games of a JSON list, as above.
     static std::vector<std::shared_ptr<GameModel>> gamesIn(const nlohmann::json& list);
+    // The answer's `msg` as a toast at the bottom (nothing when it has none).
+    static void showMsg(const nlohmann::json& answer);
     // The failure callback of these screens: "error <error>" in the log.
     static void logFailure(const std::string& error);
 };

@@ -7,7 +7,6 @@
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/Screen.h"
 #include "service/GameModel.h"
-#include "service/JsonRead.h"
 #include "service/ServerController.h"
 #include "service/TempData.h"
 #include "service/ToolClass.h"
@@ -129,8 +128,7 @@ void MyAllGameVC::didSelectItemAtIndexPath(kit::CollectionView&, const kit::Inde
             if (!vc)
                 return;
             if (!GameListAnswer::isOk(answer)) {
-                if (auto msg = JsonRead::text(answer, "msg"))
-                    ToolClass::showMessage(*msg);
+                GameListAnswer::showMsg(answer);
                 return;
             }
             auto nav = vc->navigationController();

@@ -4,17 +4,16 @@
 
 #include "catalogue/GameCell.h"
 #include "catalogue/GameListAnswer.h"
+#include "catalogue/GameRowParts.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/OnRelease.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
-#include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
 #include "service/GameModel.h"
 #include "service/ServerController.h"
 #include "service/TempData.h"
-#include "service/ToolClass.h"
 #include "shell/UserHelper.h"
 
 using kit::Color;
@@ -49,33 +48,18 @@ bool MyGameCell::isToggling(const GameModel& game) { return toggling().count(&ga
 void MyGameCell::initSubview()
 {
     const double W = kit::Screen::main().bounds().width();
+    const Color grey = Color::fromHex(0x999999);
     auto content = contentView();
 
-    headImg = kit::make<kit::ImageView>(Rect(10, 10, 60, 60));
-    headImg->setImage(kit::Image::named("qv_place_head"));
-    headImg->cornerRadius = 12;
-    headImg->masksToBounds = true;
-    content->addSubview(headImg);
-
-    nameLab = kit::make<kit::Label>(Rect(75, 10, W - 190, 20));
-    nameLab->font = kit::Font::system(14);
-    content->addSubview(nameLab);
-
-    discountLab = kit::make<kit::Label>(Rect());
+    headImg = GameRowParts::icon(content, true);
+    nameLab = GameRowParts::label(content, Rect(75, 10, W - 190, 20), 14);
+    discountLab = GameRowParts::label(content, Rect(), 12, Color::white());
     discountLab->backgroundColor = Color::fromHex(0xFF5151);
-    discountLab->font = kit::Font::system(12);
-    discountLab->textColor = Color::white();
     discountLab->textAlignment = kit::TextAlignment::Center;
     discountLab->cornerRadius = 3;
     discountLab->masksToBounds = true;
-    content->addSubview(discountLab);
-
-    for (auto* label : {&typeLab, &desLab}) {
-        *label = kit::make<kit::Label>(Rect(75, label == &typeLab ? 30 : 50, W - 150, 20));
-        (*label)->font = kit::Font::system(12);
-        (*label)->textColor = Color::fromHex(0x999999);
-        content->addSubview(*label);
-    }
+    typeLab = GameRowParts::label(content, Rect(75, 30, W - 150, 20), 12, grey);
+    desLab = GameRowParts::label(content, Rect(75, 50, W - 150, 20), 12, grey);
 
     chooseBtn = kit::make<kit::Button>(Rect(toggleX(W), 25, 20, 20));
     chooseBtn->setBackgroundImage(kit::Image::named("qv_myGame_choose"));
@@ -83,9 +67,7 @@ void MyGameCell::initSubview()
                          kit::ControlEvent::TouchUpInside);
     content->addSubview(chooseBtn);
 
-    auto rule = kit::make<kit::View>(Rect(0, 79.5, ruleWidth(W), 0.5));
-    rule->backgroundColor = Color::fromHex(0xE8E8E8);
-    content->addSubview(rule);
+    GameRowParts::bottomRule(content, ruleWidth(W));
 }
 
 void MyGameCell::setCellData(const std::shared_ptr<GameModel>& game)
@@ -93,17 +75,14 @@ void MyGameCell::setCellData(const std::shared_ptr<GameModel>& game)
     gameModel = game;
     const GameModel empty;
     const GameModel& g = game ? *game : empty;
-    const double W = kit::Screen::main().bounds().width();
-
-    headImg->setImageURL(g.gameicon.value_or(""), kit::Image::named("qv_place_head"));
     const std::string name = g.gamename.value_or("");
-    nameLab->setFrame(Rect(75, 10, ToolClass::getSpaceLabelHeight(name, kit::Font::system(13), W, 0).width, 20));
+
+    GameRowParts::showIcon(*headImg, g);
+    nameLab->setFrame(Rect(75, 10, GameRowParts::nameWidth(name, 13), 20));
     nameLab->setText(name);
     discountLab->setFrame(Rect(nameLab->frame().maxX(), 12, 35, 16));
     discountLab->setText(g.f_pay_discount.value_or(""));
-
-    const std::string genre = g.genre_name.value_or("");
-    typeLab->setText(g.client_type == "3" ? genre + " | 手机页游" : genre + " | " + g.fsize.value_or("") + "M");
+    typeLab->setText(GameRowParts::kindText(g));
     desLab->setAttributedText(GameCell::providerLine(g.plat_name.value_or(""), Color::fromHex(0xFF5151)));
     showToggle();
 }

@@ -19,7 +19,6 @@
 #include "kit/ui/TabBarController.h"
 #include "recharge/GameDetailVC.h"
 #include "service/GameModel.h"
-#include "service/JsonRead.h"
 #include "service/ServerController.h"
 #include "service/TempData.h"
 #include "service/ToolClass.h"
@@ -368,8 +367,7 @@ void MyGameVC::gameClick(bool h5, kit::Button& sender)
             if (!vc)
                 return;
             if (!GameListAnswer::isOk(answer)) {
-                if (auto msg = JsonRead::text(answer, "msg"))
-                    ToolClass::showMessage(*msg);
+                GameListAnswer::showMsg(answer);
                 return;
             }
             auto button = tapped.lock();

@@ -1,7 +1,6 @@
 #include "catalogue/SearchMyGameCell.h"
 
-#include "service/JsonRead.h"
-#include "service/ToolClass.h"
+#include "catalogue/GameListAnswer.h"
 
 std::shared_ptr<SearchMyGameCell> SearchMyGameCell::initWithReuseIdentifier(const std::string& reuseIdentifier)
 {
@@ -13,7 +12,6 @@ std::shared_ptr<SearchMyGameCell> SearchMyGameCell::initWithReuseIdentifier(cons
 MyGameCell::Refusal SearchMyGameCell::refusal() const
 {
     return [](const nlohmann::json& answer) {
-        if (auto msg = JsonRead::text(answer, "msg"))
-            ToolClass::showMessage(*msg);
+        GameListAnswer::showMsg(answer);
     };
 }

@@ -8,7 +8,6 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "service/GameModel.h"
-#include "service/JsonRead.h"
 #include "service/ServerController.h"
 #include "service/TempData.h"
 #include "service/ToolClass.h"
@@ -172,8 +171,7 @@ void SearchMyGameVC::resultsAnswered(const nlohmann::json& answer)
         atOnce.tryReLogin = false;
         // An expired sign-in: the sign-in screen at once, and its message.
         if (UserHelper::handleNoLogin(answer, self(), atOnce) == UserHelper::NoLoginOutcome::NotExpired)
-            if (auto msg = JsonRead::text(answer, "msg"))
-                ToolClass::showMessage(*msg);
+            GameListAnswer::showMsg(answer);
         return;
     }
     if (GameListAnswer::isNull(answer)) {
