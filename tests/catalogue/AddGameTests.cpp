@@ -265,8 +265,9 @@ TEST_F(AddGameTest, TheUsersGamesAnswers)
         EXPECT_EQ(shown.empty() ? "" : shown.back(), c.toast);
         auto login = presentedLogin();
         EXPECT_EQ(login != nullptr, c.signIn);
-        if (login)
+        if (login) {
             EXPECT_TRUE(login->flag().empty());
+        }
         ui.advance(2.5);
     }
 }

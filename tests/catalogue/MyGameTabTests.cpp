@@ -156,8 +156,9 @@ TEST_F(MyGameTabTest, NineMobileGamesShowSixTheAddTileAndTheCountOfAll)
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(tab->syBtnAry[i]->tag, i);
         EXPECT_EQ(tab->syGameAry[i]->cid, std::to_string(i + 1));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_TRUE(sameRect(tab->syBtnAry[i]->frame(), cell(i - 1))) << i;
+        }
     }
     auto tile = addTile(tab->syView);
     ASSERT_NE(tile, nullptr);
@@ -195,10 +196,12 @@ TEST_F(MyGameTabTest, NineMobileGamesShowSixTheAddTileAndTheCountOfAll)
         auto top = ui.topScreen();
         ASSERT_EQ(top->className(), c.screen);
         EXPECT_TRUE(top->hidesBottomBarWhenPushed);
-        if (auto detail = std::dynamic_pointer_cast<GameDetailVC>(top))
+        if (auto detail = std::dynamic_pointer_cast<GameDetailVC>(top)) {
             EXPECT_EQ(detail->cid(), c.detail);
-        if (auto all = std::dynamic_pointer_cast<MyAllGameVC>(top))
+        }
+        if (auto all = std::dynamic_pointer_cast<MyAllGameVC>(top)) {
             EXPECT_EQ(all->gameType(), c.detail);
+        }
         EXPECT_EQ(service.count("user_clients_update"), updates) << "opening asks nothing of the choice";
         settle();
         ui.navigationController()->pop(false);
@@ -371,8 +374,9 @@ TEST_F(MyGameTabTest, AnExpiredSignInIsRenewedOrLeadsToTheSignInWithTheFlag)
         EXPECT_EQ(service.count("login_by_auth"), c.reLogin || c.signIn ? 1u : 0u);
         auto login = presentedLogin();
         EXPECT_EQ(login != nullptr, c.signIn);
-        if (login)
+        if (login) {
             EXPECT_EQ(login->flag(), "1") << "cancelling it leads home";
+        }
         const auto shown = ui.toastsShown();
         EXPECT_EQ(shown.empty() ? "" : shown.back(), c.toast);
         ui.advance(2.5);

@@ -296,10 +296,11 @@ TEST_F(NewGameTest, ReserveAndCancelFollowTheirAnswers)
                 auto box = ui.byClassName("ToastView");
                 ASSERT_NE(box, nullptr);
                 const double mid = box->convertRectTo(box->bounds(), nullptr).midY();
-                if (cancel)
+                if (cancel) {
                     EXPECT_GT(mid, screenH() * 0.7);
-                else
+                } else {
                     EXPECT_NEAR(mid, screenH() / 2, 10);
+                }
             }
             auto login = presentedLogin();
             EXPECT_EQ(login != nullptr, c.signInAsked);

@@ -97,8 +97,9 @@ TEST_F(SearchMyGameTest, EachEditAsksForTheNamesThatHoldTheText)
     }
     EXPECT_EQ(words, (std::set<std::string>{"仙", "仙侠"}));
     for (const auto& r : sent)
-        if (r.param("gamename") == "仙侠")
+        if (r.param("gamename") == "仙侠") {
             EXPECT_EQ(r.rawParams.at("gamename"), "%E4%BB%99%E4%BE%A0") << "UTF-8, percent-encoded once";
+        }
     EXPECT_EQ(visibleList(), "suggestions");
     EXPECT_TRUE(ui.showsText("仙侠传"));
     EXPECT_NE(std::dynamic_pointer_cast<SearchCell1>(search->serTableView->cellForRowAtIndexPath({0, 1})), nullptr);
@@ -188,8 +189,9 @@ TEST_F(SearchMyGameTest, EachAnswerOfASearch)
         EXPECT_EQ(visibleList(), "suggestions");
         auto login = presentedLogin();
         EXPECT_EQ(login != nullptr, c.signIn);
-        if (login)
+        if (login) {
             EXPECT_TRUE(login->flag().empty());
+        }
         EXPECT_EQ(service.count("login_by_auth"), 0u) << "no silent re-login here";
         ui.advance(2.5);
     }
