@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,14 +216,23 @@ TEST_F(SandboxTest, MyGamesChangeWithAddAndDelete) {
             cids.push_back(g["cid"]);
         return cids;
     };
-    EXPECT_EQ(mine(), (std::vector<std::string>{"101", "104", "301"}));
+    // The main data file's games come first; the files it includes add more.
+    const auto before = mine();
+    ASSERT_GE(before.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(before.begin(), before.begin() + 3), (std::vector<std::string>{"101", "104", "301"}));
     EXPECT_EQ(ask("user_clients_add", {{"username", kUser}, {"token", token}, {"cid", "103"}})["state"], "ok");
     EXPECT_EQ(ask("user_clients_del", {{"username", kUser}, {"token", token}, {"cid", "104"}})["state"], "ok");
-    EXPECT_EQ(mine(), (std::vector<std::string>{"103", "101", "301"}));
+    std::vector<std::string> after{"103"};  // an added game comes first
+    for (const std::string& cid : before)
+        if (cid != "103" && cid != "104")
+            after.push_back(cid);
+    EXPECT_EQ(mine(), after);
     EXPECT_EQ(ask("user_clients_add", {{"username", kUser}, {"token", token}, {"cid", "999"}})["state"], "fail");
     // The hall marks the user's own games.
-    for (const json& g : data("get_clients_list", {{"username", kUser}, {"token", token}, {"client_type", "2"}}))
-        EXPECT_EQ(g["selected"], g["cid"] == "103" || g["cid"] == "101" ? "1" : "0") << g["cid"];
+    for (const json& g : data("get_clients_list", {{"username", kUser}, {"token", token}, {"client_type", "2"}})) {
+        const bool own = std::find(after.begin(), after.end(), g["cid"].get<std::string>()) != after.end();
+        EXPECT_EQ(g["selected"], own ? "1" : "0") << g["cid"];
+    }
 }
 
 TEST_F(SandboxTest, GoldPaymentSpendsGoldAndEarnsPoints) {

@@ -483,7 +483,8 @@ Sandbox::Answer Sandbox::dispatch(const std::string& api, const Params& p) {
         json list = json::array();
         for (const std::string& cid : u->myGames)
             if (const json* g = findGame(cid)) list.push_back(gameData(*g, u));
-        return ok(list);
+        // No games at all: JSON null, as the service answers.
+        return ok(list.empty() ? json(nullptr) : list);
     }
     if (api == "user_clients_add" || api == "user_clients_update" || api == "user_clients_del") {
         const std::string cid = param(p, "cid");
