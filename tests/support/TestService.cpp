@@ -1,4 +1,5 @@
 #include "support/TestService.h"
+#include "support/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -211,13 +212,6 @@ void shutdownConnection(int localPort, int remotePort) {
     closedir(dir);
 }
 
-// httplib listens with a backlog of 5, too few for a screen that sends a burst
-// of requests: the extra connections would wait a second for a SYN retry.
-class Server : public httplib::Server {
-public:
-    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
-};
-
 }  // namespace
 
 // ---- Request -------------------------------------------------------------------
@@ -295,7 +289,7 @@ struct TestService::Impl {
     };
 
     std::string key, salt;
-    Server server;
+    LoopbackServer server;
     std::thread thread;
     std::atomic<bool> listenReturned{false};
     int port = 0;
@@ -497,9 +491,8 @@ TestService::TestService(std::string desKey, std::string signSalt) : impl_(std::
     d.server.Get(".*", other);
     d.server.Put(".*", other);
     d.server.Delete(".*", other);
-    d.port = d.server.bind_to_any_port("127.0.0.1");
+    d.port = d.server.bindToFreePort();
     if (d.port <= 0) throw std::runtime_error("TestService: cannot bind 127.0.0.1");
-    d.server.widenBacklog();
     d.thread = std::thread([&d] {
         d.server.listen_after_bind();
         d.listenReturned = true;
