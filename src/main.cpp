@@ -18,6 +18,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
+#include "kit/net/ImageLoader.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/SdlWindow.h"
@@ -83,17 +84,17 @@ void playOutside(const nlohmann::json& outside, bool firstStart) {
     playCompanion(outside);
 }
 
-// Runs the loop until no HTTP exchange has been in flight for a while
-// (start-up requests, their follow-ups and the pictures they show), at most
-// `limit` seconds.
+// Runs the loop until start-up has nothing left under way: no HTTP exchange
+// in flight, no picture loading or decoding, and a turn that found nothing
+// to run (the follow-ups of the last answers have started). At most `limit`
+// seconds. Timers set for later (a carousel's next page) are not waited for.
 void settle(double limit) {
     using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
-    auto quietSince = start;
-    while (clock::now() - start < std::chrono::duration<double>(limit)) {
-        kit::RunLoop::main().runOnce(0.02);
-        if (kit::HttpClient::shared().inFlight() > 0) quietSince = clock::now();
-        else if (clock::now() - quietSince > std::chrono::milliseconds(700)) break;
+    const auto end = clock::now() + std::chrono::duration<double>(limit);
+    auto busy = [] { return kit::HttpClient::shared().inFlight() > 0 || kit::ImageLoader::shared().loading() > 0; };
+    while (clock::now() < end) {
+        const bool ran = kit::RunLoop::main().runOnce(busy() ? 0.05 : 0);
+        if (!ran && !busy()) break;
     }
 }
 
