@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -274,6 +275,12 @@ TestService::Reply TestService::Reply::withDelay(double seconds) const {
     return r;
 }
 
+TestService::Reply TestService::Reply::held() const {
+    Reply r = *this;
+    r.hold = true;
+    return r;
+}
+
 TestService::Reply TestService::Reply::withContentType(std::string ct) const {
     Reply r = *this;
     r.contentType = std::move(ct);
@@ -295,8 +302,10 @@ struct TestService::Impl {
     int port = 0;
 
     mutable std::mutex mutex;
-    std::condition_variable wake;  // cuts delays short on stop
+    std::condition_variable wake;  // cuts delays short on stop, ends holds
     bool stopping = false;
+    std::set<std::string> released;          // apis whose held replies may answer
+    std::map<std::string, std::size_t> holding;  // held requests by api
     std::map<std::string, Script> scripts;
     std::vector<Request> records;
     std::vector<std::string> errors;
@@ -444,12 +453,19 @@ struct TestService::Impl {
                 reply = Reply::statusCode(500, std::string("handler threw: ") + e.what());
             }
         }
-        respond(req, res, reply);
+        respond(req, res, reply, r.api);
     }
 
-    void respond(const httplib::Request& req, httplib::Response& res, const Reply& reply) {
+    void respond(const httplib::Request& req, httplib::Response& res, const Reply& reply, const std::string& api) {
         bool cut = false;
-        if (reply.delay > 0) {
+        if (reply.hold) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++holding[api];
+            wake.wait(lock, [&] { return stopping || released.count(api) > 0; });
+            --holding[api];
+            cut = stopping;
+        }
+        if (reply.delay > 0 && !cut) {
             std::unique_lock<std::mutex> lock(mutex);
             cut = wake.wait_for(lock, std::chrono::duration<double>(reply.delay), [this] { return stopping; });
         }
@@ -545,6 +561,7 @@ void TestService::on(const std::string& api, Reply reply) { on(api, std::vector<
 
 void TestService::on(const std::string& api, std::vector<Reply> replies) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->released.erase(api);
     Impl::Script s;
     s.replies.assign(replies.begin(), replies.end());
     if (s.replies.empty()) s.replies.push_back(Reply::json(kDefaultBody));
@@ -553,6 +570,7 @@ void TestService::on(const std::string& api, std::vector<Reply> replies) {
 
 void TestService::on(const std::string& api, Handler handler) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->released.erase(api);
     Impl::Script s;
     s.handler = std::move(handler);
     impl_->scripts[api] = std::move(s);
@@ -592,6 +610,20 @@ std::size_t TestService::count() const {
 std::vector<std::string> TestService::protocolErrors() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->errors;
+}
+
+void TestService::release(const std::string& api) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->released.insert(api);
+    }
+    impl_->wake.notify_all();
+}
+
+std::size_t TestService::heldCount(const std::string& api) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->holding.find(api);
+    return it == impl_->holding.end() ? 0 : it->second;
 }
 
 void TestService::clear() {
