@@ -84,18 +84,11 @@ void playOutside(const nlohmann::json& outside, bool firstStart) {
     playCompanion(outside);
 }
 
-// Runs the loop until start-up has nothing left under way: no HTTP exchange
-// in flight, no picture loading or decoding, and a turn that found nothing
-// to run (the follow-ups of the last answers have started). At most `limit`
-// seconds. Timers set for later (a carousel's next page) are not waited for.
-void settle(double limit) {
-    using clock = std::chrono::steady_clock;
-    const auto end = clock::now() + std::chrono::duration<double>(limit);
-    auto busy = [] { return kit::HttpClient::shared().inFlight() > 0 || kit::ImageLoader::shared().loading() > 0; };
-    while (clock::now() < end) {
-        const bool ran = kit::RunLoop::main().runOnce(busy() ? 0.05 : 0);
-        if (!ran && !busy()) break;
-    }
+// Work of start-up still under way outside the run loop: its exchanges
+// (the start-up requests, their follow-ups, the pictures they show) and the
+// decoding of pictures.
+bool startupBusy() {
+    return kit::HttpClient::shared().inFlight() > 0 || kit::ImageLoader::shared().loading() > 0;
 }
 
 }  // namespace
@@ -145,7 +138,7 @@ int main(int argc, char** argv) {
     }
 
     if (!shot.empty()) {
-        settle(15);
+        kit::RunLoop::main().runUntilIdle(15, startupBusy);
         if (!kit::renderToPNG(*window, shot, kit::Screen::main().scale())) {
             std::cerr << "vexo: cannot write " << shot << "\n";
             return 1;

@@ -191,6 +191,17 @@ void RunLoop::run() {
     while (!stopped_) runOnce(0.05);
 }
 
+bool RunLoop::runUntilIdle(double limit, const std::function<bool()>& busy) {
+    using Steady = std::chrono::steady_clock;
+    const auto end = Steady::now() + std::chrono::duration<double>(limit);
+    while (Steady::now() < end) {
+        const bool waiting = busy && busy();
+        const bool ran = runOnce(waiting ? 0.05 : 0);
+        if (!ran && !(busy && busy())) return true;
+    }
+    return false;
+}
+
 void RunLoop::advance(double seconds) {
     runPosted();
     double target = clock_->now() + seconds;

@@ -67,8 +67,13 @@ public:
     // seconds, run drains again, then fire due timers (real clock). Returns
     // true if anything ran.
     bool runOnce(double maxWait = 0.0);
-    // Real clock: runs until stop(). 
+    // Real clock: runs until stop().
     void run();
+    // Real clock: runs turns until one finds nothing to run while `busy`
+    // (work under way outside the loop: exchanges, decodings) says false,
+    // at most `limit` seconds. Timers set for later are not waited for.
+    // True when the loop went idle within the limit.
+    bool runUntilIdle(double limit, const std::function<bool()>& busy);
     void stop() { stopped_ = true; }
 
     // Manual clock: move time forward by `seconds`, firing every due timer

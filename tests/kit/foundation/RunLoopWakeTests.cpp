@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/foundation/RunLoop.h"
 
@@ -73,4 +76,30 @@ TEST_F(RealLoop, ATaskPostedFromAnotherThreadEndsTheWaitForIO) {
     EXPECT_EQ(RunLoop::main().pendingTasks(), 2u);
     EXPECT_TRUE(RunLoop::main().runOnce(0));
     EXPECT_EQ(RunLoop::main().pendingTasks(), 0u);
+}
+
+// Start-up's shot: drawn once the answers and their follow-ups have run,
+// without waiting for a timer set for later (a carousel's next page).
+TEST_F(RealLoop, RunUntilIdleEndsWhenNothingIsUnderWayOrDue) {
+    std::atomic<bool> decoding{true};
+    std::vector<std::string> ran;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        RunLoop::main().post([&] {
+            ran.push_back("decoded");
+            RunLoop::main().defer([&] { ran.push_back("follow-up"); });
+        });
+        decoding = false;
+    });
+    RunLoop::main().schedule(5.0, [&] { ran.push_back("carousel"); });
+    const auto start = Steady::now();
+    EXPECT_TRUE(RunLoop::main().runUntilIdle(10, [&] { return decoding.load(); }));
+    worker.join();
+    EXPECT_LT(std::chrono::duration<double>(Steady::now() - start).count(), 4.0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"decoded", "follow-up"}));
+
+    // With nothing under way it returns at once; a busy source that never
+    // ends gives up at the limit.
+    EXPECT_TRUE(RunLoop::main().runUntilIdle(10, nullptr));
+    EXPECT_FALSE(RunLoop::main().runUntilIdle(0.05, [] { return true; }));
 }
