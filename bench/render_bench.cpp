@@ -217,29 +217,6 @@ void BM_RenderScreenScrolling(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderScreenScrolling)->Unit(benchmark::kMillisecond);
 
-// Pixels of two ARGB32 surfaces of one size that differ by more than 2 in
-// a channel.
-int pixelsOff(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return w * h;
-    int off = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
-                                                                static_cast<std::size_t>(y) * cairo_image_surface_get_stride(a));
-        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
-                                                                static_cast<std::size_t>(y) * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                if (std::abs(static_cast<int>((ra[x] >> shift) & 0xff) - static_cast<int>((rb[x] >> shift) & 0xff)) > 2) {
-                    ++off;
-                    break;
-                }
-    }
-    return off;
-}
-
 void bareReplay(benchmark::State& state, bool warm) {
     installRenderer();
     ViewPtr root = buildScreen();
@@ -251,7 +228,7 @@ void bareReplay(benchmark::State& state, bool warm) {
         return;
     }
     cairo_surface_t* target = replay.render(list, warm);  // warm: keeps layouts and masks
-    state.counters["pixels_off"] = pixelsOff(target, painted.get());
+    state.counters["pixels_off"] = bench::pixelsOff(target, painted.get());
     cairo_t* cr = cairo_create(target);
     for (auto _ : state) {
         replay.draw(list, cr, warm);  // the opaque root covers the last frame, as in the painter's

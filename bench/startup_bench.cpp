@@ -40,6 +40,7 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 #include "shell/AppDelegate.h"
+#include "support/BareReplay.h"
 #include "support/Baselines.h"
 #include "support/DrawListRecorder.h"
 
@@ -86,28 +87,12 @@ std::string freshHome() {
     return dir;
 }
 
+// pixelsOff of two PNG files; -1 when one cannot be read.
 int pixelsOff(const std::string& a, const std::string& b) {
     cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
     cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
-    int off = -1;
-    if (cairo_surface_status(sa) == CAIRO_STATUS_SUCCESS && cairo_surface_status(sb) == CAIRO_STATUS_SUCCESS &&
-        cairo_image_surface_get_width(sa) == cairo_image_surface_get_width(sb) &&
-        cairo_image_surface_get_height(sa) == cairo_image_surface_get_height(sb)) {
-        off = 0;
-        const int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
-        for (int y = 0; y < h; ++y) {
-            const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sa) +
-                                                                    static_cast<std::size_t>(y) * cairo_image_surface_get_stride(sa));
-            const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sb) +
-                                                                    static_cast<std::size_t>(y) * cairo_image_surface_get_stride(sb));
-            for (int x = 0; x < w; ++x)
-                for (int shift = 0; shift < 32; shift += 8)
-                    if (std::abs(static_cast<int>((ra[x] >> shift) & 0xff) - static_cast<int>((rb[x] >> shift) & 0xff)) > 2) {
-                        ++off;
-                        break;
-                    }
-        }
-    }
+    const bool read = cairo_surface_status(sa) == CAIRO_STATUS_SUCCESS && cairo_surface_status(sb) == CAIRO_STATUS_SUCCESS;
+    const int off = read ? bench::pixelsOff(sa, sb) : -1;
     cairo_surface_destroy(sa);
     cairo_surface_destroy(sb);
     return off;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace bench {
@@ -510,6 +512,28 @@ cairo_surface_t* BareReplay::render(const DrawList& list, bool warm) {
     cairo_destroy(cr);
     cairo_surface_flush(s);
     return s;
+}
+
+int pixelsOff(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b))
+        return std::max(w * h, cairo_image_surface_get_width(b) * cairo_image_surface_get_height(b));
+    int off = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
+                                                                static_cast<std::size_t>(y) * cairo_image_surface_get_stride(a));
+        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
+                                                                static_cast<std::size_t>(y) * cairo_image_surface_get_stride(b));
+        for (int x = 0; x < w; ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(static_cast<int>((ra[x] >> shift) & 0xff) - static_cast<int>((rb[x] >> shift) & 0xff)) > 2) {
+                    ++off;
+                    break;
+                }
+    }
+    return off;
 }
 
 }  // namespace bench

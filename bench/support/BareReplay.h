@@ -63,4 +63,9 @@ private:
     std::map<std::string, Mask> masks_, frameMasks_;                // by shape, scale, sub-pixel place
 };
 
+// Pixels of two ARGB32 surfaces that differ by more than 2 in a channel
+// (all of them when the sizes differ): how far two frames are from being
+// the same picture.
+int pixelsOff(cairo_surface_t* a, cairo_surface_t* b);
+
 }  // namespace bench
