@@ -27,6 +27,8 @@
 // (and exports them: kit_web links with -rdynamic).
 namespace {
 
+// (A program that links the engine as a library it needs, as sanitizer
+// builds do, has this file linked by the name below.)
 [[maybe_unused]] const void* const kUsedByTheModule[] = {
     reinterpret_cast<const void*>(&kit::Log::line),
     reinterpret_cast<const void*>(&kit::RunLoop::main),
@@ -75,6 +77,8 @@ void* openModule(std::string& error) {
 }
 
 }  // namespace
+
+extern "C" const void* const* vexo_web_engine_loader() { return kUsedByTheModule; }
 
 namespace kit {
 
