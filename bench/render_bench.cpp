@@ -1,12 +1,19 @@
 // Frame time of the painter on a busy screen: 375 × 667 points at scale 2
 // with about 200 views (navigation bar, banner, icon grid, cards with
-// images, labels and buttons, tab bar).
+// images, labels and buttons, tab bar), beside its floor: the same frame's
+// draw list replayed with Cairo and Pango and nothing between (a frame
+// after frame, and a first frame of new texts and shadows). The ratios
+// print at the end; pixels_off counts the pixels where the replay differs
+// from the painter's frame by more than a shade.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "support/BareReplay.h"
+#include "support/Baselines.h"
+#include "support/DrawListRecorder.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/ShadowMaskCache.h"
@@ -210,4 +217,39 @@ void BM_RenderScreenScrolling(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderScreenScrolling)->Unit(benchmark::kMillisecond);
 
+void bareReplay(benchmark::State& state, bool warm) {
+    installRenderer();
+    ViewPtr root = buildScreen();
+    Surface painted;
+    const bench::DrawList list = bench::record(*root, 2, &painted);
+    bench::BareReplay replay;
+    if (!replay.prepare(list)) {
+        state.SkipWithError("pictures");
+        return;
+    }
+    cairo_surface_t* target = replay.render(list, warm);  // warm: keeps layouts and masks
+    state.counters["pixels_off"] = bench::pixelsOff(target, painted.get());
+    cairo_t* cr = cairo_create(target);
+    for (auto _ : state) {
+        replay.draw(list, cr, warm);  // the opaque root covers the last frame, as in the painter's
+
+        cairo_surface_flush(target);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    state.counters["ops"] = static_cast<double>(list.ops.size());
+}
+
+void BM_BareReplay(benchmark::State& state) { bareReplay(state, true); }
+BENCHMARK(BM_BareReplay)->Unit(benchmark::kMillisecond);
+
+void BM_BareReplayCold(benchmark::State& state) { bareReplay(state, false); }
+BENCHMARK(BM_BareReplayCold)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    return bench::runWithBaselines(argc, argv,
+                                   {{"BM_RenderScreen", "BM_BareReplay"}, {"BM_RenderScreenCold", "BM_BareReplayCold"}});
+}

@@ -18,6 +18,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
+#include "kit/net/ImageLoader.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/SdlWindow.h"
@@ -83,18 +84,11 @@ void playOutside(const nlohmann::json& outside, bool firstStart) {
     playCompanion(outside);
 }
 
-// Runs the loop until no HTTP exchange has been in flight for a while
-// (start-up requests, their follow-ups and the pictures they show), at most
-// `limit` seconds.
-void settle(double limit) {
-    using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
-    auto quietSince = start;
-    while (clock::now() - start < std::chrono::duration<double>(limit)) {
-        kit::RunLoop::main().runOnce(0.02);
-        if (kit::HttpClient::shared().inFlight() > 0) quietSince = clock::now();
-        else if (clock::now() - quietSince > std::chrono::milliseconds(700)) break;
-    }
+// Work of start-up still under way outside the run loop: its exchanges
+// (the start-up requests, their follow-ups, the pictures they show) and the
+// decoding of pictures.
+bool startupBusy() {
+    return kit::HttpClient::shared().inFlight() > 0 || kit::ImageLoader::shared().loading() > 0;
 }
 
 }  // namespace
@@ -144,7 +138,7 @@ int main(int argc, char** argv) {
     }
 
     if (!shot.empty()) {
-        settle(15);
+        kit::RunLoop::main().runUntilIdle(15, startupBusy);
         if (!kit::renderToPNG(*window, shot, kit::Screen::main().scale())) {
             std::cerr << "vexo: cannot write " << shot << "\n";
             return 1;

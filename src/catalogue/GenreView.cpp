@@ -1,5 +1,7 @@
 #include "catalogue/GenreView.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // What the account list tells the page: the account dictionary of the row
 // that was tapped or long-pressed.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // A game genre; genre_id "0" stands for all genres.
 // Text and list fields are none until set; integer fields are 0 until set.

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/Limits.h"
 #include "kit/foundation/Log.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/Limits.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // Lenient reading of the service's JSON answers into record fields. Nothing
 // here throws: a value that cannot be taken yields none.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // A stored pushed message as the message list shows it.
 // Text and list fields are none until set; integer fields are 0 until set.

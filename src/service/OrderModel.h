@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // One entry of the order, gold or points records.
 // Text and list fields are none until set; integer fields are 0 until set.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/clients/PushClientDelegate.h"
 #include "kit/ui/ApplicationDelegate.h"

@@ -1,5 +1,7 @@
 #include "usercentre/AccountForm.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
 #include "service/JsonRead.h"

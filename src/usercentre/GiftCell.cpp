@@ -1,5 +1,7 @@
 #include "usercentre/GiftCell.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/ui/Image.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/Screen.h"

@@ -1,5 +1,7 @@
 #include "usercentre/JLCell.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/ui/Screen.h"
 #include "service/JsonRead.h"
 #include "service/ToolClass.h"

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "kit/ui/Label.h"
 #include "kit/ui/TableViewCell.h"

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Screen.h"
 #include "service/JsonRead.h"

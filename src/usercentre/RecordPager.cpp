@@ -1,5 +1,7 @@
 #include "usercentre/RecordPager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/foundation/Log.h"
 #include "kit/foundation/OnRelease.h"
 #include "kit/ui/ViewController.h"

@@ -296,28 +296,30 @@ TEST_F(HallTest, AModeWithoutGamesEmptiesTheListWithItsToast)
 
 TEST_F(HallTest, ALateAnswerOfAModeLeftBehindIsDropped)
 {
-    // Hot games answer slowly; everything else at once.
+    // Hot games answer late, after everything else.
     service.on("get_clients_list", [](const RecordedRequest& r) {
         if (r.param("is_hot") == "1")
-            return Reply::ok(games(2, 50).dump()).withDelay(0.4);
+            return Reply::ok(games(2, 50).dump()).held();
         return Reply::ok(games(4, 1).dump());
     });
     openHall();
     ASSERT_TRUE(ui.tap("热门"));
     ASSERT_TRUE(ui.tap("最新"));
-    ui.pumpUntil([&] { return service.count("get_clients_list") >= 3; }, 5, "both requests");
+    settleWhileHeld("get_clients_list", 3);
+    service.release("get_clients_list");
     settle();
     EXPECT_EQ(names(hall->gameAry), "游戏1,游戏2,游戏3,游戏4") << "the hot games came last and were dropped";
 
     // A pull-up of the mode left behind adds nothing either.
     service.on("get_clients_list", [](const RecordedRequest& r) {
         if (r.param("page") == "2")
-            return Reply::ok(games(2, 70).dump()).withDelay(0.4);
+            return Reply::ok(games(2, 70).dump()).held();
         return Reply::ok(games(1, 90).dump());
     });
     pullUp();
     ASSERT_TRUE(ui.tap("热门"));
-    ui.pumpUntil([&] { return service.count("get_clients_list") >= 5; }, 5, "both requests");
+    settleWhileHeld("get_clients_list", 5);
+    service.release("get_clients_list");
     settle();
     EXPECT_EQ(names(hall->gameAry), "游戏90");
 }
@@ -365,10 +367,11 @@ TEST_F(HallTest, LetterPanelOpensOverTheMaskAndKeepsItsChoice)
 TEST_F(HallTest, GenrePanelListsAllGenresOnceAndIsBuiltOnce)
 {
     // The first answer comes late, after a second tap sent a second request.
-    service.on("genre_list", Reply::ok(kGenres.dump()).withDelay(0.3));
+    service.on("genre_list", Reply::ok(kGenres.dump()).held());
     openHall();
     ASSERT_TRUE(ui.tap("类型"));
     ASSERT_TRUE(ui.tap("类型"));
+    service.release("genre_list");
     settle("genre_list", 2);
     ASSERT_NE(hall->genreView, nullptr);
     EXPECT_EQ(hall->genreAry.size(), 9u) << "全部类型 and the eight genres, once";
@@ -425,10 +428,11 @@ TEST_F(HallTest, FailedGenresShowNoPanelAndAreAskedForAgain)
 
 TEST_F(HallTest, GenresThatArriveAfterTheUserTurnedElsewhereDoNotOpen)
 {
-    service.on("genre_list", Reply::ok(kGenres.dump()).withDelay(0.3));
+    service.on("genre_list", Reply::ok(kGenres.dump()).held());
     openHall();
     ASSERT_TRUE(ui.tap("类型"));
     ASSERT_TRUE(ui.tap("字母"));
+    service.release("genre_list");
     settle("genre_list");
     ASSERT_NE(hall->genreView, nullptr);
     EXPECT_FALSE(ui.isVisible(*hall->genreView));

@@ -146,7 +146,7 @@ TEST_F(HomeTest, OneChainAtATimeAndAStoppedChainLetsAPullDownStartAnother)
     service.on("gamelist", [this, asked](const RecordedRequest& r) {
         const int n = ++*asked;
         if (n == 1)
-            return listReply(newest).withDelay(0.4);
+            return listReply(newest).held();
         if (r.param("client_type") == "3")
             return listReply(h5);
         return listReply(r.param("hot") == "1" ? hot : newest);
@@ -159,6 +159,7 @@ TEST_F(HomeTest, OneChainAtATimeAndAStoppedChainLetsAPullDownStartAnother)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     ui.pumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, 1);
     EXPECT_EQ(service.count(), 1u);
+    service.release("gamelist");
     settle();
     EXPECT_EQ(service.count("gamelist"), 3u) << "the pull-down started no second chain";
     EXPECT_EQ(service.count("ad_list"), 1u);

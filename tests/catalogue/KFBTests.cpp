@@ -128,15 +128,16 @@ TEST_F(KFBTest, OnlyThePlatformNameTakesThePlatformColour)
 
 TEST_F(KFBTest, SwitchingDaysAsksAgainAndDropsTheOtherDaysLateAnswer)
 {
-    // Today answers slowly, tomorrow at once.
+    // Today answers late, after tomorrow.
     service.on("serverlist_v2", [](const RecordedRequest& r) {
         if (r.param("dt") == "today")
-            return Reply::ok(nlohmann::json{opening("1", "今天的", kJuly14At1040)}.dump()).withDelay(0.4);
+            return Reply::ok(nlohmann::json{opening("1", "今天的", kJuly14At1040)}.dump()).held();
         return Reply::ok(nlohmann::json{opening("2", "明天的", kJuly14At1040 + 86400)}.dump());
     });
     table = open(std::make_shared<KFBVC>());
     table->segment->tapSegment(1);
-    ui.pumpUntil([&] { return service.count("serverlist_v2") >= 2; }, 5, "both days");
+    settleWhileHeld("serverlist_v2", 2);
+    service.release("serverlist_v2");
     settle();
     std::vector<std::string> days;
     for (const auto& r : service.requests("serverlist_v2"))

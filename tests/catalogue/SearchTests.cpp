@@ -272,13 +272,15 @@ TEST_F(SearchTest, AnAnswerForAnOlderTextIsDropped)
         if (r.param("hot") == "1")
             return listReply(hot);
         if (r.param("gamename") == "a")
-            return listReply(games(3, "早")).withDelay(0.4);
+            return listReply(games(3, "早")).held();
         return listReply(games(1, r.param("gamename") + "-"));
     });
     open("1", "");
     ui.type(search->searchText, "ab");
-    ui.pumpUntil([&] { return suggestionRequests().size() == 2 && kit::HttpClient::shared().inFlight() == 0; }, 5,
-                 "both suggestion answers");
+    ui.pumpUntil([&] { return suggestionRequests().size() == 2 && kit::HttpClient::shared().inFlight() == 1; }, 5,
+                 "the answer for ab");
+    service.release("gamelist");
+    ui.pumpUntil([&] { return kit::HttpClient::shared().inFlight() == 0; }, 5, "the answer for a");
     ui.pump();
     ASSERT_EQ(search->searchAry.size(), 1u);
     EXPECT_EQ(search->searchAry[0]->gamename, "ab-1");
@@ -286,9 +288,12 @@ TEST_F(SearchTest, AnAnswerForAnOlderTextIsDropped)
 
     // A search sent, then more typing before its (empty) answer: the answer
     // neither toasts nor hides the suggestions of the newer text.
-    service.on("get_clients_list", Reply::ok("null").withDelay(0.4));
+    service.on("get_clients_list", Reply::ok("null").held());
     ui.pressReturn();
     ui.type(search->searchText, "c");
+    ui.pumpUntil([&] { return suggestionRequests().size() == 3 && kit::HttpClient::shared().inFlight() == 1; }, 5,
+                 "the answer for abc");
+    service.release("get_clients_list");
     settle();
     EXPECT_EQ(ui.toastsShown(), std::vector<std::string>{});
     EXPECT_EQ(visibleList(), "suggestions");

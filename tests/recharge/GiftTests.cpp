@@ -269,7 +269,7 @@ TEST_F(GiftTabTest, RefusedClaimShowsItsMessageAndKeepsTheConfirmation)
 TEST_F(GiftTabTest, SecondTapWhileTheClaimIsUnderWayIsIgnored)
 {
     signIn();
-    service.on("getcard", Reply::answer("fail", "已领取", "null").withDelay(0.3));
+    service.on("getcard", Reply::answer("fail", "已领取", "null").held());
     ASSERT_NO_FATAL_FAILURE((openGifts({pack("11", "新手礼包", "50")})));
     ASSERT_TRUE(confirm(0));
     auto confirmButton = ui.byText("确定兑换");
@@ -277,6 +277,7 @@ TEST_F(GiftTabTest, SecondTapWhileTheClaimIsUnderWayIsIgnored)
     EXPECT_TRUE(page->getGiftView->isClaiming());
     ASSERT_TRUE(ui.tap(confirmButton));
     ASSERT_TRUE(ui.tap(confirmButton));
+    service.release("getcard");
     settle("getcard");
     EXPECT_EQ(service.count("getcard"), 1u);
     EXPECT_FALSE(page->getGiftView->isClaiming());
@@ -470,7 +471,7 @@ TEST_F(GiftTabTest, PopupsTalkToTheirDelegateAndCloseThemselvesOnceItIsGone)
 TEST_F(GiftTabTest, ClaimAnswerAfterThePageIsGoneDoesNothing)
 {
     signIn();
-    service.on("getcard", Reply::ok(R"({"card":"LATE"})").withDelay(0.3));
+    service.on("getcard", Reply::ok(R"({"card":"LATE"})").held());
     ASSERT_NO_FATAL_FAILURE((openGifts({pack("11", "新手礼包", "50")})));
     ASSERT_TRUE(confirm(0));
     ASSERT_TRUE(ui.tap("确定兑换"));
@@ -478,6 +479,7 @@ TEST_F(GiftTabTest, ClaimAnswerAfterThePageIsGoneDoesNothing)
     page.reset();
     ui.setRoot(std::make_shared<kit::ViewController>());
     EXPECT_TRUE(weak.expired());
+    service.release("getcard");
     ui.pumpUntil([&] { return service.count("getcard") == 1 && kit::HttpClient::shared().inFlight() == 0; });
     ui.pump();
     EXPECT_FALSE(ui.byTextContaining("LATE"));
@@ -486,12 +488,13 @@ TEST_F(GiftTabTest, ClaimAnswerAfterThePageIsGoneDoesNothing)
 TEST_F(GiftTabTest, CodeClaimedAfterTheConfirmationWasClosedStillShowsOverADimming)
 {
     signIn();
-    service.on("getcard", Reply::ok(R"({"card":"C-9"})").withDelay(0.3));
+    service.on("getcard", Reply::ok(R"({"card":"C-9"})").held());
     ASSERT_NO_FATAL_FAILURE((openGifts({pack("11", "新手礼包", "50")})));
     ASSERT_TRUE(confirm(0));
     ASSERT_TRUE(ui.tap("确定兑换"));
     ASSERT_TRUE(ui.tap(ui.allByClass<kit::Button>(page->getGiftView).front()));  // close icon
     EXPECT_FALSE(maskShown());
+    service.release("getcard");
     settle("getcard");
     EXPECT_TRUE(ui.byText("兑换码：C-9"));
     EXPECT_TRUE(maskShown());

@@ -130,13 +130,14 @@ TEST_F(OrderRoadTest, ChosenHistoryAccountIsPricedAgainByConfirm)
     service.on("get_history_account", Reply::ok(accounts(2).dump()));
     ASSERT_TRUE(ui.tap("历史账号"));
     settle();
-    service.on("is_first_pay", Reply::ok(kRepeat).withDelay(0.3));
+    service.on("is_first_pay", Reply::ok(kRepeat).held());
     service.on("check_order", Reply::ok());
     service.clear();
     ASSERT_TRUE(ui.tap("account02"));
     EXPECT_EQ(page->accText->text(), "account02");
     // Confirmed before the new price is known: the sheet waits for it.
     ASSERT_TRUE(ui.tap("确认订单"));
+    service.release("is_first_pay");
     settle("check_order");
     settle("get_user_info");
 
@@ -160,13 +161,14 @@ TEST_F(OrderRoadTest, NoSecondOrderWhileAPaymentIsOpen)
         kit::AlipayClient::shared().reset();
         auto second = nlohmann::json::parse(c.orderJson);
         second["out_trade_no"] = "NO-2";
-        service.on("pay_order", std::vector<Reply>{Reply::ok(c.orderJson).withDelay(0.3), Reply::ok(second.dump())});
+        service.on("pay_order", std::vector<Reply>{Reply::ok(c.orderJson).held(), Reply::ok(second.dump())});
         auto sheet = openSheet();
         ASSERT_NE(sheet, nullptr);
         service.clear();
         payWith(((*sheet).*c.button)());
         // While pay_order is under way, while the payment is open.
         ui.tap("确认支付");
+        service.release("pay_order");
         settle("pay_order");
         ui.tap("确认支付");
         page->containPay(sheet->payType());
@@ -233,12 +235,14 @@ TEST_F(OrderRoadTest, PaymentAnswerReachesTheUserAfterThePageHasGone)
         SCOPED_TRACE(c.name);
         kit::AlipayClient::shared().reset();
         ToolClass::resetShown();
-        service.on("pay_order", Reply::ok(c.orderJson).withDelay(0.3));
+        service.on("pay_order", Reply::ok(c.orderJson).held());
         auto sheet = openSheet();
         ASSERT_NE(sheet, nullptr);
         payWith(((*sheet).*c.button)());
-        if (c.outcome)
+        if (c.outcome) {
+            service.release("pay_order");
             settle("pay_order");  // the payment is open in the other app
+        }
         // The user closes the sheet and leaves the page.
         ASSERT_TRUE(ui.tap(sheet->subviews().front()));
         ASSERT_TRUE(ui.tapAt({30, 41}));  // the title bar's back button
@@ -250,6 +254,7 @@ TEST_F(OrderRoadTest, PaymentAnswerReachesTheUserAfterThePageHasGone)
         EXPECT_TRUE(gone.expired());
 
         const std::size_t refreshes = service.count("get_user_info");
+        service.release("pay_order");  // gold's answer comes now
         if (c.outcome)
             c.outcome(true);
         ui.pump();
@@ -306,8 +311,8 @@ TEST_F(OrderRoadTest, PopupOpenedWhileARequestIsUnderWayLeavesNoMaskBehind)
         Reply reply;
     };
     const std::vector<Case> cases = {
-        {"order check", "check_order", "确认订单", Reply::ok().withDelay(0.3)},
-        {"account request", "get_history_account", "历史账号", Reply::ok(accounts(3).dump()).withDelay(0.3)},
+        {"order check", "check_order", "确认订单", Reply::ok().held()},
+        {"account request", "get_history_account", "历史账号", Reply::ok(accounts(3).dump()).held()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,6 +324,7 @@ TEST_F(OrderRoadTest, PopupOpenedWhileARequestIsUnderWayLeavesNoMaskBehind)
         // The loading indicator lets the touch through to the form.
         ASSERT_TRUE(ui.tap("关于元宝"));
         EXPECT_EQ(masksOn(page).size(), 1u);
+        service.release(c.api);
         settle();
         EXPECT_LE(masksOn(page).size(), 1u) << "at most one mask at any time";
 

@@ -200,10 +200,11 @@ TEST_F(PaymentTest, PricingAnswerForEditedInputsIsDropped)
     enterAccount("player01");
 
     // The account changes while the first pricing is under way.
-    service.on("is_first_pay", Reply::ok(R"({"is_first_pay":1})").withDelay(0.3));
+    service.on("is_first_pay", Reply::ok(R"({"is_first_pay":1})").held());
     enterQuantity("100");
     ui.pumpUntil([&] { return service.count("is_first_pay") == 1; });
     ui.type(page->accText, "x");
+    service.release("is_first_pay");
     settle();
     EXPECT_FALSE(page->realPayMoney) << "the price was asked for player01, not player01x";
     EXPECT_EQ(page->payNumLab->text(), "￥0.00");
@@ -211,12 +212,15 @@ TEST_F(PaymentTest, PricingAnswerForEditedInputsIsDropped)
     // The quantity changes: the earlier, slower answer must not win over
     // the later one.
     ui.dismissKeyboard();
-    service.on("is_first_pay", std::vector<Reply>{Reply::ok(R"({"is_first_pay":1})").withDelay(0.4),
+    service.on("is_first_pay", std::vector<Reply>{Reply::ok(R"({"is_first_pay":1})").held(),
                                                   Reply::ok(R"({"is_first_pay":1})")});
     service.clear();
     enterQuantity("100");
     ui.pumpUntil([&] { return service.count("is_first_pay") == 1; });
     enterQuantity("50");
+    // The later answer is in; then the earlier one comes.
+    ui.pumpUntil([&] { return service.count("is_first_pay") == 2 && kit::HttpClient::shared().inFlight() == 1; });
+    service.release("is_first_pay");
     settle("is_first_pay", 2);
     EXPECT_EQ(page->realPayMoney, std::optional<std::string>("42.50"));
     EXPECT_EQ(page->payNumLab->text(), "￥42.50元");
@@ -329,11 +333,12 @@ TEST_F(PaymentTest, ConfirmIgnoresTapsWhileTheCheckIsUnderWay)
     signIn();
     openPage();
     priceOrder();
-    service.on("check_order", Reply::ok().withDelay(0.3));
+    service.on("check_order", Reply::ok().held());
     ASSERT_TRUE(ui.tap("确认订单"));
     EXPECT_TRUE(page->isCheckingOrder());
     ASSERT_TRUE(ui.tap("确认订单"));
     ASSERT_TRUE(ui.tap("确认订单"));
+    service.release("check_order");
     settle("check_order");
     settle();
     EXPECT_EQ(service.count("check_order"), 1u);
@@ -356,9 +361,10 @@ TEST_F(PaymentTest, CheckAnswerForEditedInputsOpensNothing)
     signIn();
     openPage();
     priceOrder();
-    service.on("check_order", Reply::ok().withDelay(0.3));
+    service.on("check_order", Reply::ok().held());
     ASSERT_TRUE(ui.tap("确认订单"));
     ui.type(page->accText, "2");
+    service.release("check_order");
     settle("check_order");
     EXPECT_EQ(page->payView, nullptr);
     EXPECT_EQ(page->mask, nullptr);

@@ -89,7 +89,7 @@ protected:
 TEST_F(PopupTest, SheetShowsTheSummaryAndOffersChannelsOnlyAfterTheRefresh)
 {
     signIn("13800000000", "tok-1", "1");
-    service.on("get_user_info", Reply::ok(kUserInfo).withDelay(0.2));
+    service.on("get_user_info", Reply::ok(kUserInfo).held());
     auto sheet = openSheet();
 
     // The summary is there at once, before the refresh has answered.
@@ -114,6 +114,7 @@ TEST_F(PopupTest, SheetShowsTheSummaryAndOffersChannelsOnlyAfterTheRefresh)
     EXPECT_FALSE(ui.showsText("确认支付"));
     EXPECT_EQ(sheet->payType(), PayView::kNone);
 
+    service.release("get_user_info");
     settle("get_user_info");
     auto req = service.lastRequest("get_user_info");
     ASSERT_TRUE(req);
@@ -261,9 +262,9 @@ TEST_F(PopupTest, BusyHoldInARequestsCallbacksEndsWithTheExchange)
     signIn();
     auto sheet = openRefreshedSheet();
     const std::vector<std::pair<const char*, Reply>> cases = {
-        {"answer", Reply::ok(R"({"out_trade_no":"N1"})").withDelay(0.2)},
-        {"status 500", Reply::statusCode(500).withDelay(0.2)},
-        {"no JSON", Reply::raw("oops").withDelay(0.2)},
+        {"answer", Reply::ok(R"({"out_trade_no":"N1"})").held()},
+        {"status 500", Reply::statusCode(500).held()},
+        {"no JSON", Reply::raw("oops").held()},
         {"dropped", Reply::dropped()},
     };
     std::size_t sent = 0;
@@ -275,6 +276,7 @@ TEST_F(PopupTest, BusyHoldInARequestsCallbacksEndsWithTheExchange)
                               [hold](const nlohmann::json&) {}, [hold](const std::string&) {});
         hold.reset();
         EXPECT_TRUE(sheet->isBusy());
+        service.release("pay_order");
         settle("pay_order", ++sent);
         EXPECT_FALSE(sheet->isBusy());
     }
@@ -390,9 +392,10 @@ TEST_F(PopupTest, CountdownStopsWhenThePopupIsTakenAway)
 
 TEST_F(PopupTest, WarningTakenAwayBeforeItsContentArrivesNeverCounts)
 {
-    service.on("kefu_info", Reply::ok(kQuestionZone).withDelay(0.2));
+    service.on("kefu_info", Reply::ok(kQuestionZone).held());
     auto tip = openWarning();
     tip->removeFromSuperview();
+    service.release("kefu_info");
     settle("kefu_info");
     EXPECT_TRUE(tip->backView());
     EXPECT_FALSE(tip->isCounting());

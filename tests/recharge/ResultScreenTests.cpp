@@ -67,10 +67,11 @@ TEST_F(ResultScreenTest, SuccessScreenAsksForTheOrderAndShowsThePointsEarned)
     std::size_t sent = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        service.on("orderinfo", Reply::ok(std::string(R"({"total":)") + c.total + "}").withDelay(0.1));
+        service.on("orderinfo", Reply::ok(std::string(R"({"total":)") + c.total + "}").held());
         auto vc = present<SuccPayVC>("N20240101");
         EXPECT_EQ(vc->title(), "充值状态");
         EXPECT_EQ(vc->pointLab()->text(), "");
+        service.release("orderinfo");
         settle("orderinfo", ++sent);
         EXPECT_EQ(vc->pointLab()->text(), c.shown);
         EXPECT_TRUE(ui.showsText(c.shown)) << ui.textsDump();

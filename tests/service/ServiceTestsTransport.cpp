@@ -102,18 +102,19 @@ TEST_F(Transport, Status200JsonOfAnyContentTypeReachesSuccess)
 struct FailureCase {
     const char* what;
     Reply reply;
+    double timeout = 0.5;  // seconds; the answers of the other cases come well within it
 };
 
 TEST_F(Transport, NoAnswerOrBadStatusShowsTheToastAndCallsNothing)
 {
-    HTTP::setTimeout(0.5);
     const FailureCase cases[] = {
         {"status 500", Reply::statusCode(500, R"({"state":"ok"})")},
         {"status 404", Reply::statusCode(404)},
         {"dropped connection", Reply::dropped()},
-        {"time-out", Reply::ok().withDelay(3)},
+        {"time-out", Reply::ok().held(), 0.25},
     };
     for (const auto& c : cases) {
+        HTTP::setTimeout(c.timeout);
         for (bool plain : {false, true}) {
             service().on("get_clients_info", c.reply);
             service().on("gamelist", c.reply);
@@ -167,7 +168,7 @@ TEST_F(Transport, IndicatorShownAtOnceAndHiddenAtTheAnswer)
 TEST_F(Transport, FirstAnswerHidesTheSharedIndicator)
 {
     service().on("get_clients_info", [](const RecordedRequest& r) {
-        return r.param("cid") == "slow" ? Reply::ok().withDelay(0.8) : Reply::ok();
+        return r.param("cid") == "slow" ? Reply::ok().held() : Reply::ok();
     });
     Outcome slow, fast;
     detail(slow, "slow");
@@ -175,19 +176,21 @@ TEST_F(Transport, FirstAnswerHidesTheSharedIndicator)
     ASSERT_TRUE(pumpUntil([&] { return fast.called(); }));
     EXPECT_FALSE(slow.called());
     EXPECT_FALSE(indicatorVisible());
+    service().release("get_clients_info");
     ASSERT_TRUE(pumpUntil([&] { return slow.called(); }));
     EXPECT_FALSE(indicatorVisible());
 }
 
 TEST_F(Transport, PlainAnswerHidesTheIndicatorOfARunningRequest)
 {
-    service().on("get_clients_info", Reply::ok().withDelay(0.8));
+    service().on("get_clients_info", Reply::ok().held());
     Outcome slow, plain;
     detail(slow);
     list(plain);
     ASSERT_TRUE(pumpUntil([&] { return plain.called(); }));
     EXPECT_FALSE(slow.called());
     EXPECT_FALSE(indicatorVisible());
+    service().release("get_clients_info");
     ASSERT_TRUE(pumpUntil([&] { return slow.called(); }));
 }
 
@@ -283,10 +286,10 @@ TEST_F(Transport, SynchronousNoAnswerHidesIndicatorAndShowsOneAlert)
 {
     const FailureCase cases[] = {
         {"dropped connection", Reply::dropped()},
-        {"time-out", Reply::ok().withDelay(3)},
+        {"time-out", Reply::ok().held(), 0.25},
     };
-    HTTP::setTimeout(0.5);
     for (const auto& c : cases) {
+        HTTP::setTimeout(c.timeout);
         service().on("login_by_auth", c.reply);
         clearScreen();
         ToolClass::showStatus("加载中...");

@@ -3,11 +3,18 @@
 
 #include <curl/curl.h>
 #include <httplib.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/foundation/Settings.h"
 #include "support/TestService.h"
@@ -391,18 +398,57 @@ TEST_F(TestServiceTest, ConcurrentRequestsAreAllRecorded) {
 }
 
 TEST_F(TestServiceTest, DelayedReplyArrivesLate) {
-    service.on("pay_order", Reply::ok().withDelay(0.3));
+    service.on("pay_order", Reply::ok().withDelay(0.1));
     auto start = Clock::now();
     Posted p = postAsync("amount=10&api=pay_order&tgid=1");
     double waited = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(p.status, 200);
-    EXPECT_GE(waited, 0.3);
+    EXPECT_GE(waited, 0.1);
     EXPECT_LT(waited, 5.0);
+}
+
+// Held replies answer in the order the test releases their apis, however
+// long it takes; a release lasts until the api is scripted again.
+TEST_F(TestServiceTest, HeldRepliesAnswerWhenTheirApiIsReleased) {
+    service.on("first", Reply::ok(R"("one")").held());
+    service.on("second", Reply::answer("fail", "no").held());
+    std::vector<std::string> answered;
+    std::mutex m;
+    auto ask = [&](const std::string& api) {
+        return std::thread([&, api] {
+            Posted p = postAsync("api=" + api + "&tgid=1");
+            std::lock_guard<std::mutex> lock(m);
+            answered.push_back(api + " " + std::to_string(p.status) + " " + p.body);
+        });
+    };
+    auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    std::thread a = ask("first"), b = ask("second");
+    ASSERT_TRUE(waitFor([&] { return service.heldCount("first") == 1 && service.heldCount("second") == 1; }));
+    service.release("second");
+    b.join();
+    service.release("first");
+    a.join();
+    EXPECT_EQ(answered, (std::vector<std::string>{R"(second 200 {"state":"fail","data":null,"msg":"no"})",
+                                                  R"(first 200 {"state":"ok","data":"one","msg":""})"}));
+    EXPECT_EQ(service.heldCount("first"), 0u);
+
+    // Released: later requests answer at once, until scripted again.
+    EXPECT_EQ(postAsync("api=first&tgid=1").status, 200);
+    service.on("first", Reply::ok().held());
+    std::thread c = ask("first");
+    ASSERT_TRUE(waitFor([&] { return service.heldCount("first") == 1; }));
+    service.release("first");
+    c.join();
+    EXPECT_EQ(answered.size(), 3u);
 }
 
 TEST_F(TestServiceTest, DroppedConnectionGivesNoAnswer) {
     service.on("gamelist", Reply::dropped());
-    service.on("genre_list", Reply::dropped().withDelay(0.2));
+    service.on("genre_list", Reply::dropped().withDelay(0.05));
     EXPECT_EQ(postAsync("api=gamelist&tgid=1").status, -1);
     EXPECT_EQ(postAsync("api=genre_list&tgid=1").status, -1);
     EXPECT_EQ(curlPost(service.url(), TestService::syncBody(service.encipher("api=gamelist&tgid=1"))).code,
@@ -435,3 +481,31 @@ TEST(TestServiceLifetime, StopsPromptlyWithADelayedReplyPending) {
 }
 
 }  // namespace
+
+// The test binaries' main() makes SQLite's default file system one without
+// disk syncs; what is written still reads back after the file is closed,
+// through a journal and a rolled-back transaction.
+TEST(NoSyncDatabase, IsTheDefaultAndKeepsWhatIsWritten) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    ASSERT_NE(vfs, nullptr);
+    EXPECT_STREQ(vfs->zName, "vexo-test-nosync");
+
+    std::string dir = (std::filesystem::temp_directory_path() / "vexo-nosync-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string path = dir + "/t.db";
+    auto exec = [](sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(exec(db, "CREATE TABLE t (v INTEGER); BEGIN; INSERT INTO t VALUES (1), (2); COMMIT;"), SQLITE_OK);
+    EXPECT_EQ(exec(db, "BEGIN; INSERT INTO t VALUES (3); ROLLBACK;"), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sum(v) FROM t", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 3);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}

@@ -213,9 +213,9 @@ TEST_F(ShellTest, CodeButtonTakesNoTapsWhileItsRequestIsPending)
         std::string toast;
     };
     const std::vector<Case> cases = {
-        {"refused", Reply::answer("fail", "手机号格式错误").withDelay(0.3), "手机号格式错误"},
-        {"server error", Reply::statusCode(500).withDelay(0.3), HTTP::kNetworkFailure},
-        {"dropped", Reply::dropped().withDelay(0.3), HTTP::kNetworkFailure},
+        {"refused", Reply::answer("fail", "手机号格式错误").held(), "手机号格式错误"},
+        {"server error", Reply::statusCode(500).held(), HTTP::kNetworkFailure},
+        {"dropped", Reply::dropped().held(), HTTP::kNetworkFailure},
     };
     auto login = presentLogin();
     ui.type(login->accTextField(), "13800138000");
@@ -228,6 +228,7 @@ TEST_F(ShellTest, CodeButtonTakesNoTapsWhileItsRequestIsPending)
         EXPECT_TRUE(login->isCodeRequestPending());
         EXPECT_FALSE(login->getCodeBtn()->userInteractionEnabled);
         ui.tryTap(login->getCodeBtn());
+        service.release("get_code");
         ui.pumpUntil([&] { return !login->isCodeRequestPending(); }, 5, "request end");
         // Whatever the outcome, no countdown and the button works again.
         EXPECT_EQ(service.count("get_code"), sent);
@@ -676,7 +677,8 @@ TEST_F(ShellTest, BalanceRefreshThatFailsChangesNothing)
 
 TEST_F(ShellTest, BalanceRefreshArrivingAfterTheUserChangedIsDropped)
 {
-    service.on("get_user_info", Reply::ok(R"({"gold":"999","intergral":"9","tgid":0,"uid":1})").withDelay(0.3));
+    const Reply late = Reply::ok(R"({"gold":"999","intergral":"9","tgid":0,"uid":1})").held();
+    service.on("get_user_info", late);
 
     // Signed out meanwhile: the user stays signed out, the row signed out.
     signedIn("13800138000", "tok");
@@ -686,6 +688,7 @@ TEST_F(ShellTest, BalanceRefreshArrivingAfterTheUserChangedIsDropped)
         db.logout("13800138000");
     }
     TempData::setuserdata(nullptr);
+    service.release("get_user_info");
     ui.pumpUntil([&] { return service.count("get_user_info") == 1 && !ui.progressShowing(); }, 5, "answer");
     ui.pump();
     EXPECT_EQ(TempData::getuserdata(), nullptr);
@@ -694,9 +697,11 @@ TEST_F(ShellTest, BalanceRefreshArrivingAfterTheUserChangedIsDropped)
     EXPECT_EQ(userRows()[0].stringForColumn("gold"), "1");
 
     // Another user signed in meanwhile: that user and its row stay.
+    service.on("get_user_info", late);
     signedIn("13800138000", "tok");
     UserHelper::getUserInfo();
     auto other = signedIn("13900000000", "other");
+    service.release("get_user_info");
     ui.pumpUntil([&] { return service.count("get_user_info") == 2 && !ui.progressShowing(); }, 5, "answer");
     ui.pump();
     EXPECT_EQ(TempData::getuserdata(), other);

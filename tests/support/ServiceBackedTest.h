@@ -48,6 +48,15 @@ protected:
                      "the answer of " + api);
         ui.pump();
     }
+    // Waits until `api` has been answered `count` times in all while
+    // `held` exchanges stay held by the service (Reply::held), then runs
+    // what is due: an answer that comes before a held one.
+    void settleWhileHeld(const std::string& api, std::size_t count, std::size_t held = 1)
+    {
+        ui.pumpUntil([&] { return service.count(api) >= count && kit::HttpClient::shared().inFlight() == held; }, 5,
+                     "the answer of " + api);
+        ui.pump();
+    }
     // Waits until no exchange is under way, then runs what is due.
     void settle()
     {

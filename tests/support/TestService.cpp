@@ -1,4 +1,5 @@
 #include "support/TestService.h"
+#include "support/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -211,13 +213,6 @@ void shutdownConnection(int localPort, int remotePort) {
     closedir(dir);
 }
 
-// httplib listens with a backlog of 5, too few for a screen that sends a burst
-// of requests: the extra connections would wait a second for a SYN retry.
-class Server : public httplib::Server {
-public:
-    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
-};
-
 }  // namespace
 
 // ---- Request -------------------------------------------------------------------
@@ -280,6 +275,12 @@ TestService::Reply TestService::Reply::withDelay(double seconds) const {
     return r;
 }
 
+TestService::Reply TestService::Reply::held() const {
+    Reply r = *this;
+    r.hold = true;
+    return r;
+}
+
 TestService::Reply TestService::Reply::withContentType(std::string ct) const {
     Reply r = *this;
     r.contentType = std::move(ct);
@@ -295,14 +296,16 @@ struct TestService::Impl {
     };
 
     std::string key, salt;
-    Server server;
+    LoopbackServer server;
     std::thread thread;
     std::atomic<bool> listenReturned{false};
     int port = 0;
 
     mutable std::mutex mutex;
-    std::condition_variable wake;  // cuts delays short on stop
+    std::condition_variable wake;  // cuts delays short on stop, ends holds
     bool stopping = false;
+    std::set<std::string> released;          // apis whose held replies may answer
+    std::map<std::string, std::size_t> holding;  // held requests by api
     std::map<std::string, Script> scripts;
     std::vector<Request> records;
     std::vector<std::string> errors;
@@ -450,12 +453,19 @@ struct TestService::Impl {
                 reply = Reply::statusCode(500, std::string("handler threw: ") + e.what());
             }
         }
-        respond(req, res, reply);
+        respond(req, res, reply, r.api);
     }
 
-    void respond(const httplib::Request& req, httplib::Response& res, const Reply& reply) {
+    void respond(const httplib::Request& req, httplib::Response& res, const Reply& reply, const std::string& api) {
         bool cut = false;
-        if (reply.delay > 0) {
+        if (reply.hold) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++holding[api];
+            wake.wait(lock, [&] { return stopping || released.count(api) > 0; });
+            --holding[api];
+            cut = stopping;
+        }
+        if (reply.delay > 0 && !cut) {
             std::unique_lock<std::mutex> lock(mutex);
             cut = wake.wait_for(lock, std::chrono::duration<double>(reply.delay), [this] { return stopping; });
         }
@@ -497,9 +507,8 @@ TestService::TestService(std::string desKey, std::string signSalt) : impl_(std::
     d.server.Get(".*", other);
     d.server.Put(".*", other);
     d.server.Delete(".*", other);
-    d.port = d.server.bind_to_any_port("127.0.0.1");
+    d.port = d.server.bindToFreePort();
     if (d.port <= 0) throw std::runtime_error("TestService: cannot bind 127.0.0.1");
-    d.server.widenBacklog();
     d.thread = std::thread([&d] {
         d.server.listen_after_bind();
         d.listenReturned = true;
@@ -552,6 +561,7 @@ void TestService::on(const std::string& api, Reply reply) { on(api, std::vector<
 
 void TestService::on(const std::string& api, std::vector<Reply> replies) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->released.erase(api);
     Impl::Script s;
     s.replies.assign(replies.begin(), replies.end());
     if (s.replies.empty()) s.replies.push_back(Reply::json(kDefaultBody));
@@ -560,6 +570,7 @@ void TestService::on(const std::string& api, std::vector<Reply> replies) {
 
 void TestService::on(const std::string& api, Handler handler) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->released.erase(api);
     Impl::Script s;
     s.handler = std::move(handler);
     impl_->scripts[api] = std::move(s);
@@ -599,6 +610,20 @@ std::size_t TestService::count() const {
 std::vector<std::string> TestService::protocolErrors() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->errors;
+}
+
+void TestService::release(const std::string& api) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->released.insert(api);
+    }
+    impl_->wake.notify_all();
+}
+
+std::size_t TestService::heldCount(const std::string& api) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->holding.find(api);
+    return it == impl_->holding.end() ? 0 : it->second;
 }
 
 void TestService::clear() {

@@ -16,6 +16,7 @@
 //              Reply::json(R"({"state":"ok","data":{"cid":"9"},"msg":""})"));
 //   service.on("check_order", Reply::statusCode(500));
 //   service.on("pay_order", Reply::json(...).withDelay(2));
+//   service.on("getcard", Reply::ok(...).held());   // under way until release("getcard")
 //   service.on("gamelist", Reply::dropped());
 //   service.on("getcard", {Reply::ok(), Reply::answer("fail", "已领取")});
 //   service.on("is_first_pay", [](const RecordedRequest& r) {
@@ -79,6 +80,7 @@ public:
         std::string contentType = "application/json";
         double delay = 0;   // seconds before answering (or dropping)
         bool drop = false;  // close the connection without answering
+        bool hold = false;  // answer (or drop) only once release() lets the api go
 
         // Status 200, the given JSON text as body.
         static Reply json(std::string body);
@@ -96,6 +98,10 @@ public:
 
         Reply withStatus(int status) const;
         Reply withDelay(double seconds) const;
+        // Kept under way, however long the test takes, until the test calls
+        // release() for the api: a request "still in flight" without a
+        // wait on a clock, and answers in the order the test releases them.
+        Reply held() const;
         Reply withContentType(std::string contentType) const;
     };
 
@@ -104,7 +110,8 @@ public:
     // Starts listening at once; key and salt default to the app settings.
     explicit TestService(std::string desKey = kit::Settings::get("des_key"),
                          std::string signSalt = kit::Settings::get("sign_salt"));
-    // Stops the server; pending delayed replies are cut short (connection dropped).
+    // Stops the server; pending delayed and held replies are cut short
+    // (connection dropped).
     ~TestService();
     TestService(const TestService&) = delete;
     TestService& operator=(const TestService&) = delete;
@@ -122,6 +129,12 @@ public:
     void on(const std::string& api, std::vector<Reply> replies);
     // Called on the server thread for each request of the api.
     void on(const std::string& api, Handler handler);
+
+    // Lets the held requests of `api` answer, and those that come later
+    // answer at once, until on() scripts the api again.
+    void release(const std::string& api);
+    // Requests of `api` the service is holding now.
+    std::size_t heldCount(const std::string& api) const;
 
     // Records (thread-safe; the server records from its own threads).
     std::vector<Request> requests() const;

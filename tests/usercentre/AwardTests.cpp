@@ -141,10 +141,11 @@ TEST_F(AwardTest, PullUpsAppendPagesInOrderThenSayThereIsNoMore)
     ASSERT_EQ(vc->yqAry.size(), 10u);
 
     // Two pull-ups while page 2 is on its way ask for it once.
-    service.on("invite_data", Reply::ok(friends(11, 4, "140")).withDelay(0.3));
+    service.on("invite_data", Reply::ok(friends(11, 4, "140")).held());
     pullUp(vc);
     EXPECT_FALSE(kit::RefreshFooter::of(*vc->jlTableView)->isRefreshing()) << "the footer stops at once";
     pullUp(vc);
+    service.release("invite_data");
     settle();
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2"}));
     ASSERT_EQ(vc->yqAry.size(), 14u);

@@ -198,10 +198,11 @@ TEST_F(InviteTest, InviteTakesOneTapAtATimeAndOpensOnlyWithShareTexts)
 {
     signIn();
     openPage();
-    service.on("invite_data", Reply::ok(inviteData()).withDelay(0.4));
+    service.on("invite_data", Reply::ok(inviteData()).held());
     const auto totals = service.count("invite_data");
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(ui.tap("立即邀请"));
+    service.release("invite_data");
     settle();
     ui.advance(0.3);
     EXPECT_EQ(service.count("invite_data"), totals + 1);

@@ -38,13 +38,15 @@ using screentests::screenW;
 constexpr const char* kPhone = "13812345678";
 
 // Answers a paged list by the page asked for: pages[i] for page i + 1,
-// JSON null after them.
-inline TestService::Handler byPage(std::vector<nlohmann::json> pages, double delay = 0)
+// JSON null after them; `held` keeps the answers until the test releases
+// the api.
+inline TestService::Handler byPage(std::vector<nlohmann::json> pages, bool held = false)
 {
-    return [pages, delay](const RecordedRequest& r) {
+    return [pages, held](const RecordedRequest& r) {
         const int page = std::atoi(r.param("page").c_str());
         const nlohmann::json data = page >= 1 && page <= int(pages.size()) ? pages[page - 1] : nlohmann::json();
-        return Reply::ok(data.dump()).withDelay(delay);
+        const Reply reply = Reply::ok(data.dump());
+        return held ? reply.held() : reply;
     };
 }
 

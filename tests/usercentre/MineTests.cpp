@@ -123,7 +123,7 @@ TEST_F(MineTest, SignedInShortcutsAndRowsOpenTheirScreensWithTheTabBarHidden)
 TEST_F(MineTest, SignedInShowsTheStoredFiguresThenStoresAndShowsTheRefreshedOnes)
 {
     signIn("120", "860");
-    service.on("get_user_info", Reply::ok(userInfo("95.5", "1024")).withDelay(0.3));
+    service.on("get_user_info", Reply::ok(userInfo("95.5", "1024")).held());
     auto mine = openMine(false);
     ASSERT_NE(mine->loginView, nullptr);
     EXPECT_TRUE(ui.isVisible(*mine->loginView));
@@ -132,6 +132,7 @@ TEST_F(MineTest, SignedInShowsTheStoredFiguresThenStoresAndShowsTheRefreshedOnes
     EXPECT_EQ(mine->jbNumLab->text(), "120");
     EXPECT_EQ(mine->jfNumLab->text(), "860");
 
+    service.release("get_user_info");
     settle("get_user_info");
     auto request = service.lastRequest("get_user_info");
     ASSERT_TRUE(request);
@@ -197,15 +198,17 @@ TEST_F(MineTest, ARefreshAnsweredAfterLogOutOrForAnotherUserChangesNothing)
 {
     // Signed out while the answer is on its way.
     signIn("120", "860");
-    service.on("get_user_info", Reply::ok(userInfo("999", "999")).withDelay(0.3));
+    service.on("get_user_info", Reply::ok(userInfo("999", "999")).held());
     auto mine = openMine(false);
     TempData::setuserdata(nullptr);
+    service.release("get_user_info");
     settle("get_user_info");
     EXPECT_EQ(TempData::getuserdata(), nullptr);
     EXPECT_EQ(userRows().at(0).stringForColumn("gold"), "120");
     EXPECT_EQ(mine->jbNumLab->text(), "120");
 
     // Someone else signed in meanwhile: their row and record stay theirs.
+    service.on("get_user_info", Reply::ok(userInfo("999", "999")).held());
     signIn("120", "860");
     shell->setSelectedIndex(0);
     shell->setSelectedIndex(4);
@@ -215,6 +218,7 @@ TEST_F(MineTest, ARefreshAnsweredAfterLogOutOrForAnotherUserChangesNothing)
     other->gold = "7";
     other->autologin = 1;
     screentests::storeAndSignIn(other);
+    service.release("get_user_info");
     settle("get_user_info", 2);
     EXPECT_EQ(TempData::getuserdata(), other);
     const auto rows = userRows();

@@ -166,7 +166,7 @@ TEST_F(MyGiftTest, AnswersAfterTheUserLeftChangeNothing)
 {
     signIn();
     for (const Reply& reply : {Reply::ok(codes(1, 2).dump()), Reply::answer("fail", "登录已过期", "\"no_login\"")}) {
-        service.on("user_card", reply.withDelay(0.3));
+        service.on("user_card", reply.held());
         std::weak_ptr<MyGiftVC> weak;
         {
             auto vc = push(std::make_shared<MyGiftVC>());
@@ -174,6 +174,7 @@ TEST_F(MyGiftTest, AnswersAfterTheUserLeftChangeNothing)
             nav->pop(false);
             ui.advance(0.5);
         }
+        service.release("user_card");
         settle();
         EXPECT_TRUE(weak.expired());
         EXPECT_EQ(ui.presentedViewController(), nullptr);

@@ -201,12 +201,15 @@ TEST_F(OrderTest, EachListStartsAgainFromItsFirstPageWithItsOwnHeader)
 
 TEST_F(OrderTest, AnswersOfAListTheUserHasLeftAreDropped)
 {
-    service.on("order_record_v2", byPage({orders(1, 2), orders(3, 2)}, 0.4));
-    service.on("gold_record", byPage({movements({"50"})}, 0.2));
+    service.on("order_record_v2", byPage({orders(1, 2), orders(3, 2)}, true));
+    service.on("gold_record", byPage({movements({"50"})}));
     signIn();
     auto vc = push(std::make_shared<OrderVC>());
-    // The first page of orders is on its way when the user picks gold.
+    // The first page of orders is on its way when the user picks gold;
+    // gold's answer comes first, then the orders'.
     choose(vc, 1);
+    settleWhileHeld("gold_record", 1);
+    service.release("order_record_v2");
     settle();
     EXPECT_EQ(service.count("order_record_v2"), 1u);
     EXPECT_EQ(ids(vc), (std::vector<std::string>{"50"}));
@@ -216,10 +219,13 @@ TEST_F(OrderTest, AnswersOfAListTheUserHasLeftAreDropped)
     choose(vc, 0);
     settle();
     ASSERT_EQ(ids(vc), (std::vector<std::string>{"SB1", "SB2"}));
+    service.on("order_record_v2", byPage({orders(1, 2), orders(3, 2)}, true));
     ui.scroll(vc->orderTableview, 300);
     choose(vc, 1);
     // Until gold's first page arrives its rows keep the orders' columns.
     EXPECT_EQ(cell(vc, 0)->yeLabel->text(), "支付宝");
+    settleWhileHeld("gold_record", 2);
+    service.release("order_record_v2");
     settle();
     EXPECT_EQ(service.lastRequest("order_record_v2")->param("page"), "2");
     EXPECT_EQ(ids(vc), (std::vector<std::string>{"50"}));

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(GetBackTest, TheCodeButtonCountsDownFiftyNineSecondsAndTakesNoTapMeanwhile)
 {
-    service.on("get_code_by_name", Reply::ok().withDelay(0.3));
+    service.on("get_code_by_name", Reply::ok().held());
     auto vc = open();
     EXPECT_EQ(vc->navigationItem()->title(), "找回密码");
     EXPECT_TRUE(vc->codeTextField->secureTextEntry);
@@ -42,6 +42,7 @@ TEST_F(GetBackTest, TheCodeButtonCountsDownFiftyNineSecondsAndTakesNoTapMeanwhil
     ui.pumpUntil([&] { return service.count("get_code_by_name") == 1; });
     EXPECT_TRUE(vc->isCodeRequestPending());
     ui.tapAt(vc->codeBtn->convertRectTo(vc->codeBtn->bounds(), nullptr).center());
+    service.release("get_code_by_name");
     settle();
     EXPECT_EQ(service.count("get_code_by_name"), 1u);
     EXPECT_EQ(service.lastRequest("get_code_by_name")->param("username"), "13812345678");

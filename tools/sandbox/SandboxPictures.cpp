@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "SandboxPages.h"
+#include "support/LoopbackServer.h"
 #include "kit/render/ImageCodec.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Surface.h"
@@ -19,7 +20,9 @@ SandboxPictures::~SandboxPictures() {
 }
 
 bool SandboxPictures::start() {
-    server_ = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<LoopbackServer>();
+    LoopbackServer& loopback = *server;
+    server_ = std::move(server);
     server_->set_keep_alive_max_count(1);
     server_->Get(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         std::vector<std::uint8_t> bytes = png(req.matches[1]);
@@ -35,7 +38,7 @@ bool SandboxPictures::start() {
         }
         res.set_content(std::string(bytes.begin(), bytes.end()), "image/png");
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    port_ = loopback.bindToFreePort();
     if (port_ <= 0) return false;
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

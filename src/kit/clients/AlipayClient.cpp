@@ -1,5 +1,7 @@
 #include "kit/clients/AlipayClient.h"
 
+#include <nlohmann/json.hpp>
+
 #include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Text.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace kit {
 
@@ -23,8 +22,21 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock) {
 }
 
 void RunLoop::post(Task task) {
+    std::vector<Waker> wakers;
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        posted_.push_back(std::move(task));
+        if (!waiting_) return;
+        waiting_ = false;  // one wake-up is enough
+        wakers = wakers_;
+    }
+    wake_.notify_one();
+    for (auto& w : wakers) w();
+}
+
+std::size_t RunLoop::pendingTasks() const {
     std::lock_guard<std::mutex> lock(postMutex_);
-    posted_.push_back(std::move(task));
+    return posted_.size();
 }
 
 RunLoop::TimerId RunLoop::schedule(double delay, Task task) {
@@ -54,16 +66,14 @@ bool RunLoop::isScheduled(TimerId id) const {
 
 std::size_t RunLoop::pendingTimers() const { return timers_.size(); }
 
-RunLoop::PollerId RunLoop::addPoller(Poller poller) {
+RunLoop::PollerId RunLoop::addPoller(Poller poller, Waker waker) {
     PollerId id = nextPoller_++;
-    pollers_.emplace_back(id, std::move(poller));
+    pollers_.push_back({id, std::move(poller), std::move(waker)});
     return id;
 }
 
 void RunLoop::removePoller(PollerId id) {
-    pollers_.erase(std::remove_if(pollers_.begin(), pollers_.end(),
-                                  [id](const auto& p) { return p.first == id; }),
-                   pollers_.end());
+    std::erase_if(pollers_, [id](const PollerEntry& p) { return p.id == id; });
 }
 
 RunLoop::DrainId RunLoop::addDrain(Drain drain) {
@@ -138,31 +148,58 @@ bool RunLoop::runOnce(double maxWait) {
         if (runDrains()) any = true;
         wait = std::min(wait, maxDrainWait);
     }
-    {
-        std::lock_guard<std::mutex> lock(postMutex_);
-        if (!posted_.empty()) wait = 0;
-    }
     if (!clock_->isManual()) {
         double due = nextDue();
         if (due >= 0) wait = std::min(wait, std::max(0.0, due - clock_->now()));
     }
-    if (!pollers_.empty()) {
-        // Copy: a poller may remove itself.
-        auto pollers = pollers_;
-        double each = pollers.size() > 1 ? wait / pollers.size() : wait;
-        for (auto& p : pollers) p.second(each);
-    } else if (wait > 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.05)));
-    }
+    this->wait(wait);
     any = runDrains() || any;
     any = runPosted() || any;
     any = fireDue(clock_->now()) || any;
     return any;
 }
 
+// Waits up to `seconds` in the pollers, else asleep; a task posted meanwhile
+// (from another thread) ends the wait.
+void RunLoop::wait(double seconds) {
+    // Copy: a poller may remove itself.
+    const auto pollers = pollers_;
+    {
+        std::unique_lock<std::mutex> lock(postMutex_);
+        if (!posted_.empty()) seconds = 0;
+        if (seconds > 0) {
+            waiting_ = true;
+            wakers_.clear();
+            for (const auto& p : pollers)
+                if (p.wake) wakers_.push_back(p.wake);
+            if (pollers.empty()) {
+                wake_.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 0.05)),
+                               [this] { return !posted_.empty(); });
+                waiting_ = false;
+                return;
+            }
+        }
+    }
+    const double each = pollers.size() > 1 ? seconds / static_cast<double>(pollers.size()) : seconds;
+    for (const auto& p : pollers) p.poll(each > 0 && pendingTasks() == 0 ? each : 0);
+    std::lock_guard<std::mutex> lock(postMutex_);
+    waiting_ = false;
+}
+
 void RunLoop::run() {
     stopped_ = false;
     while (!stopped_) runOnce(0.05);
+}
+
+bool RunLoop::runUntilIdle(double limit, const std::function<bool()>& busy) {
+    using Steady = std::chrono::steady_clock;
+    const auto end = Steady::now() + std::chrono::duration<double>(limit);
+    while (Steady::now() < end) {
+        const bool waiting = busy && busy();
+        const bool ran = runOnce(waiting ? 0.05 : 0);
+        if (!ran && !(busy && busy())) return true;
+    }
+    return false;
 }
 
 void RunLoop::advance(double seconds) {

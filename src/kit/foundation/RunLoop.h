@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +31,8 @@ public:
     bool manualClock() const { return clock_->isManual(); }
     double now() const { return clock_->now(); }
 
-    // Run task on the main thread on the next turn (thread-safe).
+    // Run task on the main thread on the next turn (thread-safe). A turn
+    // that is waiting (for I/O or a timer) wakes up for it.
     void post(Task task);
     // Same as post, for code already on the main thread.
     void defer(Task task) { post(std::move(task)); }
@@ -40,10 +43,13 @@ public:
     bool isScheduled(TimerId id) const;
 
     // I/O sources the loop waits on (used by the net layer): a poller is
-    // asked how long it may block at most and is called each turn.
+    // asked how long it may block at most and is called each turn. Its
+    // waker, when it has one, cuts that wait short; it is called from
+    // whichever thread posts a task while the loop waits.
     using Poller = std::function<void(double maxWaitSeconds)>;
+    using Waker = std::function<void()>;
     using PollerId = std::uint64_t;
-    PollerId addPoller(Poller poller);
+    PollerId addPoller(Poller poller, Waker waker = nullptr);
     void removePoller(PollerId id);
 
     // Another event loop living in the process (GLib's, for the web
@@ -61,8 +67,13 @@ public:
     // seconds, run drains again, then fire due timers (real clock). Returns
     // true if anything ran.
     bool runOnce(double maxWait = 0.0);
-    // Real clock: runs until stop(). 
+    // Real clock: runs until stop().
     void run();
+    // Real clock: runs turns until one finds nothing to run while `busy`
+    // (work under way outside the loop: exchanges, decodings) says false,
+    // at most `limit` seconds. Timers set for later are not waited for.
+    // True when the loop went idle within the limit.
+    bool runUntilIdle(double limit, const std::function<bool()>& busy);
     void stop() { stopped_ = true; }
 
     // Manual clock: move time forward by `seconds`, firing every due timer
@@ -76,6 +87,8 @@ public:
     void reset();
 
     std::size_t pendingTimers() const;
+    // Tasks posted and not yet run (thread-safe).
+    std::size_t pendingTasks() const;
 
 private:
     RunLoop();
@@ -95,7 +108,18 @@ private:
     std::vector<Entry> timers_;
     TimerId nextId_ = 1;
     std::uint64_t seq_ = 0;
-    std::vector<std::pair<PollerId, Poller>> pollers_;
+    struct PollerEntry {
+        PollerId id;
+        Poller poll;
+        Waker wake;
+    };
+    void wait(double seconds);
+    std::vector<PollerEntry> pollers_;
+    // Set while a turn waits; post() then wakes it. Wakers are copied
+    // under postMutex_ so another thread never sees the list change.
+    bool waiting_ = false;
+    std::vector<Waker> wakers_;
+    std::condition_variable wake_;
     PollerId nextPoller_ = 1;
     bool runDrains();
     std::vector<std::pair<DrainId, Drain>> drains_;

@@ -15,8 +15,8 @@ namespace kit {
 
 namespace {
 
-// While exchanges are in flight the poller returns at least this often, so
-// tasks posted from other threads are not held up behind a long wait.
+// While exchanges are in flight the poller returns at least this often (a
+// task posted from another thread also wakes it).
 constexpr double kMaxPollSlice = 0.05;
 constexpr double kDefaultTimeout = 40.0;
 
@@ -310,7 +310,8 @@ void HttpClient::cancelAll() {
 void HttpClient::attachPoller() {
     RunLoop& loop = RunLoop::main();
     if (poller_) loop.removePoller(poller_);
-    poller_ = loop.addPoller([this](double maxWait) { poll(maxWait); });
+    poller_ = loop.addPoller([this](double maxWait) { poll(maxWait); },
+                             [multi = multi_] { curl_multi_wakeup(static_cast<CURLM*>(multi)); });
 }
 
 // The run loop walks a copy of its pollers, so the poller may take itself

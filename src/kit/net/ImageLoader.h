@@ -72,6 +72,9 @@ public:
     // Loads of one URL that overlap share one download.
     Ticket load(const std::string& url, Callback done);
 
+    // Loads still downloading or decoding.
+    std::size_t loading() const { return inflight_.size(); }
+
     // The bytes for `url` if they are in the memory cache (no disk access).
     Bytes cachedInMemory(const std::string& url) const;
 

@@ -44,8 +44,8 @@ public:
     // A shadow cast by whatever is drawn between these two calls (its
     // alpha, blurred), for layers without a filled shape. `area` bounds
     // what will be drawn, in user space.
-    void beginContentShadow(const Rect& area);
-    void endContentShadow(const Shadow& shadow);
+    virtual void beginContentShadow(const Rect& area);
+    virtual void endContentShadow(const Shadow& shadow);
 
     // Adds `path` to the current Cairo path (after cairo_new_path).
     static void appendPath(cairo_t* cr, const Path& path);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace kit {
 
@@ -41,13 +40,7 @@ void CollectionView::registerCell(const std::string& identifier, CellFactory fac
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier,
                                                                         const IndexPath&) {
-    auto it = pool_.find(identifier);
-    if (it != pool_.end() && !it->second.empty()) {
-        auto cell = it->second.back();
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = cells_.dequeue(identifier)) return cell;
     std::shared_ptr<CollectionViewCell> cell;
     auto f = factories_.find(identifier);
     if (f != factories_.end() && f->second) cell = f->second();
@@ -56,17 +49,15 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
     return cell;
 }
 
-std::size_t CollectionView::pooledCellCount() const {
-    std::size_t n = 0;
-    for (const auto& [id, cells] : pool_) n += cells.size();
-    return n;
-}
+std::size_t CollectionView::pooledCellCount() const { return cells_.pooled(); }
 
 void CollectionView::computeLayout() {
     frames_.clear();
+    lines_.clear();
     auto ds = dataSource();
     auto d = delegate();
     const bool vertical = layout_.scrollDirection == ScrollDirection::Vertical;
+    linesVertical_ = vertical;
     const Size box = bounds().size;
     double pos = 0;  // along the scroll axis
     long n = ds ? std::max(0L, ds->numberOfSectionsInCollectionView(*this)) : 0;
@@ -122,6 +113,7 @@ void CollectionView::computeLayout() {
                 else frames[q] = {pos + off, cursor, sz.width, sz.height};
                 cursor += (vertical ? sz.width : sz.height) + gap;
             }
+            lines_.push_back({frames_.size(), i, j, pos, pos + thick});
             pos += thick;
             i = j;
         }
@@ -136,13 +128,12 @@ void CollectionView::ensureLoaded() {
     if (!loaded_) reloadData();
 }
 
-void CollectionView::clearLive() {
-    for (auto& [ip, cell] : visible_) {
-        cell->setHighlighted(false);
-        cell->removeFromSuperview();
-        pool_[cell->reuseIdentifier()].push_back(cell);
-    }
-    visible_.clear();
+void CollectionView::clearLive() { cells_.recycleAll(); }
+
+std::pair<std::size_t, std::size_t> CollectionView::linesMeeting(double lo, double hi) const {
+    return spansMeeting(
+        lines_.size(), lo, hi, [this](std::size_t i) { return lines_[i].start; },
+        [this](std::size_t i) { return lines_[i].end; });
 }
 
 void CollectionView::reloadData() {
@@ -163,40 +154,34 @@ void CollectionView::tile() {
     tiling_ = true;
     auto self = weak_from_this().lock();
     const Rect vis = bounds();
-    std::set<IndexPath> needed;
-    for (std::size_t s = 0; s < frames_.size(); ++s)
-        for (std::size_t i = 0; i < frames_[s].size(); ++i)
-            if (frames_[s][i].intersects(vis)) needed.insert(IndexPath::forItem(static_cast<long>(i), static_cast<long>(s)));
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (!needed.count(it->first)) {
-            it->second->setHighlighted(false);
-            it->second->removeFromSuperview();
-            pool_[it->second->reuseIdentifier()].push_back(it->second);
-            it = visible_.erase(it);
-        } else {
-            ++it;
-        }
+    // Only items of the lines that meet the visible stretch can show; an
+    // item lies within its line along the scroll axis.
+    std::vector<IndexPath> needed;  // in index path order, as the lines are
+    const auto [first, past] = linesVertical_ ? linesMeeting(vis.minY(), vis.maxY())
+                                              : linesMeeting(vis.minX(), vis.maxX());
+    for (std::size_t l = first; l < past; ++l) {
+        const Line& line = lines_[l];
+        const auto& frames = frames_[line.section];
+        for (std::size_t i = line.first; i < line.past; ++i)
+            if (frames[i].intersects(vis))
+                needed.push_back(IndexPath::forItem(static_cast<long>(i), static_cast<long>(line.section)));
     }
+    cells_.keepOnly(needed);
     auto ds = dataSource();
     auto d = delegate();
     for (const auto& ip : needed) {
         const Rect f = frames_[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)];
-        if (auto it = visible_.find(ip); it != visible_.end()) {
-            it->second->setFrame(f);
+        if (auto live = cells_.find(ip)) {
+            live->setFrame(f);
             continue;
         }
         if (!ds) continue;
         auto cell = ds->cellForItemAtIndexPath(*this, ip);
         if (!cell) cell = std::make_shared<CollectionViewCell>();
-        for (auto& [other, c] : visible_)
-            if (c == cell) {
-                visible_.erase(other);
-                break;
-            }
+        cells_.show(ip, cell);
         cell->setFrame(f);
         cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
         insertSubview(cell, 0);
-        visible_[ip] = cell;
         if (d) d->willDisplayCell(*this, *cell, ip);
     }
     tiling_ = false;
@@ -231,37 +216,36 @@ long CollectionView::numberOfItemsInSection(long section) {
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& ip) {
     ensureLoaded();
     tile();
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return cells_.find(ip);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
     ensureLoaded();
     tile();
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (auto& [ip, c] : visible_) out.push_back(c);
-    return out;
+    return cells_.all();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
     ensureLoaded();
     tile();
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) out.push_back(ip);
-    return out;
+    return cells_.indexPaths();
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) {
-    for (auto& [ip, c] : visible_)
-        if (c.get() == &cell) return ip;
-    return std::nullopt;
+    return cells_.indexPathOf(cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
     ensureLoaded();
-    for (std::size_t s = 0; s < frames_.size(); ++s)
-        for (std::size_t i = 0; i < frames_[s].size(); ++i)
-            if (frames_[s][i].contains(p)) return IndexPath::forItem(static_cast<long>(i), static_cast<long>(s));
+    // The lines whose stretch holds the point: start <= along < end.
+    const double along = linesVertical_ ? p.y : p.x;
+    const auto [first, past] = linesMeeting(along, std::nextafter(along, HUGE_VAL));
+    for (std::size_t l = first; l < past; ++l) {
+        const Line& line = lines_[l];
+        for (std::size_t i = line.first; i < line.past; ++i)
+            if (frames_[line.section][i].contains(p))
+                return IndexPath::forItem(static_cast<long>(i), static_cast<long>(line.section));
+    }
     return std::nullopt;
 }
 
@@ -285,14 +269,14 @@ void CollectionView::selectItemAtIndexPath(const IndexPath& ip, bool) {
     ensureLoaded();
     if (frameForItemAtIndexPath(ip).isEmpty() && numberOfItemsInSection(ip.section) <= ip.row) return;
     for (const auto& old : selected_)
-        if (auto it = visible_.find(old); it != visible_.end()) it->second->setSelected(false);
+        if (auto cell = cells_.find(old)) cell->setSelected(false);
     selected_ = {ip};
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(true);
+    if (auto cell = cells_.find(ip)) cell->setSelected(true);
 }
 
 void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool) {
     selected_.erase(std::remove(selected_.begin(), selected_.end(), ip), selected_.end());
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(false);
+    if (auto cell = cells_.find(ip)) cell->setSelected(false);
 }
 
 void CollectionView::userSelectItem(const IndexPath& ip) {
@@ -307,14 +291,14 @@ void CollectionView::userSelectItem(const IndexPath& ip) {
             if (d) d->didDeselectItemAtIndexPath(*this, old);
         }
     selected_ = {ip};
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(true);
+    if (auto cell = cells_.find(ip)) cell->setSelected(true);
     if (d) d->didSelectItemAtIndexPath(*this, ip);
 }
 
 void CollectionView::touchesBegan(const Touch& t) {
     pressed_ = allowsSelection ? indexPathForItemAtPoint(t.locationIn(this)) : std::nullopt;
     if (pressed_)
-        if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(true);
+        if (auto cell = cells_.find(*pressed_)) cell->setHighlighted(true);
 }
 
 void CollectionView::touchesMoved(const Touch&) {}
@@ -323,14 +307,14 @@ void CollectionView::touchesEnded(const Touch& t) {
     if (!pressed_) return;
     IndexPath ip = *pressed_;
     pressed_.reset();
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setHighlighted(false);
+    if (auto cell = cells_.find(ip)) cell->setHighlighted(false);
     auto here = indexPathForItemAtPoint(t.locationIn(this));
     if (here && *here == ip) userSelectItem(ip);
 }
 
 void CollectionView::touchesCancelled(const Touch&) {
     if (pressed_)
-        if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(false);
+        if (auto cell = cells_.find(*pressed_)) cell->setHighlighted(false);
     pressed_.reset();
 }
 

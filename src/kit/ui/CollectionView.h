@@ -12,12 +12,14 @@
 #include "kit/ui/CollectionViewFlowLayout.h"
 #include "kit/ui/IndexPath.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/VisibleCells.h"
 
 namespace kit {
 
 // A grid of items placed by a flow layout. Cell classes are registered by
 // identifier; only visible items have live cells, the others' go to a
-// reuse pool.
+// reuse pool. The layout is worked out on reload (every item's size is
+// asked for then); a scroll only looks at the lines of items on show.
 class CollectionView : public ScrollView {
 public:
     CollectionView(const Rect& frame, const CollectionViewFlowLayout& layout);
@@ -73,19 +75,29 @@ protected:
     void boundsSizeDidChange(Size oldSize) override;
 
 private:
+    // One line of items (a row when scrolling vertically) and the stretch
+    // along the scroll axis it takes.
+    struct Line {
+        std::size_t section;
+        std::size_t first, past;  // items
+        double start, end;
+    };
     void ensureLoaded();
     void computeLayout();
     void tile();
     void clearLive();
+    // The lines that may meet (lo, hi) along the scroll axis.
+    std::pair<std::size_t, std::size_t> linesMeeting(double lo, double hi) const;
 
     CollectionViewFlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
     std::vector<std::vector<Rect>> frames_;  // per section, per item (content coordinates)
+    std::vector<Line> lines_;                // every section's, in content order
+    bool linesVertical_ = true;              // the scroll axis lines_ were made for
     bool loaded_ = false;
     bool tiling_ = false;
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
+    VisibleCells<CollectionViewCell> cells_;
     std::map<std::string, CellFactory> factories_;
     std::vector<IndexPath> selected_;
     std::optional<IndexPath> pressed_;

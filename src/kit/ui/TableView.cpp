@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "kit/ui/Button.h"
 
@@ -63,36 +62,16 @@ void TableView::registerCell(const std::string& identifier, CellFactory factory)
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
-    auto it = pool_.find(identifier);
-    if (it != pool_.end() && !it->second.empty()) {
-        auto cell = it->second.back();
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = cells_.dequeue(identifier)) return cell;
     auto f = factories_.find(identifier);
     if (f != factories_.end() && f->second) return f->second(identifier);
     return nullptr;
 }
 
-std::size_t TableView::pooledCellCount() const {
-    std::size_t n = 0;
-    for (const auto& [id, cells] : pool_) n += cells.size();
-    return n;
-}
-
-void TableView::recycle(const IndexPath& ip) {
-    auto it = visible_.find(ip);
-    if (it == visible_.end()) return;
-    auto cell = it->second;
-    visible_.erase(it);
-    cell->setHighlighted(false);
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
-}
+std::size_t TableView::pooledCellCount() const { return cells_.pooled(); }
 
 void TableView::clearLive() {
-    while (!visible_.empty()) recycle(visible_.begin()->first);
+    cells_.recycleAll();
     for (auto& [s, v] : headers_) v->removeFromSuperview();
     for (auto& [s, v] : footers_) v->removeFromSuperview();
     headers_.clear();
@@ -182,28 +161,24 @@ void TableView::tile() {
     const double width = vis.width();
     const double top = vis.minY(), bottom = vis.maxY();
 
-    std::set<IndexPath> needed;
-    std::set<long> visibleSections;
-    for (std::size_t s = 0; s < sections_.size(); ++s) {
+    // Sections, then rows within them, follow each other down the content:
+    // only those that meet the visible stretch are looked at.
+    std::vector<IndexPath> needed;  // in index path order
+    std::vector<long> visibleSections;
+    const auto [firstSection, pastSection] = spansMeeting(
+        sections_.size(), top, bottom, [this](std::size_t s) { return sections_[s].top; },
+        [this](std::size_t s) { return sections_[s].top + sectionHeight(sections_[s]); });
+    for (std::size_t s = firstSection; s < pastSection; ++s) {
         const SectionInfo& info = sections_[s];
-        double sTop = info.top, sBottom = info.top + sectionHeight(info);
-        if (sBottom <= top || sTop >= bottom) continue;
-        visibleSections.insert(static_cast<long>(s));
+        visibleSections.push_back(static_cast<long>(s));
         const auto& tops = info.rowTops;
-        // First row whose end is below the top edge, up to the row starting at the bottom edge.
-        auto first = std::upper_bound(tops.begin() + 1, tops.end(), top) - 1;
-        long r0 = std::max(0L, static_cast<long>(first - tops.begin()));
-        for (long r = r0; r < info.rows; ++r) {
-            double rt = tops[static_cast<std::size_t>(r)], rb = tops[static_cast<std::size_t>(r) + 1];
-            if (rt >= bottom) break;
-            if (rb > top && rb > rt) needed.insert(IndexPath::forRow(r, static_cast<long>(s)));
-        }
+        const auto [r0, r1] = spansMeeting(
+            static_cast<std::size_t>(info.rows), top, bottom, [&tops](std::size_t r) { return tops[r]; },
+            [&tops](std::size_t r) { return tops[r + 1]; });
+        for (std::size_t r = r0; r < r1; ++r)
+            if (tops[r + 1] > tops[r]) needed.push_back(IndexPath::forRow(static_cast<long>(r), static_cast<long>(s)));
     }
-
-    std::vector<IndexPath> gone;
-    for (const auto& [ip, cell] : visible_)
-        if (!needed.count(ip)) gone.push_back(ip);
-    for (const auto& ip : gone) recycle(ip);
+    cells_.keepOnly(needed);
 
     auto ds = dataSource();
     auto d = delegate();
@@ -212,26 +187,19 @@ void TableView::tile() {
         const auto& tops = sections_[static_cast<std::size_t>(ip.section)].rowTops;
         Rect f{0, tops[static_cast<std::size_t>(ip.row)], width,
                tops[static_cast<std::size_t>(ip.row) + 1] - tops[static_cast<std::size_t>(ip.row)]};
-        auto it = visible_.find(ip);
-        if (it != visible_.end()) {
-            it->second->setFrame(f);
+        if (auto live = cells_.find(ip)) {
+            live->setFrame(f);
             continue;
         }
         if (!ds) continue;
         auto cell = ds->cellForRowAtIndexPath(*this, ip);
         if (!cell) cell = std::make_shared<TableViewCell>();
-        // A data source may hand back a cell that is still on show elsewhere.
-        for (auto& [other, c] : visible_)
-            if (c == cell) {
-                visible_.erase(other);
-                break;
-            }
+        cells_.show(ip, cell);
         cell->setFrame(f);
         cell->setSeparator(separators, separatorColor);
         cell->separatorInset = separatorInset;
         cell->setSelected(selected_ && *selected_ == ip);
         insertSubview(cell, 0);
-        visible_[ip] = cell;
         if (d) d->willDisplayCell(*this, *cell, ip);
     }
 
@@ -239,7 +207,7 @@ void TableView::tile() {
     // a header stays pinned at the top while its section is on show.
     auto place = [&](std::map<long, std::shared_ptr<View>>& views, bool header) {
         for (auto it = views.begin(); it != views.end();) {
-            if (!visibleSections.count(it->first)) {
+            if (!std::binary_search(visibleSections.begin(), visibleSections.end(), it->first)) {
                 it->second->removeFromSuperview();
                 it = views.erase(it);
             } else {
@@ -309,30 +277,23 @@ long TableView::numberOfRowsInSection(long section) {
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& ip) {
     ensureLoaded();
     tile();
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return cells_.find(ip);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
     ensureLoaded();
     tile();
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (auto& [ip, c] : visible_) out.push_back(c);
-    return out;
+    return cells_.all();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
     ensureLoaded();
     tile();
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) out.push_back(ip);
-    return out;
+    return cells_.indexPaths();
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
-    for (auto& [ip, c] : visible_)
-        if (c.get() == &cell) return ip;
-    return std::nullopt;
+    return cells_.indexPathOf(cell);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
@@ -407,14 +368,14 @@ void TableView::selectRowAtIndexPath(const IndexPath& ip, bool animated, TableVi
     ensureLoaded();
     if (!validIndexPath(ip)) return;
     if (selected_ && *selected_ != ip)
-        if (auto it = visible_.find(*selected_); it != visible_.end()) it->second->setSelected(false, animated);
+        if (auto cell = cells_.find(*selected_)) cell->setSelected(false, animated);
     selected_ = ip;
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(true, animated);
+    if (auto cell = cells_.find(ip)) cell->setSelected(true, animated);
     if (pos != TableViewScrollPosition::None) scrollToRowAtIndexPath(ip, pos, animated);
 }
 
 void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(false, animated);
+    if (auto cell = cells_.find(ip)) cell->setSelected(false, animated);
     if (selected_ && *selected_ == ip) selected_.reset();
 }
 
@@ -429,7 +390,7 @@ void TableView::userSelectRow(const IndexPath& ip) {
         if (d) d->didDeselectRowAtIndexPath(*this, prev);
     }
     selected_ = ip;
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(true, false);
+    if (auto cell = cells_.find(ip)) cell->setSelected(true, false);
     if (d) d->didSelectRowAtIndexPath(*this, ip);
 }
 
@@ -487,7 +448,7 @@ void TableView::touchesBegan(const Touch& t) {
     const auto row = indexPathForRowAtPoint(t.locationIn(this));
     pressed_ = allowsSelection || swipeToDeleteEnabled ? row : std::nullopt;
     if (pressed_ && allowsSelection)
-        if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(true);
+        if (auto cell = cells_.find(*pressed_)) cell->setHighlighted(true);
 }
 
 void TableView::touchesMoved(const Touch& t) {
@@ -496,7 +457,7 @@ void TableView::touchesMoved(const Touch& t) {
     if (dx > -30 || std::fabs(dx) < 2 * std::fabs(dy)) return;
     const IndexPath ip = *pressed_;
     pressed_.reset();
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setHighlighted(false);
+    if (auto cell = cells_.find(ip)) cell->setHighlighted(false);
     if (canDelete(ip)) showDeleteButton(ip);
 }
 
@@ -511,7 +472,7 @@ void TableView::touchesEnded(const Touch& t) {
     }
     IndexPath ip = *pressed_;
     pressed_.reset();
-    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setHighlighted(false);
+    if (auto cell = cells_.find(ip)) cell->setHighlighted(false);
     auto here = indexPathForRowAtPoint(t.locationIn(this));
     if (here && *here == ip) userSelectRow(ip);
 }
@@ -519,7 +480,7 @@ void TableView::touchesEnded(const Touch& t) {
 void TableView::touchesCancelled(const Touch& t) {
     touchTakenByDeleteButton_ = false;
     if (pressed_)
-        if (auto it = visible_.find(*pressed_); it != visible_.end()) it->second->setHighlighted(false);
+        if (auto cell = cells_.find(*pressed_)) cell->setHighlighted(false);
     pressed_.reset();
 }
 

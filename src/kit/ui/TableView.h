@@ -11,6 +11,7 @@
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/TableViewDataSource.h"
 #include "kit/ui/TableViewDelegate.h"
+#include "kit/ui/VisibleCells.h"
 
 namespace kit {
 
@@ -89,7 +90,7 @@ public:
     std::shared_ptr<View> footerViewForSection(long section);
     void scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition pos, bool animated);
     // Number of cells on screen, and in the reuse pool.
-    std::size_t liveCellCount() const { return visible_.size(); }
+    std::size_t liveCellCount() const { return cells_.size(); }
     std::size_t pooledCellCount() const;
 
     // ---- selection and editing -------------------------------------------
@@ -134,7 +135,6 @@ private:
     void ensureLoaded();
     void computeGeometry();
     void tile();
-    void recycle(const IndexPath& ip);
     void clearLive();
     double sectionHeight(const SectionInfo& s) const;
     bool validIndexPath(const IndexPath& ip) const;
@@ -149,8 +149,7 @@ private:
     std::vector<SectionInfo> sections_;
     bool loaded_ = false;
     bool tiling_ = false;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
+    VisibleCells<TableViewCell> cells_;
     std::map<std::string, CellFactory> factories_;
     std::map<long, std::shared_ptr<View>> headers_, footers_;
     std::optional<IndexPath> selected_;

@@ -1,40 +1,54 @@
 #include "kit/web/WebEngine.h"
 
-#include <webkit2/webkit2.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <typeinfo>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/render/CairoCanvas.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/WebView.h"
-#include "kit/web/GtkWebPage.h"
 
-namespace kit {
+#ifndef VEXO_WEB_MODULE
+#define VEXO_WEB_MODULE "libvexo_web.so"
+#endif
 
+// The engine (WebKitGTK and the two hundred libraries under it) is a module
+// loaded by the first start() that finds a display, so a process that
+// never shows a page (most tests, a shot without a display) starts without
+// them: their loading alone takes a tenth of a second.
+//
+// The module calls back into the kit; these are the functions it uses,
+// named here so that every program that can start the engine has them
+// (and exports them: kit_web links with -rdynamic).
 namespace {
 
-struct EngineState {
+// (A program that links the engine as a library it needs, as sanitizer
+// builds do, has this file linked by the name below.)
+[[maybe_unused]] const void* const kUsedByTheModule[] = {
+    reinterpret_cast<const void*>(&kit::Log::line),
+    reinterpret_cast<const void*>(&kit::RunLoop::main),
+    reinterpret_cast<const void*>(&kit::Screen::main),
+    reinterpret_cast<const void*>(&kit::WebView::setPageFactory),
+    &typeid(kit::CairoCanvas),
+};
+
+struct Loader {
     bool tried = false;
     bool started = false;
     std::string failure;
-    WebKitWebContext* context = nullptr;
-    int pages = 0;
+    int (*pages)() = nullptr;
+    bool (*start)(const char*, char*, unsigned long) = nullptr;
 };
 
-EngineState& state() {
-    static EngineState s;
-    return s;
+Loader& loader() {
+    static Loader l;
+    return l;
 }
-
-// Counts the pages alive for WebEngine::pages().
-class CountedPage : public GtkWebPage {
-public:
-    CountedPage(WebPageClient& client, WebKitWebContext* context) : GtkWebPage(client, context) { ++state().pages; }
-    ~CountedPage() override { --state().pages; }
-};
 
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "BROADWAY_DISPLAY"}) {
@@ -45,79 +59,61 @@ bool hasDisplay() {
     return backend && std::string(backend) == "broadway";
 }
 
-// GLib's events (the engine's processes talking to this one, its timers):
-// everything ready is handled each turn of the run loop. The turn counts as
-// busy when a page drew something new, so a window draws it.
-bool drainGLib() {
-    GMainContext* context = g_main_context_default();
-    for (int i = 0; i < 256 && g_main_context_iteration(context, FALSE); ++i) {
+// The module beside the program, else where the build put it.
+void* openModule(std::string& error) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string dir(self, static_cast<std::size_t>(n));
+        dir = dir.substr(0, dir.rfind('/') + 1);
+        const std::string beside = dir + "libvexo_web.so";
+        if (access(beside.c_str(), R_OK) == 0)
+            if (void* m = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return m;
     }
-    return GtkWebPage::takeDamage();
-}
-
-void installFactory() {
-    WebView::setPageFactory([](WebPageClient& client) -> std::unique_ptr<WebPage> {
-        return std::make_unique<CountedPage>(client, state().context);
-    });
+    if (void* m = dlopen(VEXO_WEB_MODULE, RTLD_NOW | RTLD_LOCAL)) return m;
+    const char* why = dlerror();
+    error = why ? why : "not found";
+    return nullptr;
 }
 
 }  // namespace
 
+extern "C" const void* const* vexo_web_engine_loader() { return kUsedByTheModule; }
+
+namespace kit {
+
 bool WebEngine::start(const std::string& dataDirectory) {
-    EngineState& s = state();
-    if (s.tried) {
-        if (s.started) installFactory();
-        return s.started;
+    Loader& l = loader();
+    if (!l.start) {
+        if (l.tried) return false;
+        l.tried = true;
+        if (!hasDisplay()) {
+            l.failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
+            return false;
+        }
+        std::string error;
+        void* module = openModule(error);  // kept for the life of the process
+        if (module) {
+            l.start = reinterpret_cast<bool (*)(const char*, char*, unsigned long)>(dlsym(module, "vexo_web_engine_start"));
+            l.pages = reinterpret_cast<int (*)()>(dlsym(module, "vexo_web_engine_pages"));
+        }
+        if (!l.start || !l.pages) {
+            l.start = nullptr;
+            l.failure = "the web engine cannot be loaded (" + (module ? std::string("no entry points") : error) + ")";
+            Log::line("web engine: " + l.failure);
+            return false;
+        }
     }
-    s.tried = true;
-    if (!hasDisplay()) {
-        s.failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
-        return false;
-    }
-    // Pages are drawn at the screen's scale, so text is as sharp as the
-    // kit's own; a scale set from outside wins.
-    if (!std::getenv("GDK_SCALE")) {
-        const int scale = std::max(1, static_cast<int>(std::lround(Screen::main().scale())));
-        setenv("GDK_SCALE", std::to_string(scale).c_str(), 0);
-    }
-    if (!gtk_init_check(nullptr, nullptr)) {
-        s.failure = "GTK cannot open the display";
-        return false;
-    }
-    // A broadway server reports no font resolution: pages would draw tiny
-    // and clicks land far off.
-    if (GtkSettings* settings = gtk_settings_get_default()) {
-        gint dpi = 0;
-        g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
-        if (dpi <= 0) g_object_set(settings, "gtk-xft-dpi", 96 * 1024, nullptr);
-    }
-
-    WebKitWebsiteDataManager* data = nullptr;
-    if (dataDirectory.empty()) {
-        data = webkit_website_data_manager_new_ephemeral();
-    } else {
-        const std::string store = dataDirectory + "/data", cache = dataDirectory + "/cache";
-        data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
-                                                        store.c_str(), "base-cache-directory", cache.c_str(),
-                                                        nullptr));
-    }
-    s.context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    // A modest in-memory cache: a few pages, not a desktop browser's worth.
-    webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-
-    RunLoop::main().addDrain(drainGLib);
-    installFactory();
-    s.started = true;
-    Log::line("web engine: WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
-              std::to_string(webkit_get_minor_version()) + " started");
-    return true;
+    char why[256] = "";
+    l.started = l.start(dataDirectory.c_str(), why, sizeof why);
+    l.failure = l.started ? "" : why;
+    return l.started;
 }
 
-bool WebEngine::started() { return state().started; }
+bool WebEngine::started() { return loader().started; }
 
-const std::string& WebEngine::failure() { return state().failure; }
+const std::string& WebEngine::failure() { return loader().failure; }
 
-int WebEngine::pages() { return state().pages; }
+int WebEngine::pages() { return loader().pages ? loader().pages() : 0; }
 
 }  // namespace kit

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/clients/AlipayClient.h"
 #include "kit/clients/QQClient.h"
 #include "kit/clients/WeChatClient.h"

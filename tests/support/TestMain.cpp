@@ -1,0 +1,11 @@
+// main() of the service and screen test binaries.
+#include <gtest/gtest.h>
+
+#include "support/NoSyncDatabase.h"
+
+int main(int argc, char** argv)
+{
+    installNoSyncDatabase();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
