@@ -528,7 +528,8 @@ TEST_F(HomeTest, GuideCoversTheShellOncePerInstallation)
     kit::UserDefaults::standard().reload();
     showHome();
     EXPECT_EQ(home->imgView1, nullptr);
-    EXPECT_EQ(ui.tapAt(kit::Point(W / 2, 40)), ui.byText("输入手游名称搜索")->superview());
+    const auto searchBox = ui.byText("输入手游名称搜索")->superview();  // before the tap opens the search
+    EXPECT_EQ(ui.tapAt(kit::Point(W / 2, 40)), searchBox);
 }
 
 // ---- version link ----------------------------------------------------------------------------

@@ -131,8 +131,8 @@ TEST_F(KFBTest, SwitchingDaysAsksAgainAndDropsTheOtherDaysLateAnswer)
     // Today answers late, after tomorrow.
     service.on("serverlist_v2", [](const RecordedRequest& r) {
         if (r.param("dt") == "today")
-            return Reply::ok(nlohmann::json{opening("1", "今天的", kJuly14At1040)}.dump()).held();
-        return Reply::ok(nlohmann::json{opening("2", "明天的", kJuly14At1040 + 86400)}.dump());
+            return Reply::ok(nlohmann::json::array({opening("1", "今天的", kJuly14At1040)}).dump()).held();
+        return Reply::ok(nlohmann::json::array({opening("2", "明天的", kJuly14At1040 + 86400)}).dump());
     });
     table = open(std::make_shared<KFBVC>());
     table->segment->tapSegment(1);
@@ -154,7 +154,7 @@ TEST_F(KFBTest, SwitchingDaysAsksAgainAndDropsTheOtherDaysLateAnswer)
 
 TEST_F(KFBTest, RefusalsEmptyTheListAndFailuresKeepIt)
 {
-    service.on("serverlist_v2", Reply::ok(nlohmann::json{opening("1", "今天的", kJuly14At1040)}.dump()));
+    service.on("serverlist_v2", Reply::ok(nlohmann::json::array({opening("1", "今天的", kJuly14At1040)}).dump()));
     openTable();
     ASSERT_EQ(table->gameAry.size(), 1u);
 
@@ -170,7 +170,7 @@ TEST_F(KFBTest, RefusalsEmptyTheListAndFailuresKeepIt)
     EXPECT_EQ(ui.lastToast(), "参数错误");
     EXPECT_TRUE(table->gameAry.empty());
 
-    service.on("serverlist_v2", Reply::ok(nlohmann::json{opening("1", "今天的", kJuly14At1040)}.dump()));
+    service.on("serverlist_v2", Reply::ok(nlohmann::json::array({opening("1", "今天的", kJuly14At1040)}).dump()));
     table->segment->tapSegment(1);
     settle("serverlist_v2", 4);
     service.on("serverlist_v2", Reply::ok("null"));
