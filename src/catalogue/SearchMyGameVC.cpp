@@ -2,6 +2,7 @@
 
 #include "catalogue/GameListAnswer.h"
 #include "catalogue/SearchCell1.h"
+#include "catalogue/SearchHeader.h"
 #include "catalogue/SearchMyGameCell.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -39,14 +40,10 @@ void SearchMyGameVC::viewDidLoad()
     initSubview();
 
     std::weak_ptr<SearchMyGameVC> weak = self();
-    const void* field = searchText.get();
-    textChanged_ = kit::NotificationCenter::defaultCenter().addObserver(
-        kit::TextField::TextDidChangeNotification, [weak, field](const kit::Notification& n) {
-            if (n.object != field)
-                return;
-            if (auto vc = weak.lock())
-                vc->textFieldTextDidChangeOneCI(n);
-        });
+    textChanged_ = SearchHeader::observeEdits(searchText, [weak](const kit::Notification& n) {
+        if (auto vc = weak.lock())
+            vc->textFieldTextDidChangeOneCI(n);
+    });
 }
 
 void SearchMyGameVC::viewWillAppear(bool animated)
@@ -68,35 +65,10 @@ void SearchMyGameVC::initSubview()
     const double W = screen.width(), H = screen.height();
     auto me = self();
 
-    navView = kit::make<kit::View>(Rect(0, 0, W, 64));
-    navView->backgroundColor = Color::fromHex(0xEEEEEE);
-    view()->addSubview(navView);
-
-    auto box = kit::make<kit::View>(Rect(20, 26, W - 80, 30));
-    box->backgroundColor = Color::white();
-    box->cornerRadius = 3;
-    box->masksToBounds = true;
-    navView->addSubview(box);
-    const double boxW = box->frame().width();
-
-    searchText = kit::make<kit::TextField>(Rect(10, 0, boxW - 30, 30));
-    searchText->textColor = Color::gray();
-    searchText->font = kit::Font::system(14);
-    searchText->placeholder = "输入手游名称搜索";
-    searchText->returnKeyType = kit::ReturnKeyType::Search;
-    searchText->setDelegate(std::static_pointer_cast<kit::TextFieldDelegate>(me));
-    box->addSubview(searchText);
-
-    auto icon = kit::make<kit::ImageView>(Rect(boxW - 25, 6, 18, 18));
-    icon->setImageNamed("ozq_home_search");
-    box->addSubview(icon);
-
-    auto cancel = kit::make<kit::Button>(Rect(W - 60, 30, 60, 20));
-    cancel->setTitle("取消");
-    cancel->setTitleColor(Color::fromHex(0x666666));
-    cancel->titleLabel()->font = kit::Font::system(15);
-    cancel->addTarget(me, &SearchMyGameVC::back, kit::ControlEvent::TouchUpInside);
-    navView->addSubview(cancel);
+    auto top = SearchHeader::make(*view(), std::static_pointer_cast<kit::TextFieldDelegate>(me));
+    navView = top.navView;
+    searchText = top.searchText;
+    top.cancel->addTarget(me, &SearchMyGameVC::back, kit::ControlEvent::TouchUpInside);
 
     auto table = [&] {
         auto tv = kit::make<kit::TableView>(Rect(0, 64, W, H - 64));
