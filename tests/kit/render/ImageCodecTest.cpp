@@ -75,7 +75,9 @@ TEST(ImageCodecTest, BrokenBytesGiveNoImage) {
     }
     // A JPEG cut in its data still decodes what it has, at full size.
     const Surface partial = ImageCodec::decode(jpeg.substr(0, jpeg.size() * 2 / 3));
-    if (partial.valid()) EXPECT_EQ(partial.width(), 16);
+    if (partial.valid()) {
+        EXPECT_EQ(partial.width(), 16);
+    }
 
     EXPECT_FALSE(ImageCodec::decodeFile("/nonexistent/vexo/image.png").valid());
 }
