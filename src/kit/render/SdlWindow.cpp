@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/Painter.h"
@@ -100,25 +101,48 @@ void SdlWindow::typeText(const char* utf8) {
     if (!responder) return;
     if (auto* field = dynamic_cast<TextField*>(responder.get())) field->typeText(utf8);
     else if (auto* text = dynamic_cast<TextView*>(responder.get())) text->typeText(utf8);
+    else if (auto* web = dynamic_cast<WebView*>(responder.get())) web->insertText(utf8);
 }
 
+namespace {
+
+// The keys that edit or move rather than type (their characters, if any,
+// come as text input).
+std::optional<Key> editingKey(int keycode) {
+    switch (keycode) {
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 void SdlWindow::pressKey(int keycode) {
-    const bool back = keycode == SDLK_BACKSPACE;
-    const bool enter = keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER;
-    if (!back && !enter) return;
+    const std::optional<Key> key = editingKey(keycode);
+    if (!key) return;
     if (kitWindow_) {
-        if (back) kitWindow_->sendBackspace();
-        else kitWindow_->sendReturn();
+        kitWindow_->sendKey(*key);
         return;
     }
     ViewPtr responder = View::firstResponder();
     if (!responder) return;
     auto* field = dynamic_cast<TextField*>(responder.get());
     auto* text = dynamic_cast<TextView*>(responder.get());
-    if (back) {
+    if (auto* web = dynamic_cast<WebView*>(responder.get())) web->pressKey(*key);
+    else if (*key == Key::Backspace) {
         if (field) field->deleteBackward();
         else if (text) text->deleteBackward();
-    } else {
+    } else if (*key == Key::Return) {
         if (field) field->pressReturn();
         else if (text) text->typeText("\n");
     }

@@ -17,8 +17,10 @@ class Window;
 
 // Shows a view tree in an SDL2 window of the tree's size: 375 × 667 points
 // are drawn at scale 2 (750 × 1334 pixels). A mouse click is a tap, a drag
-// moves the finger (scroll views scroll), typed text and Backspace go to the
-// first responder, and Return is the return key of the focused field. The
+// moves the finger (scroll views scroll), typed text (an input method's
+// too) and Backspace go to the first responder, and Return is the return
+// key of the focused field; Tab, the arrows, Delete, Home and End reach a
+// web page's focused field. The
 // mouse wheel scrolls the scroll view under the pointer (Shift turns it
 // sideways). While the window is open, text the app copies to its
 // pasteboard also goes to the desktop's clipboard. The kit's main run loop

@@ -19,7 +19,7 @@ KeyboardManager::KeyboardManager() {
     begin_ = center.addObserver(TextField::TextDidBeginEditingNotification,
                                 [this](const Notification&) { beganEditing(); });
     end_ = center.addObserver(TextField::TextDidEndEditingNotification,
-                              [this](const Notification&) { endedEditing(); });
+                              [this](const Notification&) { restore(); });
 }
 
 void KeyboardManager::setEnabled(bool on) {
@@ -36,17 +36,21 @@ Rect KeyboardManager::keyboardFrame() const {
 }
 
 void KeyboardManager::beganEditing() {
-    restore();
-    if (!enabled_) return;
     auto field = View::firstResponder();
-    if (!field) return;
+    if (!field) return restore();
+    inputBeganEditing(field, field->bounds());
+}
+
+void KeyboardManager::inputBeganEditing(const ViewPtr& field, const Rect& rect) {
+    restore();
+    if (!enabled_ || !field) return;
     auto window = std::dynamic_pointer_cast<Window>(field->window());
     if (!window) return;
     auto top = window->topViewController();
     auto view = top ? top->viewIfLoaded() : nullptr;
     if (!view || !field->isDescendantOf(view.get())) return;
 
-    Rect inWindow = field->convertRectTo(field->bounds(), nullptr);
+    Rect inWindow = field->convertRectTo(rect, nullptr);
     double keyboardTop = keyboardFrame().y();
     double needed = inWindow.maxY() + kGap - keyboardTop;
     if (needed <= 0) return;
@@ -59,8 +63,6 @@ void KeyboardManager::beganEditing() {
     moved_ = view;
     shift_ = needed;
 }
-
-void KeyboardManager::endedEditing() { restore(); }
 
 void KeyboardManager::restore() {
     if (auto view = moved_.lock()) {

@@ -11,7 +11,9 @@ namespace kit {
 // enabled, a field that begins editing below the keyboard's top (less a
 // 10-point gap) moves the top controller's view up by the difference; the
 // view moves back when editing ends. The keyboard is 216 points high, plus
-// a 44-point toolbar above it while the toolbar is enabled.
+// a 44-point toolbar above it while the toolbar is enabled. Text fields are
+// followed through their editing notifications; other inputs that take the
+// keyboard (a field in a web page) say so themselves.
 class KeyboardManager {
 public:
     static constexpr double kKeyboardHeight = 216;
@@ -34,10 +36,15 @@ public:
     // Enabled, toolbar on, nothing moved (tests).
     void reset();
 
+    // An input other than a text field took the keyboard (or its caret
+    // moved): `rect`, in the input's bounds, is what must stay clear of it.
+    void inputBeganEditing(const ViewPtr& input, const Rect& rect);
+    // That input gave the keyboard up.
+    void inputEndedEditing() { restore(); }
+
 private:
     KeyboardManager();
     void beganEditing();
-    void endedEditing();
     void restore();
 
     bool enabled_ = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/ui/Geometry.h"
+#include "kit/ui/Key.h"
 #include "kit/ui/WebNavigationAction.h"
 
 namespace kit {
@@ -40,6 +41,12 @@ public:
     // A script posted a value to the handler `name`; `json` is the value as
     // JSON text, as the page gave it (checked by the web view).
     virtual void pageScriptMessage(const std::string& name, const std::string& json) = 0;
+
+    // ---- the page's fields and the keyboard ---------------------------------
+    // A field of the page took the keyboard focus (true) or lost it.
+    virtual void pageInputFocusChanged(bool focused) {}
+    // Where the caret of the page's focused field lies, in the page's points.
+    virtual void pageInputCaretChanged(const Rect& caret) {}
 };
 
 // One page of a real browser engine behind a kit::WebView. The web view
@@ -65,11 +72,34 @@ public:
     // when it cannot draw on that canvas.
     virtual bool paint(Canvas& canvas, const Rect& rect) = 0;
 
-    // A tap at `p` (the page's points): a press and a release there.
+    // The mouse events of a tap at `p` (the page's points): a move, a press
+    // and a release there, as a phone's web view sends them after a tap's
+    // touches.
     virtual void click(Point p) = 0;
     // Scrolls what lies under `p` by (dx, dy) points (positive dy shows
     // what lies further down).
     virtual void scroll(Point p, double dx, double dy) = 0;
+
+    // ---- touches and the keyboard ---------------------------------------
+    // What a phone's web view hands its page. The defaults are a page that
+    // takes neither touches nor keys.
+    enum class TouchStage { Began, Moved, Ended, Cancelled };
+    // The finger at `p` (the page's points): touchstart, touchmove, touchend
+    // or touchcancel in the page, nothing else. `answered` learns whether
+    // the page's handlers prevented that event's default (a phone's web view
+    // then neither scrolls nor clicks for it); it may come later, on the run
+    // loop, and comes in the order of the touches.
+    virtual void touch(TouchStage stage, Point p, std::function<void(bool prevented)> answered) {
+        answered(false);
+    }
+    // Text typed into the page's focused field (an input method's text
+    // included), inserted at its caret.
+    virtual void insertText(const std::string& text) {}
+    // A key pressed in the page's focused field (Backspace, Return, Tab, the
+    // arrows).
+    virtual void pressKey(Key key) {}
+    // The page's focused field gives up the keyboard: it loses its focus.
+    virtual void endEditing() {}
 };
 
 // Makes the page of a web view; may return null (no engine).

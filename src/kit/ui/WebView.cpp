@@ -8,6 +8,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Canvas.h"
+#include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Touch.h"
 
 namespace kit {
@@ -445,32 +446,165 @@ void WebView::wheel(Point p, double dx, double dy) {
     if (page_) page_->scroll(toPage(p), dx, dy);
 }
 
+// ---- touches -------------------------------------------------------------------
+
+struct WebView::Finger {
+    enum class Owner { Undecided, Page, Scroll };
+    Point start;         // where it went down (page points)
+    Point at;            // where it is
+    Point scrolledTo;    // where the page's scrolling has followed it to
+    double startTime = 0;
+    bool moved = false;  // further than a tap
+    bool sentMove = false;
+    bool ended = false;
+    bool startPrevented = false;
+    // Who the drag belongs to: decided by the page's answer to touchstart
+    // and to the first touchmove.
+    Owner owner = Owner::Undecided;
+    Point pendingScroll;  // what the finger moved while undecided
+};
+
 void WebView::touchesBegan(const Touch& t) {
     if (!page_) return View::touchesBegan(t);
-    fingerDown_ = true;
-    fingerScrolls_ = false;
-    fingerStart_ = fingerLast_ = toPage(t.locationIn(this));
+    if (finger_ && !finger_->ended) page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](bool) {});
+    auto finger = std::make_shared<Finger>();
+    finger->start = finger->at = finger->scrolledTo = toPage(t.locationIn(this));
+    finger->startTime = t.timestamp;
+    finger_ = finger;
+    userActed();
+    page_->touch(WebPage::TouchStage::Began, finger->start, [finger](bool prevented) {
+        if (!prevented) return;
+        // A page that keeps touchstart to itself gets the whole drag.
+        finger->startPrevented = true;
+        if (finger->owner == Finger::Owner::Undecided) finger->owner = Finger::Owner::Page;
+        finger->pendingScroll = Point();
+    });
 }
 
 void WebView::touchesMoved(const Touch& t) {
-    if (!page_ || !fingerDown_) return View::touchesMoved(t);
+    if (!page_ || !finger_ || finger_->ended) return View::touchesMoved(t);
+    auto finger = finger_;
     const Point p = toPage(t.locationIn(this));
-    if (!fingerScrolls_ && std::hypot(p.x - fingerStart_.x, p.y - fingerStart_.y) < touchSlop) return;
-    fingerScrolls_ = true;
+    finger->at = p;
+    const bool first = !finger->sentMove;
+    finger->sentMove = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    page_->touch(WebPage::TouchStage::Moved, p, [weak, finger, first](bool prevented) {
+        // The first touchmove decides where the drag goes.
+        if (!first || finger->owner != Finger::Owner::Undecided) return;
+        finger->owner = prevented ? Finger::Owner::Page : Finger::Owner::Scroll;
+        const Point pending = finger->pendingScroll;
+        finger->pendingScroll = Point();
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (self && self->page_ && finger->owner == Finger::Owner::Scroll && (pending.x != 0 || pending.y != 0))
+            self->page_->scroll(finger->start, pending.x, pending.y);
+    });
+    if (!finger->moved && std::hypot(p.x - finger->start.x, p.y - finger->start.y) < touchSlop) return;
+    finger->moved = true;
     // The content follows the finger: a finger moving up shows what lies below.
-    page_->scroll(fingerStart_, fingerLast_.x - p.x, fingerLast_.y - p.y);
-    fingerLast_ = p;
+    const Point delta(finger->scrolledTo.x - p.x, finger->scrolledTo.y - p.y);
+    finger->scrolledTo = p;
+    if (finger->owner == Finger::Owner::Scroll) page_->scroll(finger->start, delta.x, delta.y);
+    else if (finger->owner == Finger::Owner::Undecided) finger->pendingScroll = finger->pendingScroll + delta;
 }
 
 void WebView::touchesEnded(const Touch& t) {
-    if (!page_ || !fingerDown_) return View::touchesEnded(t);
-    fingerDown_ = false;
-    if (!fingerScrolls_) page_->click(toPage(t.locationIn(this)));
+    if (!page_ || !finger_ || finger_->ended) return View::touchesEnded(t);
+    auto finger = finger_;
+    finger->ended = true;
+    const Point p = toPage(t.locationIn(this));
+    finger->at = p;
+    userActed();
+    const bool tap = !finger->moved && t.timestamp - finger->startTime < longPressDuration;
+    std::weak_ptr<View> weak = weak_from_this();
+    page_->touch(WebPage::TouchStage::Ended, p, [weak, finger, tap, p](bool prevented) {
+        if (!tap || prevented || finger->startPrevented) return;
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (self && self->page_) self->page_->click(p);
+    });
 }
 
 void WebView::touchesCancelled(const Touch& t) {
-    if (!page_) return View::touchesCancelled(t);
-    fingerDown_ = false;
+    if (!page_ || !finger_ || finger_->ended) return View::touchesCancelled(t);
+    finger_->ended = true;
+    page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](bool) {});
+}
+
+// ---- the keyboard ----------------------------------------------------------------
+
+void WebView::userActed() { lastUserAction_ = RunLoop::main().now(); }
+
+bool WebView::userActedLately() const {
+    if (finger_ && !finger_->ended) return true;
+    return RunLoop::main().now() - lastUserAction_ <= userActionWindow;
+}
+
+bool WebView::resignFirstResponder() {
+    const bool was = isFirstResponder();
+    View::resignFirstResponder();
+    if (editing_) {
+        editing_ = false;
+        caret_.reset();
+        if (page_) page_->endEditing();
+    }
+    if (was) KeyboardManager::shared().inputEndedEditing();
+    return true;
+}
+
+bool WebView::insertText(const std::string& text) {
+    if (!page_ || !editing_ || !isFirstResponder()) return false;
+    userActed();
+    page_->insertText(text);
+    return true;
+}
+
+bool WebView::pressKey(Key key) {
+    if (!page_ || !editing_ || !isFirstResponder()) return false;
+    userActed();
+    page_->pressKey(key);
+    return true;
+}
+
+Rect WebView::inputCaretRect() const {
+    if (!editing_ || !caret_) return {};
+    const Rect page = pageRect();
+    return Rect(caret_->x() + page.x(), caret_->y() + page.y(), caret_->width(), caret_->height());
+}
+
+void WebView::pageInputFocusChanged(bool focused) {
+    auto keep = weak_from_this().lock();
+    if (!keep || !page_) return;
+    if (!focused) {
+        // The page's field has already let go: nothing to tell the page.
+        editing_ = false;
+        caret_.reset();
+        if (isFirstResponder()) resignFirstResponder();
+        return;
+    }
+    if (editing_ && isFirstResponder()) return;  // from one field of the page to another
+    // Only the user's own action brings the keyboard up for a page's field,
+    // and only a view in a window can hold it.
+    if (!userActedLately() || !window() || !View::becomeFirstResponder()) {
+        editing_ = false;
+        page_->endEditing();
+        return;
+    }
+    editing_ = true;
+    keepCaretVisible();
+}
+
+void WebView::pageInputCaretChanged(const Rect& caret) {
+    auto keep = weak_from_this().lock();
+    if (!keep) return;
+    const bool moved = !caret_ || caret_->y() != caret.y() || caret_->height() != caret.height();
+    caret_ = caret;
+    // Sideways, as typing moves it, the caret stays clear of the keyboard.
+    if (moved) keepCaretVisible();
+}
+
+void WebView::keepCaretVisible() {
+    if (!editing_ || !caret_ || !isFirstResponder()) return;
+    KeyboardManager::shared().inputBeganEditing(shared_from_this(), inputCaretRect());
 }
 
 }  // namespace kit

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/ui/Key.h"
 #include "kit/ui/ScriptMessageHandler.h"
 #include "kit/ui/View.h"
 #include "kit/ui/WebNavigationAction.h"
@@ -19,10 +20,27 @@ namespace kit {
 
 // An embedded browser. With a page factory installed (the web engine, see
 // kit/web/WebEngine.h) each web view runs its pages in a real engine: the
-// page is drawn in the view's bounds, a tap on the view is a click in the
-// page and a finger that moves scrolls it; loading, title, progress,
+// page is drawn in the view's bounds and takes touches and the keyboard as
+// a phone's web view hands them over (below); loading, title, progress,
 // address and history follow the engine, and page scripts post messages to
 // the handlers added by name.
+//
+// Touches: the finger on the view reaches the page as touchstart,
+// touchmove and touchend (touchcancel when something else takes the
+// touch), in the page's points. A tap is then a click as well (mousemove,
+// mousedown, mouseup, click) unless the page prevented its touchstart or
+// touchend, or the finger was held down for a long press. A finger that
+// moves further than a tap scrolls the page, unless the page prevented its
+// touchstart or its first touchmove: then the drag is the page's own.
+//
+// Keyboard: when a field of the page takes the focus in answer to the user
+// (a tap, a key), the web view becomes the first responder: the window's
+// text and keys go to the page's field, the keyboard comes up and the
+// keyboard manager keeps the field's caret clear of it. A native field
+// that becomes the first responder takes the keyboard back and the page's
+// field loses its focus; a page's field that loses its focus gives the
+// keyboard up. A page that focuses a field by itself, with no user's action
+// behind it, does not get the keyboard (its field loses the focus again).
 //
 // Without an engine (no factory, or no display to run one) the web view runs
 // no page: it keeps what it was asked to load, its back-forward history,
@@ -129,6 +147,26 @@ public:
     void touchesEnded(const Touch& t) override;
     void touchesCancelled(const Touch& t) override;
 
+    // ---- the keyboard -----------------------------------------------------
+    // The web view is the first responder while a field of its page has the
+    // keyboard (see above).
+    bool canBecomeFirstResponder() const override { return page_ != nullptr; }
+    bool resignFirstResponder() override;
+    // Typed text (an input method's too) into the page's focused field;
+    // false when the page has no field with the keyboard.
+    bool insertText(const std::string& text);
+    // A key in the page's focused field; false as for insertText.
+    bool pressKey(Key key);
+    // The caret of the page's focused field, in bounds coordinates (empty
+    // while no field has the keyboard or the page has not told where).
+    Rect inputCaretRect() const;
+    // A finger held this long (seconds) before it lifts is a long press,
+    // which the page gets as touches only.
+    static constexpr double longPressDuration = 0.5;
+    // How long after the user's last touch or key (seconds) a field the page
+    // focuses still counts as focused by the user.
+    static constexpr double userActionWindow = 1.0;
+
     // ---- the page's side (without an engine) ------------------------------
     // Finishes the load under way; `title` is the page's title (for an HTML
     // text, its <title> unless given).
@@ -169,6 +207,8 @@ private:
     void pageURLChanged(const std::string& url) override;
     void pageHistoryChanged(std::vector<HistoryEntry> entries, long current) override;
     void pageScriptMessage(const std::string& name, const std::string& json) override;
+    void pageInputFocusChanged(bool focused) override;
+    void pageInputCaretChanged(const Rect& caret) override;
     void boundsSizeDidChange(Size oldSize) override;
     void setLoading(bool on);
     void setTitle(const std::string& title);
@@ -198,10 +238,17 @@ private:
         WebNavigationAction::Type type;
     };
     std::vector<Expected> expected_;
-    // The finger on the page.
-    bool fingerDown_ = false;
-    bool fingerScrolls_ = false;
-    Point fingerStart_, fingerLast_;
+    // The finger on the page, kept by the page's answers until they came.
+    struct Finger;
+    std::shared_ptr<Finger> finger_;
+    // When the user last touched the page or typed into it (run-loop clock).
+    double lastUserAction_ = -1e9;
+    // The page's field has the keyboard; where its caret is (page points).
+    bool editing_ = false;
+    std::optional<Rect> caret_;
+    void userActed();
+    bool userActedLately() const;
+    void keepCaretVisible();
 };
 
 }  // namespace kit

@@ -9,6 +9,7 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/WebView.h"
 
 namespace kit {
 
@@ -154,6 +155,7 @@ bool Window::sendText(const std::string& text) {
     auto fr = firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(fr)) return field->typeText(text);
     if (auto tv = std::dynamic_pointer_cast<TextView>(fr)) return tv->typeText(text);
+    if (auto web = std::dynamic_pointer_cast<WebView>(fr)) return web->insertText(text);
     return false;
 }
 
@@ -161,6 +163,7 @@ bool Window::sendBackspace() {
     auto fr = firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(fr)) return field->deleteBackward();
     if (auto tv = std::dynamic_pointer_cast<TextView>(fr)) return tv->deleteBackward();
+    if (auto web = std::dynamic_pointer_cast<WebView>(fr)) return web->pressKey(Key::Backspace);
     return false;
 }
 
@@ -168,6 +171,16 @@ bool Window::sendReturn() {
     auto fr = firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(fr)) return field->pressReturn();
     if (auto tv = std::dynamic_pointer_cast<TextView>(fr)) return tv->typeText("\n");
+    if (auto web = std::dynamic_pointer_cast<WebView>(fr)) return web->pressKey(Key::Return);
+    return false;
+}
+
+bool Window::sendKey(Key key) {
+    if (key == Key::Backspace) return sendBackspace();
+    if (key == Key::Return) return sendReturn();
+    // The kit's own fields keep their caret at the end and have no next
+    // field to go to: the other keys are for pages.
+    if (auto web = std::dynamic_pointer_cast<WebView>(firstResponder())) return web->pressKey(key);
     return false;
 }
 

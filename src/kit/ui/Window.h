@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ui/Key.h"
 #include "kit/ui/TouchDispatcher.h"
 #include "kit/ui/View.h"
 
@@ -18,7 +19,8 @@ class ViewController;
 //
 // Touches: sendTap, sendLongPress and sendDrag act as a finger at window
 // points (hit test, gesture recognizers, controls, scroll views). Keys go to
-// the first responder (a text field or text view in this window).
+// the first responder (a text field or text view in this window, or a web
+// view whose page has a field with the keyboard).
 class Window : public View {
 public:
     Window();
@@ -67,6 +69,9 @@ public:
     bool sendBackspace();
     // The return key: a text field asks its delegate; a text view gets "\n".
     bool sendReturn();
+    // Any editing key (Backspace and Return as above); false when the first
+    // responder takes no such key.
+    bool sendKey(Key key);
 
     void layoutSubviews() override;
 

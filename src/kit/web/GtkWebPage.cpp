@@ -79,9 +79,23 @@ void sendEvent(GtkWidget* widget, GdkEvent* event) {
     case GDK_BUTTON_RELEASE: event->button.window = GDK_WINDOW(g_object_ref(window)); break;
     case GDK_MOTION_NOTIFY: event->motion.window = GDK_WINDOW(g_object_ref(window)); break;
     case GDK_SCROLL: event->scroll.window = GDK_WINDOW(g_object_ref(window)); break;
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL: event->touch.window = GDK_WINDOW(g_object_ref(window)); break;
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+        event->key.window = GDK_WINDOW(g_object_ref(window));
+        pointer = seat ? gdk_seat_get_keyboard(seat) : nullptr;
+        break;
     default: break;
     }
-    if (pointer) gdk_event_set_device(event, pointer);
+    // The display has no touch screen: touches come from the pointer, which
+    // the engine takes as it takes a touch screen's.
+    if (pointer) {
+        gdk_event_set_device(event, pointer);
+        gdk_event_set_source_device(event, pointer);
+    }
     gtk_widget_event(widget, event);
     gdk_event_free(event);
 }
@@ -143,9 +157,11 @@ GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : clien
     g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(onHistoryChanged), this);
     g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
     gtk_widget_show_all(window_);
+    setUpInput();
 }
 
 GtkWebPage::~GtkWebPage() {
+    tearDownInput();
     // Nothing the engine says while the page goes may reach the client.
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
@@ -254,19 +270,377 @@ void GtkWebPage::scroll(Point p, double dx, double dy) {
         rest -= points;
         return points;
     };
-    const double x = whole(scrollRest_.x, dx), y = whole(scrollRest_.y, dy);
-    if (x == 0 && y == 0) return;
+    double x = whole(scrollRest_.x, dx), y = whole(scrollRest_.y, dy);
     auto steps = [](double points, double length) {
         return points == 0 ? 0.0 : (points + std::copysign(0.5, points)) / scrollStep(length);
     };
-    GdkEvent* e = gdk_event_new(GDK_SCROLL);
-    e->scroll.x = p.x;
-    e->scroll.y = p.y;
-    e->scroll.direction = GDK_SCROLL_SMOOTH;
-    e->scroll.delta_x = steps(x, gtk_widget_get_allocated_width(GTK_WIDGET(view_)));
-    e->scroll.delta_y = steps(y, gtk_widget_get_allocated_height(GTK_WIDGET(view_)));
-    e->scroll.time = GDK_CURRENT_TIME;
+    // The engine's step is a little shorter than the one reckoned here: a
+    // long move goes in parts short enough for the half point to cover it.
+    constexpr double part = 40;
+    while (x != 0 || y != 0) {
+        const double px = std::clamp(x, -part, part), py = std::clamp(y, -part, part);
+        x -= px;
+        y -= py;
+        GdkEvent* e = gdk_event_new(GDK_SCROLL);
+        e->scroll.x = p.x;
+        e->scroll.y = p.y;
+        e->scroll.direction = GDK_SCROLL_SMOOTH;
+        e->scroll.delta_x = steps(px, gtk_widget_get_allocated_width(GTK_WIDGET(view_)));
+        e->scroll.delta_y = steps(py, gtk_widget_get_allocated_height(GTK_WIDGET(view_)));
+        e->scroll.time = GDK_CURRENT_TIME;
+        sendEvent(GTK_WIDGET(view_), e);
+    }
+}
+
+// ---- touches and the keyboard ---------------------------------------------
+
+namespace {
+
+// The script world of the kit's own scripts: the page's scripts neither see
+// nor change what runs there.
+constexpr const char* kInputWorld = "kit-input";
+constexpr const char* kTouchAnswers = "kitTouch";
+// How long the page may take to answer a touch before its default happens
+// (microseconds).
+constexpr gint64 kAnswerWait = 500 * 1000;
+
+// Tells, for every touch event, whether the page's handlers prevented its
+// default: read once the event's dispatch is over. A touch whose element
+// leaves the document still ends on that element, so the element is
+// listened to as well as the window.
+constexpr const char* kTouchWatcher = R"JS((function () {
+  var told = new WeakSet();
+  function tell(e) {
+    if (told.has(e)) return;
+    told.add(e);
+    setTimeout(function () {
+      window.webkit.messageHandlers.kitTouch.postMessage(e.type + (e.defaultPrevented ? " prevented" : ""));
+    }, 0);
+  }
+  ["touchstart", "touchmove", "touchend", "touchcancel"].forEach(function (type) {
+    window.addEventListener(type, function (e) {
+      tell(e);
+      if (type === "touchstart" && e.target && e.target.addEventListener) {
+        e.target.addEventListener("touchend", tell, {passive: true, once: true});
+        e.target.addEventListener("touchcancel", tell, {passive: true, once: true});
+      }
+    }, {capture: true, passive: true});
+  });
+})();)JS";
+
+// A phone's web view says that it takes touches: pages that look for
+// "ontouchstart" (or for touch points) before listening for touches find
+// them, as handler properties that work.
+constexpr const char* kTouchFeatures = R"JS((function () {
+  function expose(target) {
+    if (!target) return;
+    ["touchstart", "touchmove", "touchend", "touchcancel"].forEach(function (type) {
+      var name = "on" + type;
+      if (name in target) return;
+      var handlers = new WeakMap();
+      Object.defineProperty(target, name, {
+        configurable: true, enumerable: true,
+        get: function () { var h = handlers.get(this); return h ? h.fn : null; },
+        set: function (fn) {
+          var h = handlers.get(this);
+          if (h) { this.removeEventListener(type, h.listener); handlers.delete(this); }
+          if (typeof fn !== "function") return;
+          var listener = function (e) { if (fn.call(this, e) === false) e.preventDefault(); };
+          handlers.set(this, {fn: fn, listener: listener});
+          this.addEventListener(type, listener);
+        }
+      });
+    });
+  }
+  expose(window);
+  expose(window.Document && Document.prototype);
+  expose(window.HTMLElement && HTMLElement.prototype);
+  expose(window.SVGElement && SVGElement.prototype);
+  if (window.Navigator && !navigator.maxTouchPoints)
+    Object.defineProperty(Navigator.prototype, "maxTouchPoints", {configurable: true, enumerable: true,
+                                                                  get: function () { return 5; }});
+})();)JS";
+
+// Takes the focus from the page's focused element, in same-origin frames too.
+constexpr const char* kBlur = R"JS((function blur(d) {
+  var a = d.activeElement;
+  if (!a) return;
+  try { if (a.contentDocument) blur(a.contentDocument); } catch (e) {}
+  if (a !== d.body && a.blur) a.blur();
+})(document);)JS";
+
+// The engine's own touch gestures click and scroll before the page has
+// answered; the web view does both itself once it has.
+constexpr const char* kEngineGestures[] = {"wk-view-multi-press-gesture", "wk-view-zoom-gesture",
+                                           "wk-view-long-press-gesture", "wk-view-drag-gesture",
+                                           "wk-view-swipe-gesture"};
+
+guint32 eventTime() { return static_cast<guint32>(std::max<gint64>(1, g_get_monotonic_time() / 1000)); }
+
+void onTouchAnswer(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const std::string answer = text ? text : "";
+    g_free(text);
+    pageOf(data)->touchAnswered(answer);
+}
+
+gboolean onTouchTimer(gpointer data) { return pageOf(data)->answerLateTouches() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; }
+
+// The page's input method: text comes committed from the window's text
+// input; what the engine tells it of the page's fields goes to the page.
+struct KitInputMethod {
+    WebKitInputMethodContext parent;
+    GtkWebPage* page;
+};
+struct KitInputMethodClass {
+    WebKitInputMethodContextClass parent;
+};
+
+G_DEFINE_TYPE(KitInputMethod, kit_input_method, WEBKIT_TYPE_INPUT_METHOD_CONTEXT)
+
+GtkWebPage* inputPage(WebKitInputMethodContext* context) {
+    return reinterpret_cast<KitInputMethod*>(context)->page;
+}
+
+void kit_input_method_class_init(KitInputMethodClass* klass) {
+    auto* c = WEBKIT_INPUT_METHOD_CONTEXT_CLASS(klass);
+    c->set_enable_preedit = [](WebKitInputMethodContext*, gboolean) {};
+    c->get_preedit = [](WebKitInputMethodContext*, gchar** text, GList** underlines, guint* cursor) {
+        if (text) *text = g_strdup("");
+        if (underlines) *underlines = nullptr;
+        if (cursor) *cursor = 0;
+    };
+    // Keys reach the page as they are.
+    c->filter_key_event = [](WebKitInputMethodContext*, GdkEventKey*) -> gboolean { return FALSE; };
+    c->notify_focus_in = [](WebKitInputMethodContext* context) {
+        if (GtkWebPage* page = inputPage(context)) page->inputFocusChanged(true);
+    };
+    c->notify_focus_out = [](WebKitInputMethodContext* context) {
+        if (GtkWebPage* page = inputPage(context)) page->inputFocusChanged(false);
+    };
+    c->notify_cursor_area = [](WebKitInputMethodContext* context, int x, int y, int width, int height) {
+        if (GtkWebPage* page = inputPage(context)) page->inputCaretChanged(x, y, width, height);
+    };
+    c->notify_surrounding = [](WebKitInputMethodContext*, const gchar*, guint, guint, guint) {};
+    c->reset = [](WebKitInputMethodContext*) {};
+}
+
+void kit_input_method_init(KitInputMethod* self) { self->page = nullptr; }
+
+guint keyval(Key key) {
+    switch (key) {
+    case Key::Backspace: return GDK_KEY_BackSpace;
+    case Key::Return: return GDK_KEY_Return;
+    case Key::Tab: return GDK_KEY_Tab;
+    case Key::Left: return GDK_KEY_Left;
+    case Key::Right: return GDK_KEY_Right;
+    case Key::Up: return GDK_KEY_Up;
+    case Key::Down: return GDK_KEY_Down;
+    case Key::Delete: return GDK_KEY_Delete;
+    case Key::Home: return GDK_KEY_Home;
+    case Key::End: return GDK_KEY_End;
+    }
+    return GDK_KEY_VoidSymbol;
+}
+
+}  // namespace
+
+void GtkWebPage::setUpInput() {
+    for (const char* key : kEngineGestures) {
+        if (gpointer gesture = g_object_get_data(G_OBJECT(view_), key))
+            gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture), GTK_PHASE_NONE);
+    }
+    struct {
+        const char* source;
+        const char* world;
+    } scripts[] = {{kTouchWatcher, kInputWorld}, {kTouchFeatures, nullptr}};
+    for (const auto& script : scripts) {
+        WebKitUserScript* user =
+            script.world ? webkit_user_script_new_for_world(script.source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world,
+                                                            nullptr, nullptr)
+                         : webkit_user_script_new(script.source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content_, user);
+        webkit_user_script_unref(user);
+    }
+    const std::string signal = std::string("script-message-received::") + kTouchAnswers;
+    touchAnswerSignal_ = g_signal_connect(content_, signal.c_str(), G_CALLBACK(onTouchAnswer), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, kTouchAnswers, kInputWorld);
+
+    auto* input = static_cast<KitInputMethod*>(g_object_new(kit_input_method_get_type(), nullptr));
+    input->page = this;
+    input_ = WEBKIT_INPUT_METHOD_CONTEXT(input);
+    webkit_web_view_set_input_method_context(view_, input_);
+}
+
+void GtkWebPage::tearDownInput() {
+    *alive_ = false;
+    if (touchTimer_) g_source_remove(touchTimer_);
+    touchTimer_ = 0;
+    g_signal_handler_disconnect(content_, touchAnswerSignal_);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kTouchAnswers, kInputWorld);
+    reinterpret_cast<KitInputMethod*>(input_)->page = nullptr;
+    g_object_unref(input_);
+    input_ = nullptr;
+}
+
+void GtkWebPage::focusView() {
+    if (viewFocused_) return;
+    GtkWidget* widget = GTK_WIDGET(view_);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window) return;
+    // The offscreen window is never the desktop's active window: the view
+    // is told itself that it has the focus, as a phone's shown page has.
+    viewFocused_ = true;
+    gtk_widget_grab_focus(widget);
+    GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
+    e->focus_change.window = GDK_WINDOW(g_object_ref(window));
+    e->focus_change.send_event = TRUE;
+    e->focus_change.in = TRUE;
+    if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget)))
+        gdk_event_set_device(e, gdk_seat_get_keyboard(seat));
+    gtk_widget_send_focus_change(widget, e);
+    gdk_event_free(e);
+}
+
+void GtkWebPage::sendTouch(int type, Point p) {
+    GdkEvent* e = gdk_event_new(static_cast<GdkEventType>(type));
+    e->touch.x = e->touch.x_root = p.x;
+    e->touch.y = e->touch.y_root = p.y;
+    e->touch.sequence = reinterpret_cast<GdkEventSequence*>(GUINT_TO_POINTER(touchSequence_));
+    e->touch.emulating_pointer = FALSE;
+    e->touch.time = eventTime();
+    if (type != GDK_TOUCH_BEGIN) e->touch.state = GDK_BUTTON1_MASK;
     sendEvent(GTK_WIDGET(view_), e);
+}
+
+void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(bool prevented)> answered) {
+    if (!gtk_widget_get_window(GTK_WIDGET(view_))) return answered(false);
+    auto enqueue = [this](TouchStage stage, std::function<void(bool)> answered) {
+        pendingTouches_.push_back(PendingTouch{stage, std::move(answered), g_get_monotonic_time()});
+        if (!touchTimer_) touchTimer_ = g_timeout_add(100, onTouchTimer, this);
+    };
+    GdkEventType type = GDK_TOUCH_UPDATE;
+    switch (stage) {
+    case TouchStage::Began:
+        if (touching_) {
+            // A finger the view lost track of ends before the next.
+            enqueue(TouchStage::Cancelled, [](bool) {});
+            sendTouch(GDK_TOUCH_CANCEL, touchAt_);
+        }
+        if (++touchSequence_ == 0) ++touchSequence_;
+        touching_ = true;
+        type = GDK_TOUCH_BEGIN;
+        focusView();
+        break;
+    case TouchStage::Moved: type = GDK_TOUCH_UPDATE; break;
+    case TouchStage::Ended: type = GDK_TOUCH_END; break;
+    case TouchStage::Cancelled: type = GDK_TOUCH_CANCEL; break;
+    }
+    if (stage != TouchStage::Began && !touching_) return answered(false);
+    if (stage == TouchStage::Ended || stage == TouchStage::Cancelled) touching_ = false;
+    touchAt_ = p;
+    enqueue(stage, std::move(answered));
+    sendTouch(type, p);
+}
+
+void GtkWebPage::give(Answers answers) {
+    // An answer may end the page (a click that navigates, a screen that
+    // goes): nothing of it is touched after that.
+    std::weak_ptr<bool> alive = alive_;
+    for (auto& [answered, prevented] : answers) {
+        if (alive.expired() || !*alive.lock()) return;
+        if (answered) answered(prevented);
+    }
+}
+
+void GtkWebPage::touchAnswered(const std::string& answer) {
+    static const std::pair<const char*, TouchStage> types[] = {{"touchstart", TouchStage::Began},
+                                                               {"touchmove", TouchStage::Moved},
+                                                               {"touchend", TouchStage::Ended},
+                                                               {"touchcancel", TouchStage::Cancelled}};
+    const auto space = answer.find(' ');
+    const std::string type = answer.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : answer.substr(space + 1);
+    if (!rest.empty() && rest != "prevented") return;
+    const bool prevented = !rest.empty();
+    const auto known = std::find_if(std::begin(types), std::end(types), [&](const auto& t) { return type == t.first; });
+    if (known == std::end(types)) return;
+    const TouchStage stage = known->second;
+    const auto it = std::find_if(pendingTouches_.begin(), pendingTouches_.end(),
+                                 [stage](const PendingTouch& t) { return t.stage == stage; });
+    if (it == pendingTouches_.end()) return;
+    // Touches before it whose answer did not come (a move the engine folded
+    // into the next) take the last answer of their kind.
+    Answers answers;
+    while (pendingTouches_.begin() != it) {
+        auto& skipped = pendingTouches_.front();
+        answers.emplace_back(std::move(skipped.answered),
+                             skipped.stage == TouchStage::Moved && lastMovePrevented_);
+        pendingTouches_.pop_front();
+    }
+    if (stage == TouchStage::Began) lastMovePrevented_ = false;
+    if (stage == TouchStage::Moved) lastMovePrevented_ = prevented;
+    answers.emplace_back(std::move(pendingTouches_.front().answered), prevented);
+    pendingTouches_.pop_front();
+    if (pendingTouches_.empty() && touchTimer_) {
+        g_source_remove(touchTimer_);
+        touchTimer_ = 0;
+    }
+    give(std::move(answers));
+}
+
+bool GtkWebPage::answerLateTouches() {
+    const gint64 now = g_get_monotonic_time();
+    Answers answers;
+    while (!pendingTouches_.empty() && now - pendingTouches_.front().sent >= kAnswerWait) {
+        answers.emplace_back(std::move(pendingTouches_.front().answered), false);
+        pendingTouches_.pop_front();
+    }
+    const bool waiting = !pendingTouches_.empty();
+    if (!waiting) touchTimer_ = 0;
+    give(std::move(answers));
+    return waiting;
+}
+
+void GtkWebPage::insertText(const std::string& text) {
+    if (text.empty() || !input_) return;
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    g_signal_emit_by_name(input_, "committed", valid);
+    g_free(valid);
+}
+
+void GtkWebPage::pressKey(Key key) {
+    GtkWidget* widget = GTK_WIDGET(view_);
+    const guint value = keyval(key);
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(widget)), value, &keys,
+                                      &count);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.keyval = value;
+        e->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+        e->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
+        e->key.time = eventTime();
+        e->key.string = g_strdup("");
+        e->key.length = 0;
+        sendEvent(widget, e);
+    }
+    g_free(keys);
+}
+
+void GtkWebPage::endEditing() {
+    webkit_web_view_evaluate_javascript(view_, kBlur, -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkWebPage::inputFocusChanged(bool focused) { client_.pageInputFocusChanged(focused); }
+
+void GtkWebPage::inputCaretChanged(int x, int y, int width, int height) {
+    client_.pageInputCaretChanged(Rect(x, y, width, height));
 }
 
 bool GtkWebPage::decidePolicy(void* decisionPointer, int type) {

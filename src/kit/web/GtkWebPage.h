@@ -1,7 +1,12 @@
 #pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/ui/WebPage.h"
 
@@ -9,6 +14,7 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitInputMethodContext WebKitInputMethodContext;
 
 namespace kit {
 
@@ -34,6 +40,15 @@ public:
     void click(Point p) override;
     void scroll(Point p, double dx, double dy) override;
 
+    // Touches reach the page as touch events of the engine; keys as key
+    // events, text as an input method's. Whether the page prevented a
+    // touch's default is told by a listener of our own in a script world of
+    // its own, after the page's handlers have run.
+    void touch(TouchStage stage, Point p, std::function<void(bool prevented)> answered) override;
+    void insertText(const std::string& text) override;
+    void pressKey(Key key) override;
+    void endEditing() override;
+
     // Set when any page drew something new since the last call.
     static bool takeDamage();
     void markDrawn() { drawn_ = true; }
@@ -47,6 +62,12 @@ public:
     void propertyChanged(const char* name);
     void historyChanged();
     void scriptMessage(const std::string& name, void* jsResult);
+    void touchAnswered(const std::string& answer);
+    // Answers the touches the page left unanswered for too long; false once
+    // none waits.
+    bool answerLateTouches();
+    void inputFocusChanged(bool focused);
+    void inputCaretChanged(int x, int y, int width, int height);
 
 private:
     WebPageClient& client_;
@@ -57,6 +78,29 @@ private:
     bool failed_ = false;  // the load under way failed (no finish then)
     Point scrollRest_;     // what a scroll left under a whole point
     bool drawn_ = false;   // the engine has drawn the page at least once
+
+    // Touches and the keyboard.
+    void setUpInput();
+    void tearDownInput();
+    void focusView();
+    void sendTouch(int type, Point p);
+    struct PendingTouch {
+        TouchStage stage;
+        std::function<void(bool prevented)> answered;
+        std::int64_t sent;  // monotonic microseconds
+    };
+    using Answers = std::vector<std::pair<std::function<void(bool)>, bool>>;
+    void give(Answers answers);
+    std::deque<PendingTouch> pendingTouches_;
+    unsigned touchTimer_ = 0;
+    unsigned touchSequence_ = 0;
+    bool touching_ = false;
+    Point touchAt_;
+    bool lastMovePrevented_ = false;
+    bool viewFocused_ = false;
+    unsigned long touchAnswerSignal_ = 0;
+    WebKitInputMethodContext* input_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kit
