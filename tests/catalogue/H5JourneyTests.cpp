@@ -10,6 +10,7 @@
 #include "catalogue/H5PlayVC.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpClient.h"
+#include "kit/ui/KeyboardManager.h"
 #include "kit/ui/WebView.h"
 #include "recharge/GameDetailVC.h"
 #include "sandbox/Sandbox.h"
@@ -31,6 +32,39 @@ protected:
         screentests::signOutAndClearFlag();
     }
 
+    // The sandbox answers the service; the signed-in sample user looks at
+    // the game page of `cid`.
+    std::shared_ptr<GameDetailVC> openGamePage(const std::string& cid)
+    {
+        EXPECT_TRUE(site.start());
+        std::string error;
+        EXPECT_TRUE(sandbox.loadFile(VEXO_ASSETS_DIR "/../tools/sandbox/sandbox-data.json", error)) << error;
+        sandbox.setImageBase(site.base());
+        for (const std::string& api : Sandbox::apis())
+            service.on(api, [this](const RecordedRequest& r) { return Reply::json(sandbox.answer(r.api, r.params)); });
+        kit::Settings::set("service_url", service.url());
+        auto user = std::make_shared<UserModel>();
+        user->username = "13800138000";
+        user->token = "sandbox-token";
+        screentests::storeAndSignIn(user);
+
+        auto nav = std::make_shared<BaseNavVC>(std::make_shared<GameDetailVC>());
+        auto page = std::static_pointer_cast<GameDetailVC>(nav->topViewController());
+        page->setCid(cid);
+        ui.setRoot(nav);
+        return page;
+    }
+    // 开始玩 on the game page, then the player once it is up.
+    std::shared_ptr<H5PlayVC> play()
+    {
+        EXPECT_TRUE(ui.waitForText("开始玩"));
+        EXPECT_TRUE(ui.tap("开始玩"));
+        EXPECT_TRUE(ui.pumpUntil(
+            [&] { return std::dynamic_pointer_cast<H5PlayVC>(ui.topViewController()) != nullptr; }, 10, "the player"));
+        ui.advance(1);
+        return std::dynamic_pointer_cast<H5PlayVC>(ui.topViewController());
+    }
+
     WebPages pages;
     SandboxPictures site{{}};
     Sandbox sandbox;
@@ -41,28 +75,9 @@ TEST_F(H5JourneyTest, TheGamesPlayButtonOpensThePlayerAndTheGameAnswersATap)
 {
     if (!pages.start())
         GTEST_SKIP() << pages.whyNot();
-    ASSERT_TRUE(site.start());
-    std::string error;
-    ASSERT_TRUE(sandbox.loadFile(VEXO_ASSETS_DIR "/../tools/sandbox/sandbox-data.json", error)) << error;
-    sandbox.setImageBase(site.base());
-    for (const std::string& api : Sandbox::apis())
-        service.on(api, [this](const RecordedRequest& r) { return Reply::json(sandbox.answer(r.api, r.params)); });
-    kit::Settings::set("service_url", service.url());
-    auto user = std::make_shared<UserModel>();
-    user->username = "13800138000";
-    user->token = "sandbox-token";
-    screentests::storeAndSignIn(user);
-
-    auto nav = std::make_shared<BaseNavVC>(std::make_shared<GameDetailVC>());
-    auto page = std::static_pointer_cast<GameDetailVC>(nav->topViewController());
-    page->setCid("301");  // 口袋农场, a browser game
-    ui.setRoot(nav);
-    ASSERT_TRUE(ui.waitForText("开始玩"));
-    ASSERT_TRUE(ui.tap("开始玩"));
-    ASSERT_TRUE(ui.pumpUntil([&] { return std::dynamic_pointer_cast<H5PlayVC>(ui.topViewController()) != nullptr; },
-                             10, "the player"));
-    ui.advance(1);
-    auto player = std::static_pointer_cast<H5PlayVC>(ui.topViewController());
+    openGamePage("301");  // 口袋农场, a browser game
+    auto player = play();
+    ASSERT_TRUE(player);
     EXPECT_EQ(player->title(), "口袋农场");
     auto web = player->web();
     EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "点点乐 得分 0"; }, 20, "the game"));
@@ -74,6 +89,61 @@ TEST_F(H5JourneyTest, TheGamesPlayButtonOpensThePlayerAndTheGameAnswersATap)
                              "the green sky"));
     if (const char* keep = std::getenv("VEXO_KEEP_SHOTS"))
         ui.shot(std::string(keep) + "/h5-journey.png");
+}
+
+// 接星星 listens to touches only and asks for a name: the name is typed into
+// the page's field (the screen moves up so the keyboard leaves it in
+// sight), 开始 is touched, and the basket follows the finger.
+TEST_F(H5JourneyTest, TheTouchGameTakesATypedNameAndIsPlayedByTouch)
+{
+    if (!pages.start())
+        GTEST_SKIP() << pages.whyNot();
+    openGamePage("334");
+    auto player = play();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->title(), "接星星");
+    auto web = player->web();
+    ASSERT_TRUE(ui.pumpUntil([&] { return web->title() == "接星星"; }, 20, "the game"));
+    auto screen = ui.window()->topViewController()->view();
+
+    // The name field lies at y 360 to 400 of the page, which starts under
+    // the 64-point bar: low enough for the keyboard to cover it.
+    ui.tapAt(kit::Point(187, 64 + 380));
+    ASSERT_TRUE(ui.pumpUntil([&] { return web->isFirstResponder(); }, 10, "the page's field to take the keyboard"));
+    ASSERT_TRUE(ui.pumpUntil([&] { return screen->frame().y() < 0; }, 10, "the screen to move up"));
+    const double shift = -screen->frame().y();
+    const kit::Rect caret = web->convertRectTo(web->inputCaretRect(), nullptr);
+    EXPECT_LE(caret.maxY(), kit::KeyboardManager::shared().keyboardFrame().y());
+    ui.window()->sendText("小明");
+    // The name shows in the field after the caret's first place, dark where
+    // the placeholder was grey.
+    auto nameShows = [&] {
+        ui.render();
+        for (double x = caret.x() + 2; x < caret.x() + 30; x += 1)
+            if (ui.pixel(kit::Point(x, caret.midY())).hex() < 0x404040)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(ui.pumpUntil(nameShows, 10, "the name in the field"));
+    ui.keepShot("h5-catch-name");
+
+    // 开始 (a touch, no click) sits below the field: where the moved screen shows it.
+    ui.tapAt(kit::Point(187, 64 + 438 - shift));
+    EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "接星星 小明 得分 0"; }, 10, "the game to start"));
+    EXPECT_TRUE(ui.pumpUntil([&] { return screen->frame().y() == 0 && !kit::View::firstResponder(); }, 10,
+                             "the keyboard to go"));
+
+    // The basket (its top 70 points above the page's bottom) follows a drag,
+    // and a touch puts it under the finger.
+    const double basketY = 667 - 70 + 8;
+    ui.drag(kit::Point(187, basketY), kit::Point(60, basketY), 10);
+    EXPECT_TRUE(ui.pumpUntil([&] { return ui.render(), ui.pixel(kit::Point(60, basketY)).hex() == 0xf97316; }, 10,
+                             "the basket at the left"));
+    ui.tapAt(kit::Point(300, basketY));
+    EXPECT_TRUE(ui.pumpUntil([&] { return ui.render(), ui.pixel(kit::Point(300, basketY)).hex() == 0xf97316; }, 10,
+                             "the basket at the right"));
+    EXPECT_NE(ui.pixel(kit::Point(60, basketY)).hex(), 0xf97316u);
+    ui.keepShot("h5-catch-playing");
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ const char* fileFor(const std::string& path) {
         if (path == page) return file;
     // The game's address carries the channel id after the cid ("play/301&tgid=7880001").
     if (path.rfind("play/", 0) == 0) return "game.html";
+    // The game played by touch, with its name field.
+    if (path.rfind("catch/", 0) == 0) return "catch.html";
     return nullptr;
 }
 

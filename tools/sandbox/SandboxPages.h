@@ -2,10 +2,11 @@
 // The web pages of the sandbox: the platform's mobile web site (terms of
 // service, the certificate-trust help, the account help with its QQ group
 // button and the page of every platform's registration steps) and the
-// sandbox's own browser game, served by the picture server beside the
+// sandbox's own browser games, served by the picture server beside the
 // pictures. The mobile site is the picture server's address; a browser
 // game is played at "<pictures>/play/<cid>" (the download address the
-// sandbox gives H5 games).
+// sandbox gives H5 games: 点点乐, a tap game), and the game that takes a
+// name and is played by touch alone (接星星) at "<pictures>/catch/<cid>".
 //
 // The pages are files in tools/sandbox/pages/, read when asked for, so an
 // edited page shows on the next load.
