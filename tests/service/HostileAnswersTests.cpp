@@ -46,6 +46,16 @@ struct Detail {
 
 class HostileAnswers : public WithService {
 protected:
+    // The failure road: nothing built, the failure callback told `why`, the
+    // network toast shown.
+    void expectRefused(const Detail& d, const std::string& why)
+    {
+        EXPECT_EQ(d.successes, 0);
+        EXPECT_EQ(d.failures, 1);
+        EXPECT_NE(d.error.find(why), std::string::npos) << d.error;
+        EXPECT_EQ(lastToast(), kToast);
+    }
+
     void request(Detail& d)
     {
         SC::getGameDetail(
@@ -92,10 +102,7 @@ TEST_F(HostileAnswers, AnswersNestedBeyondTheCapTakeTheFailureRoadWithItsToast)
             EXPECT_EQ(kit::BoundedJson::depth(*d.game->cardlist), static_cast<int>(c.depth));
             EXPECT_EQ(toastCount(), 0u);
         } else {
-            EXPECT_EQ(d.successes, 0);  // nothing built
-            EXPECT_EQ(d.failures, 1);
-            EXPECT_NE(d.error.find("deeper than"), std::string::npos) << d.error;
-            EXPECT_EQ(lastToast(), kToast);
+            expectRefused(d, "deeper than");
         }
     }
 }
@@ -168,10 +175,7 @@ TEST_F(HostileAnswers, AnswersOverTheValueBudgetTakeTheFailureRoadWithItsToast)
             EXPECT_EQ(d.game->cardlist->size(), 1000u - 7);
             EXPECT_EQ(toastCount(), 0u);
         } else {
-            EXPECT_EQ(d.successes, 0);  // nothing built
-            EXPECT_EQ(d.failures, 1);
-            EXPECT_NE(d.error.find("holds more than 1000 values"), std::string::npos) << d.error;
-            EXPECT_EQ(lastToast(), kToast);
+            expectRefused(d, "holds more than 1000 values");
         }
     }
     // The synchronous transport's parse gives no answer object, and no alert.

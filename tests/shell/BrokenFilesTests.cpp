@@ -29,8 +29,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/LoginVC.h"
 #include "shell/UserHelper.h"
-#include "support/ScreenDriver.h"
-#include "support/TestService.h"
+#include "ShellTestsCommon.h"
 
 namespace fs = std::filesystem;
 
@@ -99,22 +98,12 @@ const Broken kBroken[] = {
 
 void PrintTo(const Broken& broken, std::ostream* out) { *out << broken.name; }
 
-class BrokenFiles : public ScreenTest, public ::testing::WithParamInterface<Broken> {
+class BrokenFiles : public shelltests::ServiceScreenTest, public ::testing::WithParamInterface<Broken> {
 protected:
     void SetUp() override
     {
-        TempData::setuserdata(nullptr);
-        TempData::setcontrollerdata(nullptr);
-        kit::Settings::set("service_url", service.url());
-        HTTP::setTimeout(5);
+        ServiceScreenTest::SetUp();
         kit::Log::setEcho(false);
-    }
-    void TearDown() override
-    {
-        kit::HttpClient::shared().cancelAll();
-        TempData::setuserdata(nullptr);
-        TempData::setcontrollerdata(nullptr);
-        HTTP::setTimeout(40);
     }
 
     // What lies beside `path` under its set-aside name.
@@ -126,8 +115,6 @@ protected:
             n += e.path().filename().string().rfind(prefix, 0) == 0 && e.path().string().find("-journal") == std::string::npos;
         return n;
     }
-
-    TestService service;
 };
 
 TEST_P(BrokenFiles, TheAppStartsWorksAndKeepsTheBrokenItemAside)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -202,20 +203,37 @@ std::size_t stringEnd(const std::string& s, std::size_t open) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// "key": value members whose key is secret.
-std::string maskJsonMembers(const std::string& s) {
-    if (s.find('"') == std::string::npos) return s;
+// "key": value members whose key is secret, with `quote` around keys and
+// text values: '"' in a JSON text, or '\"' in a JSON text that was itself
+// dumped as a string (\"token\":\"v\"; there a key is letters, digits
+// and "_" only, so that the scan finds its way back after a stray quote).
+std::string maskMembers(const std::string& s, std::string_view quote) {
+    if (s.find(quote) == std::string::npos) return s;
+    const std::size_t q = quote.size();
+    // End of the string that opens at `open` (after its closing quote, or
+    // the text's end).
+    auto closing = [&](std::size_t open) {
+        if (q == 1) return stringEnd(s, open);
+        const std::size_t c = s.find(quote, open + q);
+        return c == std::string::npos ? s.size() : c + q;
+    };
     std::string out;
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
-        if (s[i] != '"') {
+        if (s.compare(i, q, quote) != 0) {
             out += s[i++];
             continue;
         }
-        const std::size_t end = stringEnd(s, i);
+        const std::size_t end = closing(i);
+        const std::string_view key(s.data() + i + q, end >= i + 2 * q ? end - i - 2 * q : 0);
+        if (q > 1 && !std::all_of(key.begin(), key.end(), isKeyChar)) {
+            // Not a key: a dumped text's quotes are found again from the next one.
+            out.append(quote);
+            i += q;
+            continue;
+        }
         out.append(s, i, end - i);
-        const std::string_view key(s.data() + i + 1, end > i + 1 ? end - i - 2 : 0);
         i = end;
         std::size_t j = i;
         while (j < s.size() && isBlank(s[j])) ++j;
@@ -224,60 +242,15 @@ std::string maskJsonMembers(const std::string& s) {
         while (j < s.size() && isBlank(s[j])) ++j;
         if (j >= s.size() || s[j] == '{' || s[j] == '[' || s.compare(j, 4, "null") == 0) continue;
         std::size_t valueEnd = j;
-        if (s[j] == '"') {
-            valueEnd = stringEnd(s, j);
-        } else {
-            while (valueEnd < s.size() && !isBlank(s[valueEnd]) && s[valueEnd] != ',' && s[valueEnd] != '}' &&
-                   s[valueEnd] != ']')
-                ++valueEnd;
-        }
-        out.append(s, i, j - i);  // the colon and the blanks around it
-        out += "\"***\"";
-        i = valueEnd;
-    }
-    return out;
-}
-
-// The same members inside a JSON text that was itself dumped as a string:
-// \"key\":\"value\".
-std::string maskEscapedMembers(const std::string& s) {
-    static const std::string q = "\\\"";
-    if (s.find(q) == std::string::npos) return s;
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (s.compare(i, 2, q) != 0) {
-            out += s[i++];
-            continue;
-        }
-        std::size_t k = i + 2;
-        while (k < s.size() && isKeyChar(s[k])) ++k;
-        if (k == i + 2 || s.compare(k, 2, q) != 0) {
-            out.append(s, i, 2);
-            i += 2;
-            continue;
-        }
-        const std::string_view key(s.data() + i + 2, k - i - 2);
-        out.append(s, i, k + 2 - i);
-        i = k + 2;
-        std::size_t j = i;
-        while (j < s.size() && isBlank(s[j])) ++j;
-        if (j >= s.size() || s[j] != ':' || !isSecretKey(key, false)) continue;
-        ++j;
-        while (j < s.size() && isBlank(s[j])) ++j;
-        if (j >= s.size() || s[j] == '{' || s[j] == '[' || s.compare(j, 4, "null") == 0) continue;
-        std::size_t valueEnd = j;
-        if (s.compare(j, 2, q) == 0) {
-            valueEnd = s.find(q, j + 2);
-            valueEnd = valueEnd == std::string::npos ? s.size() : valueEnd + 2;
+        if (s.compare(j, q, quote) == 0) {
+            valueEnd = closing(j);
         } else {
             while (valueEnd < s.size() && !isBlank(s[valueEnd]) && s[valueEnd] != ',' && s[valueEnd] != '}' &&
                    s[valueEnd] != ']' && s[valueEnd] != '\\')
                 ++valueEnd;
         }
-        out.append(s, i, j - i);
-        out += q + "***" + q;
+        out.append(s, i, j - i);  // the colon and the blanks around it
+        out.append(quote).append("***").append(quote);
         i = valueEnd;
     }
     return out;
@@ -419,6 +392,8 @@ std::string maskPairs(const std::string& s) {
 
 }  // namespace
 
-std::string maskSecrets(const std::string& text) { return maskPairs(maskEscapedMembers(maskJsonMembers(text))); }
+std::string maskSecrets(const std::string& text) {
+    return maskPairs(maskMembers(maskMembers(text, "\""), "\\\""));
+}
 
 }  // namespace kit

@@ -153,6 +153,7 @@ TEST(LogTest, OneMaskingForPairsAndJson) {
         {"members dumped twice", R"(qq {"body":"{\"token\":\"T1\",\"zone\":\"1\",\"code\":42}"})",
          R"(qq {"body":"{\"token\":\"***\",\"zone\":\"1\",\"code\":\"***\"}"})"},
         {"a percent sign of its own", "rate=50%&code=9 100%", "rate=50%&code=*** 100%"},
+        {"a stray escaped quote before", R"(m {"t":"x\" \"token\":\"v\""})", R"(m {"t":"x\" \"token\":\"***\""})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
