@@ -105,6 +105,30 @@ bool damaged(int rc)
     return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
+// A result code that says nothing of the file: it may be read another time
+// (locked, busy, out of memory, a disk error, a folder not writable).
+bool passing(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string kindOf(const struct stat& st)
 {
     if (S_ISDIR(st.st_mode))
@@ -222,7 +246,9 @@ DBHelper::Health DBHelper::checkFile(std::string& why)
             why = first;
         }
     }
-    if (health == Health::Unknown && damaged(rc)) {
+    if (health == Health::Unknown && !passing(rc)) {
+        // A file SQLite cannot read ("file is not a database", "database
+        // disk image is malformed", "unsupported file format"...).
         health = Health::Damaged;
         why = sqlite3_errmsg(db_);
     }
