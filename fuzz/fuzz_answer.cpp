@@ -2,7 +2,8 @@
 // (status 200, the input as body; over the body cap it arrives as the HTTP
 // client hands it over, too large) goes through HTTP::handleAnswer, whose
 // success callback reads the answer as handlers do and logs it whole; the
-// synchronous transport's parse runs on the same body.
+// synchronous transport's parse runs on the same body. No answer that
+// reaches a handler nests deeper or holds more values than the caps.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,8 +27,10 @@ using nlohmann::json;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::setUp();
-    // Small enough that the regression inputs hold a body over it.
+    // Small enough that the regression inputs hold a body over it, and that
+    // inputs of a few kilobytes reach the budget of values.
     kit::Settings::set("max_answer_bytes", "524288");
+    kit::Settings::set("max_json_values", "1000");
     return 0;
 }
 
@@ -49,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++calls;
             fuzz::require(kit::BoundedJson::depth(answer) <= kit::Limits::maxJsonDepth(),
                           "an answer deeper than the cap reached a handler");
+            fuzz::require(kit::BoundedJson::count(answer) <= kit::Limits::maxJsonValues(),
+                          "an answer over the budget of values reached a handler");
             JsonRead::text(answer, "state");
             JsonRead::text(answer, "msg");
             UserHelper::isNoLogin(answer);

@@ -1,6 +1,6 @@
 // The push payload handler: the application delegate stores a message
 // payload in the database, acknowledges it and announces it; anything else
-// is logged and dropped.
+// (too deep, too many values, not a message) is logged and dropped.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +22,8 @@ std::size_t inputs = 0;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::setUp();
+    // Reached by inputs of a few kilobytes.
+    kit::Settings::set("max_json_values", "1000");
     DBHelper db;
     db.inittables();
     delegate = std::make_shared<AppDelegate>();

@@ -56,6 +56,8 @@ void buildFrom(const json& value)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::setUp();
+    // Reached by inputs of a few kilobytes.
+    kit::Settings::set("max_json_values", "1000");
     return 0;
 }
 
@@ -64,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = fuzz::text(data, size);
     json value;
     if (auto capped = kit::BoundedJson::parse(text)) {
+        fuzz::require(kit::BoundedJson::count(*capped) <= kit::Limits::maxJsonValues(),
+                      "a value over the budget was built");
         value = std::move(*capped);
     } else {
         // The records guard themselves too: a value that came in without the

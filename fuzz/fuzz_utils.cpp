@@ -1,6 +1,7 @@
 // The version and phone utilities and the text helpers they stand on: the
 // new-version comparison, phone masking, colours from text, dates, percent
-// coding, leading numbers, URLs, and the log's masking of secrets.
+// coding, leading numbers, URLs, and the log's masking of secrets (pairs,
+// quoted, percent-encoded, JSON members).
 #include <cstddef>
 #include <cstdint>
 
@@ -52,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(kit::maskSecrets(dump).find("\"token\":" + value) == std::string::npos,
                       "a JSON secret logged");
     }
-    kit::maskSecrets(a);
+    // Quoted, and inside a return address encoded once more.
+    if (b.find('"') == std::string::npos)
+        fuzz::require(kit::maskSecrets("x=\"1\"&sign=\"" + b + "\"&z=1") == "x=\"1\"&sign=\"***\"&z=1",
+                      "a quoted secret logged");
+    const std::string back = "r=" + kit::percentEncode("http://a/?auth=" + kit::percentEncode(b) + "&z=1");
+    fuzz::require(kit::maskSecrets(back) == "r=http%3A%2F%2Fa%2F%3Fauth%3D***%26z%3D1", "an encoded secret logged");
+    const std::string masked2 = kit::maskSecrets(a);
+    fuzz::require(kit::maskSecrets(masked2) == masked2, "masking twice changed the text");
     return 0;
 }

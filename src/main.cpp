@@ -1,18 +1,23 @@
 // vexo: the phone client in an SDL2 window of the screen's size (a click is a
 // tap, a drag scrolls, keys type), or drawn once to a PNG.
 //
-//   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png]
+//   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png] [--verbose]
 
 #include <chrono>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "kit/clients/AlipayClient.h"
 #include "kit/clients/PushClient.h"
+#include "kit/foundation/BoundedJson.h"
+#include "kit/foundation/Limits.h"
+#include "kit/foundation/LocalFiles.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
@@ -40,7 +45,8 @@ int usage(const std::string& problem) {
                  "  --outside FILE   what the outside clients deliver (the sandbox data file's \"outside\");\n"
                  "                   the companion payment app is then installed and pays, unless its\n"
                  "                   \"companion_app\" says {\"installed\": false} or another \"status\"\n"
-                 "  --shot FILE.png  draw the screen after start-up to FILE.png instead of opening a window\n";
+                 "  --shot FILE.png  draw the screen after start-up to FILE.png instead of opening a window\n"
+                 "  --verbose        the app's log on the terminal too (it is always in <home>/Logs/vexo.log)\n";
     return 2;
 }
 
@@ -95,12 +101,13 @@ bool startupBusy() {
 
 int main(int argc, char** argv) {
     std::string home, service, shot, outsidePath;
-    bool small = false;
+    bool small = false, verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h") return usage(""), 0;
         else if (arg == "--small") small = true;
+        else if (arg == "--verbose") verbose = true;
         else if (arg == "--home" && hasValue) home = argv[++i];
         else if (arg == "--service" && hasValue) service = argv[++i];
         else if (arg == "--shot" && hasValue) shot = argv[++i];
@@ -108,15 +115,25 @@ int main(int argc, char** argv) {
         else return usage("unknown or incomplete argument: " + arg);
     }
 
+    // The terminal shows what a person needs (shares, other apps opened);
+    // the log goes to its file, and here too with --verbose.
+    kit::Log::setEcho(verbose, true);
+
     nlohmann::json outside;
     if (!outsidePath.empty()) {
-        std::ifstream in(outsidePath);
-        nlohmann::json data = nlohmann::json::parse(in, nullptr, false);
-        if (!in || data.is_discarded() || !data.is_object()) return usage("cannot read " + outsidePath);
-        outside = data.contains("outside") ? data["outside"] : data;
+        const auto file = kit::LocalFiles::readFile(outsidePath, kit::Limits::maxAnswerBytes());
+        std::string why = file.outcome == kit::LocalFiles::Outcome::Missing ? "no such file" : file.why;
+        std::optional<nlohmann::json> data;
+        if (file.outcome == kit::LocalFiles::Outcome::Read) data = kit::BoundedJson::parse(file.bytes, &why);
+        if (!data || !data->is_object()) return usage("cannot read " + outsidePath + " (" + (data ? "not an object" : why) + ")");
+        outside = data->contains("outside") ? (*data)["outside"] : *data;
     }
 
     if (!home.empty()) kit::Paths::setHome(home);
+    if (!std::filesystem::is_directory(kit::Paths::home()))
+        return usage("cannot use " + kit::Paths::home() + " as the home folder: it is not a folder");
+    if (kit::Log::toFile(kit::Paths::logs() + "/vexo.log"))
+        kit::Log::tell("vexo: the log is " + kit::Log::filePath() + (verbose ? "" : " (--verbose shows it here too)"));
     if (!service.empty()) kit::Settings::set("service_url", service);
     if (small) kit::Screen::main().setMode(kit::Size{640, 960});
     kit::Renderer::install();

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <map>
 
 #include <sqlite3.h>
 
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
@@ -53,30 +57,225 @@ std::string DBHelper::databasePath()
     return (std::filesystem::path(kit::Paths::documents()) / "ozq.db").string();
 }
 
-DBHelper::DBHelper()
+namespace {
+
+const char* const kUserTable =
+    "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
+    "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer)";
+const char* const kMsgTable =
+    "create table msg(mid integer primary key autoincrement,title varchar(50),content text,"
+    "date integer,read integer,isDelete integer,isExtend integer,page_type integer)";
+
+// A create statement as SQLite keeps it in the schema: its first two words
+// in capitals.
+std::string schemaText(const char* create)
 {
-    const std::string path = databasePath();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    // Create the file ourselves so that it is readable by its owner only,
-    // and close up one that an older version left wider open; SQLite gives
-    // a new journal the database's permissions. The file holds the user's
-    // credentials.
-    int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    const std::string text = create;
+    return "CREATE TABLE" + text.substr(std::strlen("create table"));
+}
+
+// Files that belong to the database and go wherever it goes.
+const std::vector<std::string> kCompanions = {"-journal", "-wal", "-shm"};
+
+// Database files found sound in this run, by path and file identity: each
+// is checked once, at its first opening.
+struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const Identity&) const = default;
+};
+std::map<std::string, Identity>& soundFiles()
+{
+    static std::map<std::string, Identity> files;
+    return files;
+}
+
+std::optional<Identity> identityOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+// What a statement's result code says of the file itself.
+bool damaged(int rc)
+{
+    rc &= 0xff;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+// A result code that says nothing of the file: it may be read another time
+// (locked, busy, out of memory, a disk error, a folder not writable).
+bool passing(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string kindOf(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a pipe";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "a device";
+}
+
+// Makes `path` a regular file readable by its owner only, creating it when
+// missing; something else in its place is set aside (then true is
+// returned). SQLite gives a new journal the database's permissions.
+bool prepareFile(const std::string& path)
+{
+    bool replaced = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            replaced = !kit::LocalFiles::setAside(path, "is " + kindOf(st) + ", not a database", kCompanions).empty();
+    } else if (const int err = errno; ::lstat(path.c_str(), &st) == 0) {
+        // A link that loops or leads nowhere.
+        replaced = !kit::LocalFiles::setAside(path, std::string("cannot be opened (") + std::strerror(err) + ")",
+                                              kCompanions)
+                        .empty();
+    }
+    // Also closes up a file that an older version left open to others (or
+    // to nobody).
+    ::chmod(path.c_str(), 0600);
+    int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0 && errno != ENOENT &&
+        !kit::LocalFiles::setAside(path, std::string("cannot be opened (") + std::strerror(errno) + ")", kCompanions)
+             .empty()) {
+        replaced = true;
+        fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    }
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);
     }
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const std::string& suffix : kCompanions)
         ::chmod((path + suffix).c_str(), 0600);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    return replaced;
+}
+
+}  // namespace
+
+DBHelper::DBHelper() : path_(databasePath())
+{
+    const bool replaced = prepareFile(path_);
+    if (!openConnection())
+        return;
+    // A fresh file in the place of a broken one has its tables at once, so
+    // that whatever opened it works.
+    if (replaced)
+        inittables();
+    const auto identity = identityOf(path_);
+    auto known = soundFiles().find(path_);
+    if (identity && known != soundFiles().end() && known->second == *identity)
+        return;
+    std::string why;
+    switch (checkFile(why)) {
+    case Health::Sound:
+        if (identity)
+            soundFiles()[path_] = *identity;
+        break;
+    case Health::Damaged:
+        // Kept for whoever wants to look at it; the app goes on with an
+        // empty database in its place, so that sign-in and messages work in
+        // this very run.
+        close();
+        if (kit::LocalFiles::setAside(path_, "is not a sound database (" + why + ")", kCompanions).empty())
+            break;
+        prepareFile(path_);
+        if (openConnection()) {
+            inittables();
+            if (auto fresh = identityOf(path_))
+                soundFiles()[path_] = *fresh;
+        }
+        break;
+    case Health::Unknown:
+        break;  // busy or out of reach now: checked again at the next opening
+    }
+}
+
+bool DBHelper::openConnection()
+{
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         kit::Log::line(std::string("db open failed: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
         sqlite3_close(db_);
         db_ = nullptr;
-        return;
+        return false;
     }
     sqlite3_busy_timeout(db_, 2000);
+    // The file may have been made by anyone: its schema runs nothing of
+    // consequence and cannot be written through statements.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    return true;
+}
+
+DBHelper::Health DBHelper::checkFile(std::string& why)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "pragma quick_check", -1, &stmt, nullptr);
+    Health health = Health::Unknown;
+    if (rc == SQLITE_OK && stmt) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(stmt, 0);
+            const std::string first = text ? reinterpret_cast<const char*>(text) : "";
+            health = first == "ok" ? Health::Sound : Health::Damaged;
+            why = first;
+        }
+    }
+    if (health == Health::Unknown && !passing(rc)) {
+        // A file SQLite cannot read ("file is not a database", "database
+        // disk image is malformed", "unsupported file format"...).
+        health = Health::Damaged;
+        why = sqlite3_errmsg(db_);
+    }
+    sqlite3_finalize(stmt);
+    if (health != Health::Sound)
+        return health;
+
+    // A sound file that the app did not make as it is: the app's tables of
+    // another shape, or anything the app never makes (an index would refuse
+    // rows, a trigger would run with its statements).
+    auto objects = query("select type,name,sql from sqlite_master");
+    if (!objects)
+        return Health::Unknown;
+    for (const Row& object : *objects) {
+        const std::string type = object.stringForColumn("type").value_or("");
+        const std::string name = object.stringForColumn("name").value_or("");
+        const std::string sql = object.stringForColumn("sql").value_or("");
+        const bool ours = (type == "table" && name == "user" && sql == schemaText(kUserTable)) ||
+                          (type == "table" && name == "msg" && sql == schemaText(kMsgTable)) ||
+                          (type == "table" && name == "sqlite_sequence" && sql == "CREATE TABLE sqlite_sequence(name,seq)") ||
+                          (type == "index" && name == "sqlite_autoindex_user_1" && sql.empty());
+        if (!ours) {
+            why = "it holds " + type + " " + name + ", not made by this app";
+            return Health::Damaged;
+        }
+    }
+    return Health::Sound;
 }
 
 DBHelper::~DBHelper() { close(); }
@@ -94,8 +293,8 @@ std::optional<DBHelper::Rows> DBHelper::query(const std::string& sql, const std:
     if (!db_)
         return std::nullopt;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
-        kit::Log::line(std::string("db error: ") + sqlite3_errmsg(db_));
+    if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr); rc != SQLITE_OK || !stmt) {
+        noteError(rc);
         sqlite3_finalize(stmt);
         return std::nullopt;
     }
@@ -131,10 +330,19 @@ std::optional<DBHelper::Rows> DBHelper::query(const std::string& sql, const std:
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        kit::Log::line(std::string("db error: ") + sqlite3_errmsg(db_));
+        noteError(rc);
         return std::nullopt;
     }
     return rows;
+}
+
+void DBHelper::noteError(int rc)
+{
+    kit::Log::line(std::string("db error: ") + sqlite3_errmsg(db_));
+    // Damaged since it was checked: the next opening checks it again and
+    // sets it aside.
+    if (damaged(rc))
+        soundFiles().erase(path_);
 }
 
 bool DBHelper::exec(const std::string& sql, const std::vector<Value>& values)
@@ -152,11 +360,9 @@ bool DBHelper::istableexits(const std::string& table)
 void DBHelper::inittables()
 {
     if (!istableexits("user"))
-        exec("create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
-             "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer)");
+        exec(kUserTable);
     if (!istableexits("msg"))
-        exec("create table msg(mid integer primary key autoincrement,title varchar(50),content text,"
-             "date integer,read integer,isDelete integer,isExtend integer,page_type integer)");
+        exec(kMsgTable);
 }
 
 bool DBHelper::upsertUser(const std::optional<std::string>& username, const UserModel& u)

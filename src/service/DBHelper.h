@@ -16,6 +16,13 @@ struct sqlite3;
 // in its constructor and closes it in close() or its destructor. Values are
 // always bound as statement parameters. A failing statement changes nothing
 // and yields no rows. Main thread only.
+//
+// The file is the app's own but may still be broken: the first opening in a
+// run checks it (and any opening after a statement found it damaged). Something
+// that is not a database file (a folder, garbage, a truncated file, a link
+// that leads nowhere) is set aside under a name with the time, kept, and an
+// empty database with both tables takes its place, so that the user can
+// sign in and keep messages in that same run.
 class DBHelper {
 public:
     // One result row, read by column name.
@@ -40,7 +47,8 @@ public:
     };
     using Rows = std::vector<Row>;
 
-    // Opens (and creates, readable by its owner only) the database file.
+    // Opens (and creates, readable by its owner only) the database file;
+    // sets a broken one aside (see above).
     DBHelper();
     ~DBHelper();
     DBHelper(const DBHelper&) = delete;
@@ -83,9 +91,14 @@ public:
 
 private:
     using Value = std::variant<std::monostate, long long, std::string>;
+    enum class Health { Sound, Damaged, Unknown };
+    bool openConnection();
+    Health checkFile(std::string& why);
+    void noteError(int rc);
     bool exec(const std::string& sql, const std::vector<Value>& values = {});
     std::optional<Rows> query(const std::string& sql, const std::vector<Value>& values = {});
     bool upsertUser(const std::optional<std::string>& username, const UserModel& user);
 
+    std::string path_;
     sqlite3* db_ = nullptr;
 };

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "kit/foundation/Limits.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
@@ -61,27 +62,6 @@ void makeRound(kit::View& view)
 double figureWidth(const std::string& text)
 {
     return ToolClass::getSpaceLabelHeight(text, kit::Font::system(20), kit::Screen::main().bounds().width(), 0).width;
-}
-
-// Writes `bytes` to `path` through a temporary file, so that a reader never
-// finds half a file.
-bool writeAtomically(const std::string& path, const std::string& bytes)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush())
-            return false;
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
 }
 
 const char* const kGoldText = "金币：代金券充值失败后退回为金币，或者邀请好友获得，可用于再次充值；";
@@ -261,10 +241,21 @@ std::shared_ptr<kit::Button> MineVC::balanceLine(double y, const std::string& ca
 
 void MineVC::setAvatar()
 {
-    if (auto avatar = kit::Image::fromFile(avatarPath(), 1))
+    // The stored picture is read like one from outside: a file of bounded
+    // size that must decode; anything else is set aside.
+    const std::string path = avatarPath();
+    const auto file = kit::LocalFiles::readFile(path, kit::Limits::maxAnswerBytes());
+    std::shared_ptr<const kit::Image> avatar;
+    if (file.outcome == kit::LocalFiles::Outcome::Read)
+        avatar = kit::Image::fromFile(path, 1);
+    if (avatar)
         headImg->setImage(avatar);
     else
         headImg->setImageNamed("qv_head_color");
+    if (file.outcome == kit::LocalFiles::Outcome::Broken)
+        kit::LocalFiles::setAside(path, file.why);
+    else if (file.outcome == kit::LocalFiles::Outcome::Read && !avatar)
+        kit::LocalFiles::setAside(path, "is not a picture that can be shown");
 }
 
 void MineVC::addLoginView()
@@ -504,7 +495,7 @@ void MineVC::imagePickerController(kit::ImagePickerController& picker, const kit
         auto bytes = kit::ImageRepresentation::png(*image);
         if (!bytes)
             bytes = kit::ImageRepresentation::jpeg(*image);
-        if (!bytes || !writeAtomically(avatarPath(), *bytes))
+        if (!bytes || !kit::LocalFiles::writeFile(avatarPath(), *bytes))
             kit::Log::line("avatar: could not be stored");
     }
     picker.dismiss(true);

@@ -2,11 +2,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "ServiceTestsCommon.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
 #include "service/DBHelper.h"
 
 using servicetests::FreshHome;
@@ -272,16 +276,105 @@ TEST_F(Database, SeveralConnectionsAtOnceAndUseAfterClose)
     EXPECT_TRUE(reader.getallmsg().empty());
 }
 
-TEST_F(Database, UnreadableFileYieldsNoRowsAndNoCrash)
+// The database file broken in each way it can be: the first opening sets
+// it aside (kept, with its journal), says so in one log line, and works on
+// an empty database with both tables.
+TEST_F(Database, ABrokenFileIsSetAsideAndAFreshOneWorksAtOnce)
 {
-    std::filesystem::remove(DBHelper::databasePath());
-    std::filesystem::create_directories(DBHelper::databasePath());  // a folder where the file should be
+    namespace fs = std::filesystem;
+    std::string path;
+    // A database with a user and enough messages to span several pages, as
+    // an earlier run left it (not opened in this one).
+    auto filled = [&] {
+        fs::remove(path);
+        raw("create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
+            "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
+            "create table msg(mid integer primary key autoincrement,title varchar(50),content text,"
+            "date integer,read integer,isDelete integer,isExtend integer,page_type integer);"
+            "insert into user values('138','a','1','2',0,'t',1,1)");
+        for (int i = 0; i < 40; ++i)
+            raw("insert into msg(title,content,date,read,isDelete,isExtend,page_type) "
+                "values('t','" + std::string(300, 'x') + "'," + std::to_string(i) + ",0,0,0,0)");
+    };
+    // `kind`: not a file at all, set aside before SQLite opens it, with its
+    // journal. (A journal beside a file SQLite could open is SQLite's: it
+    // may roll it back or drop it.)
+    struct Case {
+        const char* what;
+        bool kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"a folder", true, [&] { fs::remove(path); fs::create_directories(path + "/inside"); }},
+        {"a link that loops", true, [&] { fs::remove(path); fs::create_symlink("ozq.db", path); }},
+        {"a pipe", true, [&] { fs::remove(path); ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"garbage", false, [&] { fs::remove(path); std::ofstream(path) << std::string(5000, '\x5a'); }},
+        {"truncated to half", false, [&] { filled(); fs::resize_file(path, fs::file_size(path) / 2); }},
+        {"truncated within its header", false, [&] { filled(); fs::resize_file(path, 60); }},
+        {"a damaged page", false, [&] {
+             filled();
+             std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096);  // the second page: the user table's header
+             f << std::string(100, '\xff');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each in a home of its own: a database is checked at its first
+        // opening in a run.
+        const std::string home = kit::Paths::makeTempHome("vexo-broken-db");
+        path = DBHelper::databasePath();
+        c.make();
+        std::ofstream(path + "-journal") << "a journal that belongs to it";
+        kit::Log::clearRecent();
+
+        DBHelper db;
+        ASSERT_TRUE(db.isOpen());
+        EXPECT_TRUE(db.istableexits("user"));
+        EXPECT_TRUE(db.istableexits("msg"));
+        EXPECT_TRUE(db.getUser().empty());
+        EXPECT_TRUE(db.loginWithUsername("139", user("b")));
+        db.addmsgWithMid("new", "message", 1, 0);
+        EXPECT_EQ(db.getallmsg().size(), 1u);
+        db.close();
+        EXPECT_EQ(users().size(), 1u);
+
+        int aside = 0, journals = 0;
+        for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("ozq.db.broken-", 0) == 0)
+                name.find("-journal") == std::string::npos ? ++aside : ++journals;
+        }
+        EXPECT_EQ(aside, 1);
+        if (c.kind) {
+            EXPECT_EQ(journals, 1);
+        }
+        int lines = 0;
+        for (const std::string& l : kit::Log::recent())
+            lines += l.find("kept as") != std::string::npos;
+        EXPECT_EQ(lines, 1) << ::testing::PrintToString(kit::Log::recent());
+        fs::remove_all(home);
+    }
+}
+
+TEST_F(Database, AFileDamagedWhileInUseIsSetAsideAtTheNextOpening)
+{
+    {
+        DBHelper db;
+        db.loginWithUsername("138", user("a"));
+    }
+    {
+        // Checked already in this run; now damaged behind its back.
+        std::ofstream f(DBHelper::databasePath(), std::ios::in | std::ios::out | std::ios::binary);
+        f << std::string(100, 'Z');
+    }
+    {
+        DBHelper db;
+        EXPECT_TRUE(db.getUser().empty());  // the statement finds it damaged
+    }
     DBHelper db;
-    db.inittables();
-    EXPECT_TRUE(db.getUser().empty());
-    EXPECT_FALSE(db.loginWithUsername("138", user("a")));
-    EXPECT_TRUE(db.getallmsg().empty());
-    EXPECT_EQ(db.getmsgmaxid(), 0);
+    EXPECT_TRUE(db.istableexits("user"));
+    EXPECT_TRUE(db.loginWithUsername("139", user("b")));
+    EXPECT_EQ(db.getUser().size(), 1u);
 }
 
 }  // namespace

@@ -46,6 +46,16 @@ struct Detail {
 
 class HostileAnswers : public WithService {
 protected:
+    // The failure road: nothing built, the failure callback told `why`, the
+    // network toast shown.
+    void expectRefused(const Detail& d, const std::string& why)
+    {
+        EXPECT_EQ(d.successes, 0);
+        EXPECT_EQ(d.failures, 1);
+        EXPECT_NE(d.error.find(why), std::string::npos) << d.error;
+        EXPECT_EQ(lastToast(), kToast);
+    }
+
     void request(Detail& d)
     {
         SC::getGameDetail(
@@ -92,10 +102,7 @@ TEST_F(HostileAnswers, AnswersNestedBeyondTheCapTakeTheFailureRoadWithItsToast)
             EXPECT_EQ(kit::BoundedJson::depth(*d.game->cardlist), static_cast<int>(c.depth));
             EXPECT_EQ(toastCount(), 0u);
         } else {
-            EXPECT_EQ(d.successes, 0);  // nothing built
-            EXPECT_EQ(d.failures, 1);
-            EXPECT_NE(d.error.find("deeper than"), std::string::npos) << d.error;
-            EXPECT_EQ(lastToast(), kToast);
+            expectRefused(d, "deeper than");
         }
     }
 }
@@ -124,6 +131,58 @@ TEST_F(HostileAnswers, ABodyOverTheCapTakesTheFailureRoadAndIsNotKept)
     EXPECT_EQ(alertCount(), 0u);
     service().on("login_by_auth", Reply::ok("{\"token\":\"t\"}"));
     EXPECT_TRUE(SC::synchronousLogin("13800000000", "A", "d", "c"));
+}
+
+// Answers within the body cap that would grow far beyond their bytes once
+// built: refused by their count of values, on the depth cap's road.
+TEST_F(HostileAnswers, AnswersOverTheValueBudgetTakeTheFailureRoadWithItsToast)
+{
+    auto emptyObjects = [](std::size_t bytes) {
+        std::string body = "[";
+        while (body.size() < bytes)
+            body += "{},";
+        return body + "{}]";
+    };
+    // A game whose cardlist holds `n` entries: n + 7 values (the answer, its
+    // state and msg, data, its cid and gamename, the cardlist, each entry).
+    auto gifts = [](std::size_t n) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < n; ++i)
+            list += i ? ",0" : "0";
+        return R"({"state":"ok","msg":"","data":{"cid":"9","gamename":"G","cardlist":)" + list + "]}}";
+    };
+    kit::Settings::set("max_json_values", "1000");
+    struct Case {
+        const char* what;
+        std::string body;
+        bool read;
+    } cases[] = {
+        {"at the budget", gifts(1000 - 7), true},
+        {"one value over", gifts(1000 - 6), false},
+        {"four megabytes of empty objects", emptyObjects((4u << 20) - 16), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearScreen();
+        service().on("get_clients_info", Reply::json(c.body));
+        Detail d;
+        request(d);
+        ASSERT_TRUE(pumpUntil([&] { return d.done(); }, 30));
+        EXPECT_FALSE(indicatorVisible());
+        if (c.read) {
+            EXPECT_EQ(d.successes, 1);
+            ASSERT_TRUE(d.game && d.game->cardlist);
+            EXPECT_EQ(d.game->cardlist->size(), 1000u - 7);
+            EXPECT_EQ(toastCount(), 0u);
+        } else {
+            expectRefused(d, "holds more than 1000 values");
+        }
+    }
+    // The synchronous transport's parse gives no answer object, and no alert.
+    service().on("login_by_auth", Reply::json(emptyObjects(100000)));
+    EXPECT_FALSE(SC::synchronousLogin("13800000000", "A", "d", "c"));
+    EXPECT_EQ(alertCount(), 0u);
+    kit::Settings::reload();
 }
 
 TEST_F(HostileAnswers, AThrowingHandlerEndsAtTheTransport)

@@ -3,6 +3,7 @@
 // saving the card to the photo album.
 #include <zbar.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -409,7 +410,8 @@ TEST_F(InviteTest, ALongPressOffersToSaveTheCardToThePhotoAlbum)
     EXPECT_EQ(scan(file), std::vector<std::string>{kLink}) << "the saved card scans as the link";
 
     // An album that cannot be written: its error, and the sheet closes anyway.
-    const std::string blocker = ui.home() + "/blocker";
+    // (Outside the home folder, where nothing in the way is moved aside.)
+    const std::string blocker = ui.home() + "-blocker";
     std::ofstream(blocker) << "a file where the folder should be";
     kit::PhotoAlbum::setFolder(blocker + "/album");
     ui.advance(3);  // the last toast has gone
@@ -421,6 +423,7 @@ TEST_F(InviteTest, ALongPressOffersToSaveTheCardToThePhotoAlbum)
     EXPECT_NE(ui.lastToast().find("cannot be written"), std::string::npos) << ui.lastToast();
     EXPECT_EQ(page->chooseView, nullptr);
     kit::PhotoAlbum::setFolder(kit::Paths::home() + "/PhotoAlbum");
+    std::remove(blocker.c_str());
 }
 
 TEST_F(InviteTest, OnTheSmallestDisplayTheRewardsButtonSitsLowerInTheScrollView)

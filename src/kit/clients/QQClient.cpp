@@ -22,7 +22,7 @@ int QQClient::sendNews(const QQNewsMessage& message, QQScene scene) {
     else if (!installed_)
         result = kNotInstalled;
     sent_.push_back({message, scene, result});
-    Log::line(std::string("QQ: ") + (scene == QQScene::QZone ? "QZone" : "contact") + " news \"" + message.title +
+    Log::tell(std::string("QQ: ") + (scene == QQScene::QZone ? "QZone" : "contact") + " news \"" + message.title +
               "\" " + message.url + " -> " + std::to_string(result));
     return result;
 }

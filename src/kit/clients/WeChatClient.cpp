@@ -20,7 +20,7 @@ bool WeChatClient::registerApp(const std::string& appId) {
 bool WeChatClient::sendReq(const WeChatWebPageMessage& message, WeChatScene scene) {
     if (appId_.empty() || !installed_ || !apiSupported_) return false;
     sent_.push_back({message, scene});
-    Log::line(std::string("WeChat: ") + (scene == WeChatScene::Timeline ? "moments" : "chat") + " web page \"" +
+    Log::tell(std::string("WeChat: ") + (scene == WeChatScene::Timeline ? "moments" : "chat") + " web page \"" +
               message.title + "\" " + message.webpageUrl +
               (message.thumbData.empty() ? "" : " with a thumbnail of " + std::to_string(message.thumbData.size()) + " bytes"));
     return true;

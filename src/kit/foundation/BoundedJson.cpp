@@ -10,6 +10,66 @@
 
 namespace kit {
 
+namespace {
+
+using nlohmann::json;
+
+// A first reading of the text that builds nothing: it counts the values and
+// the nesting as the parser meets them and stops at the first one past a
+// cap, so that only a text within both is ever built into a value. Its cost
+// is one pass over the bytes read; its memory one token.
+class Gauge {
+public:
+    enum class Stop { None, NotJson, TooDeep, TooMany };
+
+    Gauge(int maxDepth, std::size_t maxValues) : maxDepth_(maxDepth), maxValues_(maxValues) {}
+
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(json::number_integer_t) { return value(); }
+    bool number_unsigned(json::number_unsigned_t) { return value(); }
+    bool number_float(json::number_float_t, const json::string_t&) { return value(); }
+    bool string(json::string_t&) { return value(); }
+    bool binary(json::binary_t&) { return value(); }
+    bool start_object(std::size_t) { return open(); }
+    bool key(json::string_t&) { return true; }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const json::exception&) {
+        if (stop_ == Stop::None) stop_ = Stop::NotJson;
+        return false;
+    }
+
+    Stop stop() const { return stop_; }
+
+private:
+    bool value() {
+        if (++values_ <= maxValues_) return true;
+        stop_ = Stop::TooMany;
+        return false;
+    }
+    bool open() {
+        if (++depth_ > maxDepth_) {
+            stop_ = Stop::TooDeep;
+            return false;
+        }
+        return value();
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    int maxDepth_;
+    std::size_t maxValues_;
+    int depth_ = 0;
+    std::size_t values_ = 0;
+    Stop stop_ = Stop::None;
+};
+
+}  // namespace
+
 bool BoundedJson::nestsDeeperThan(std::string_view text, int limit) {
     int level = 0;
     bool inString = false;
@@ -38,18 +98,24 @@ bool BoundedJson::nestsDeeperThan(std::string_view text, int limit) {
     return false;
 }
 
-std::optional<nlohmann::json> BoundedJson::parse(std::string_view text, std::string* error, int maxDepth) {
+std::optional<nlohmann::json> BoundedJson::parse(std::string_view text, std::string* error, int maxDepth,
+                                                 std::size_t maxValues) {
     auto fail = [&](std::string why) -> std::optional<nlohmann::json> {
         if (error) *error = std::move(why);
         return std::nullopt;
     };
     if (maxDepth < 0) maxDepth = Limits::maxJsonDepth();
-    // The lexer and this scan agree on where strings start and end, so for
-    // every prefix that parses, the scan sees the same nesting as the parser.
-    if (nestsDeeperThan(text, maxDepth))
-        return fail("nested deeper than " + std::to_string(maxDepth) + " levels");
+    if (maxValues == 0) maxValues = Limits::maxJsonValues();
     try {
-        nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+        Gauge gauge(maxDepth, maxValues);
+        if (!json::sax_parse(text.begin(), text.end(), &gauge)) {
+            switch (gauge.stop()) {
+            case Gauge::Stop::TooDeep: return fail("nested deeper than " + std::to_string(maxDepth) + " levels");
+            case Gauge::Stop::TooMany: return fail("holds more than " + std::to_string(maxValues) + " values");
+            default: return fail("not JSON");
+            }
+        }
+        nlohmann::json value = json::parse(text.begin(), text.end(), nullptr, false);
         if (value.is_discarded()) return fail("not JSON");
         return value;
     } catch (const std::bad_alloc&) {
@@ -71,6 +137,19 @@ int BoundedJson::depth(const nlohmann::json& value) {
         for (const auto& child : *v) todo.emplace_back(&child, level);
     }
     return deepest;
+}
+
+std::size_t BoundedJson::count(const nlohmann::json& value) {
+    std::size_t n = 0;
+    std::vector<const nlohmann::json*> todo{&value};
+    while (!todo.empty()) {
+        const nlohmann::json* v = todo.back();
+        todo.pop_back();
+        ++n;
+        if (v->is_structured())
+            for (const auto& child : *v) todo.push_back(&child);
+    }
+    return n;
 }
 
 }  // namespace kit

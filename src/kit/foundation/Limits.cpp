@@ -30,6 +30,11 @@ int Limits::maxJsonDepth() {
     return v > 10000 ? 10000 : static_cast<int>(v);
 }
 
+std::size_t Limits::maxJsonValues() {
+    const std::uint64_t v = positiveSetting("max_json_values", kDefaultJsonValues);
+    return v > (std::uint64_t{1} << 40) ? std::size_t{1} << 40 : static_cast<std::size_t>(v);
+}
+
 std::uint64_t Limits::maxPicturePixels() {
     return positiveSetting("max_picture_pixels", kDefaultPicturePixels);
 }

@@ -17,6 +17,10 @@ public:
     // Deepest nesting of arrays and objects in JSON from outside:
     // "max_json_depth", 64 ([] is 1 deep, [[]] 2).
     static int maxJsonDepth();
+    // Most values (scalars, arrays and objects) in one JSON text from
+    // outside: "max_json_values", 200 000. A real answer holds a few
+    // hundred; built, each costs tens of bytes.
+    static std::size_t maxJsonValues();
     // Largest picture decoded, as width × height in pixels:
     // "max_picture_pixels", 4096 × 4096 (64 MiB of ARGB32).
     static std::uint64_t maxPicturePixels();
@@ -27,6 +31,7 @@ public:
 
     static constexpr std::size_t kDefaultAnswerBytes = 4u << 20;
     static constexpr int kDefaultJsonDepth = 64;
+    static constexpr std::size_t kDefaultJsonValues = 200000;
     static constexpr std::uint64_t kDefaultPicturePixels = 4096ull * 4096ull;
 };
 

@@ -1,11 +1,12 @@
 #include "kit/foundation/Paths.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <vector>
-#include <cstdlib>
-#include <unistd.h>
+
+#include "kit/foundation/LocalFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -21,10 +22,16 @@ std::string& bundleRef() {
     return b;
 }
 
+// A folder of the app inside its home: made (or closed up) readable by its
+// owner only; something else in its place is set aside.
 std::string ensure(const std::string& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    LocalFiles::makeFolder(dir);
     return dir;
+}
+
+std::string defaultHome() {
+    const char* h = std::getenv("HOME");
+    return std::string(h && *h ? h : "/tmp") + "/.vexo";
 }
 
 std::string defaultAssets() {
@@ -39,7 +46,9 @@ std::string defaultAssets() {
 
 void Paths::setHome(const std::string& home) {
     homeRef() = home;
-    ensure(home);
+    // A home folder someone named is made when missing but otherwise left
+    // as it is; the default one is the app's own.
+    LocalFiles::makeFolder(home, home == defaultHome());
 }
 
 void Paths::setBundle(const std::string& bundle) { bundleRef() = bundle; }
@@ -50,8 +59,7 @@ const std::string& Paths::home() {
         if (env && *env) {
             setHome(env);
         } else {
-            const char* h = std::getenv("HOME");
-            setHome(std::string(h && *h ? h : "/tmp") + "/.vexo");
+            setHome(defaultHome());
         }
     }
     return homeRef();
@@ -65,6 +73,7 @@ std::string Paths::bundle() {
 std::string Paths::documents() { return ensure(home() + "/Documents"); }
 std::string Paths::caches() { return ensure(home() + "/Caches"); }
 std::string Paths::preferences() { return ensure(home() + "/Preferences"); }
+std::string Paths::logs() { return ensure(home() + "/Logs"); }
 
 std::string Paths::imagePath(const std::string& name) {
     if (name.empty()) return "";

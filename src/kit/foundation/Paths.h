@@ -8,7 +8,10 @@ namespace kit {
 //   <home>/Documents   the database
 //   <home>/Caches      image cache
 //   <home>/Preferences user defaults
-// The bundle may instead point at the source assets folder.
+//   <home>/Logs        the app's log (vexo.log, and vexo.log.1 before it)
+// The bundle may instead point at the source assets folder. The folders are
+// made readable by their owner only (0700); something else in the place of
+// one is set aside (LocalFiles).
 class Paths {
 public:
     static void setHome(const std::string& home);
@@ -18,6 +21,7 @@ public:
     static std::string documents();
     static std::string caches();
     static std::string preferences();
+    static std::string logs();
     // <bundle>/images/<name>.png resolved for an image name, "" if missing.
     static std::string imagePath(const std::string& name);
     // Make a fresh temporary home (tests).

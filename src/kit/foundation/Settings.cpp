@@ -2,17 +2,24 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "kit/foundation/BoundedJson.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
 namespace kit {
 
 namespace {
+// The settings are read before any cap is known: caps of their own.
+constexpr std::size_t kMaxFileBytes = 1u << 20;
+constexpr int kMaxFileDepth = 16;
+constexpr std::size_t kMaxFileValues = 10000;
+
 struct Store {
     bool loaded = false;
     std::map<std::string, std::string> file;
@@ -27,13 +34,19 @@ void load() {
     Store& s = store();
     s.loaded = true;
     s.file.clear();
-    std::ifstream in(Paths::bundle() + "/settings.json");
-    if (!in) return;
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (!j.is_object()) {
-        Log::line("settings.json is not a JSON object; using defaults");
+    // Part of the bundle, not of the home folder: a broken file is left
+    // where it is and the defaults hold.
+    const LocalFiles::Contents file = LocalFiles::readFile(Paths::bundle() + "/settings.json", kMaxFileBytes);
+    if (file.outcome == LocalFiles::Outcome::Missing) return;
+    std::optional<nlohmann::json> parsed;
+    if (file.outcome == LocalFiles::Outcome::Read)
+        parsed = BoundedJson::parse(file.bytes, nullptr, kMaxFileDepth, kMaxFileValues);
+    if (!parsed || !parsed->is_object()) {
+        Log::line("settings.json " + (file.why.empty() ? std::string("is not a JSON object") : file.why) +
+                  "; using defaults");
         return;
     }
+    const nlohmann::json& j = *parsed;
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.value().is_string())
             s.file[it.key()] = it.value().get<std::string>();

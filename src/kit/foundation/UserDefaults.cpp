@@ -1,18 +1,16 @@
 #include "kit/foundation/UserDefaults.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "kit/foundation/BoundedJson.h"
-
-#include "kit/foundation/Log.h"
+#include "kit/foundation/Limits.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Paths.h"
 
 namespace kit {
@@ -60,8 +58,18 @@ bool UserDefaults::boolForKey(const std::string& key) const {
 long long UserDefaults::integerForKey(const std::string& key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return 0;
-    if (it->is_number()) return it->get<long long>();
-    if (it->is_string()) return std::atoll(it->get<std::string>().c_str());
+    // The file is outside input: a number out of range is clamped, never
+    // converted blindly.
+    if (it->is_number_integer()) return it->get<long long>();
+    if (it->is_number_unsigned()) return static_cast<long long>(std::min<std::uint64_t>(it->get<std::uint64_t>(), LLONG_MAX));
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (!(d == d)) return 0;
+        if (d >= 9.2e18) return LLONG_MAX;
+        if (d <= -9.2e18) return LLONG_MIN;
+        return static_cast<long long>(d);
+    }
+    if (it->is_string()) return std::strtoll(it->get<std::string>().c_str(), nullptr, 10);
     if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
     return 0;
 }
@@ -76,47 +84,31 @@ void UserDefaults::setObject(const std::string& key, const nlohmann::json& value
 void UserDefaults::removeObjectForKey(const std::string& key) { values_.erase(key); }
 
 bool UserDefaults::synchronize() {
-    // Write to a temporary file and rename, so a crash never leaves half a
-    // file. The file holds the user's identifiers: readable by its owner only,
-    // also when an older version left it (or its temporary) wider open.
-    const std::string path = filePath();
-    const std::string tmp = path + ".tmp";
+    // The file holds the user's identifiers: readable by its owner only, and
+    // written whole or not at all.
     const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Log::line("user defaults: cannot write " + tmp);
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    std::error_code ec;
-    if (!ok) {
-        Log::line("user defaults: cannot write " + tmp);
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    std::filesystem::rename(tmp, path, ec);
-    return !ec;
+    return LocalFiles::writeFile(filePath(), text);
 }
 
 void UserDefaults::reload() {
     values_ = nlohmann::json::object();
-    // A file an older version left readable to others is closed up at once.
-    ::chmod(filePath().c_str(), 0600);
-    std::ifstream in(filePath(), std::ios::binary);
-    if (!in) return;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto j = BoundedJson::parse(text);
-    if (j && j->is_object())
-        values_ = std::move(*j);
-    else
-        Log::line("user defaults: unreadable file ignored");
+    const std::string path = filePath();
+    const LocalFiles::Contents file = LocalFiles::readFile(path, Limits::maxAnswerBytes());
+    if (file.outcome == LocalFiles::Outcome::Missing) return;
+    std::string why = file.why;
+    if (file.outcome == LocalFiles::Outcome::Read) {
+        // A file an older version left readable to others is closed up.
+        ::chmod(path.c_str(), 0600);
+        std::string error;
+        auto j = BoundedJson::parse(file.bytes, &error);
+        if (j && j->is_object()) {
+            values_ = std::move(*j);
+            return;
+        }
+        why = j ? "is not a JSON object" : "is not readable JSON (" + error + ")";
+    }
+    // Kept for whoever wants to look; the app starts with fresh defaults.
+    LocalFiles::setAside(path, why);
 }
 
 void UserDefaults::clear() {

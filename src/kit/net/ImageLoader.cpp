@@ -9,11 +9,11 @@
 #include <new>
 #include <thread>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 #include <unistd.h>
 
 #include "kit/foundation/Limits.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -307,15 +307,17 @@ ImageLoader::Bytes ImageLoader::readDisk(const std::string& url) const {
     const std::string folder = cacheFolder();
     if (folder.empty()) return nullptr;
     const fs::path file = fs::path(folder) / hashName(url);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    std::string magic(sizeof kMagic - 1, '\0');
-    std::string storedUrl;
-    if (!in.read(magic.data(), static_cast<std::streamsize>(magic.size())) || magic != kMagic ||
-        !std::getline(in, storedUrl) || storedUrl != url)
+    // Never more than a cache file can hold, never a wait on a pipe.
+    const std::uint64_t largest = diskLimit_ ? diskLimit_ : Limits::maxAnswerBytes() + 65536;
+    const LocalFiles::Contents stored = LocalFiles::readFile(file.string(), static_cast<std::size_t>(largest));
+    if (stored.outcome != LocalFiles::Outcome::Read) return nullptr;
+    const std::string_view text = stored.bytes;
+    const std::string_view magic(kMagic, sizeof kMagic - 1);
+    const std::size_t urlEnd = text.find('\n', magic.size());
+    if (text.substr(0, magic.size()) != magic || urlEnd == std::string_view::npos ||
+        text.substr(magic.size(), urlEnd - magic.size()) != url)
         return nullptr;  // another URL's file or a damaged one: a miss
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes(text.begin() + static_cast<std::ptrdiff_t>(urlEnd + 1), text.end());
     if (bytes.empty() || !looksLikeImage(bytes)) return nullptr;
     std::error_code ec;
     fs::last_write_time(file, fs::file_time_type::clock::now(), ec);  // recently used
@@ -329,29 +331,15 @@ void ImageLoader::writeDisk(const std::string& url, const std::vector<std::uint8
     if (url.find('\n') != std::string::npos) return;
     const std::uint64_t size = sizeof kMagic - 1 + url.size() + 1 + bytes.size();
     if (diskLimit_ && size > diskLimit_) return;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const fs::path file = fs::path(folder) / hashName(url);
-    const fs::path tmp = fs::path(folder) / (hashName(url) + ".tmp" + std::to_string(::getpid()));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(kMagic, sizeof kMagic - 1);
-        out << url << '\n';
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            out.close();
-            fs::remove(tmp, ec);
-            return;
-        }
-    }
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        Log::line("image cache: could not store a file: " + ec.message());
-        fs::remove(tmp, ec);
-        return;
-    }
+    if (!LocalFiles::makeFolder(folder)) return;
+    std::string contents;
+    contents.reserve(static_cast<std::size_t>(size));
+    contents.append(kMagic, sizeof kMagic - 1);
+    contents += url;
+    contents += '\n';
+    contents.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Readable by the owner only, whole or not at all.
+    if (!LocalFiles::writeFile((fs::path(folder) / hashName(url)).string(), contents)) return;
     trimDisk();
 }
 
@@ -404,7 +392,7 @@ void ImageLoader::clearDisk() {
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (ec) Log::line("image cache: could not clear: " + ec.message());
-    fs::create_directories(folder, ec);
+    LocalFiles::makeFolder(folder);
 }
 
 void ImageLoader::clear() {

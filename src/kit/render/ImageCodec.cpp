@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "kit/foundation/Limits.h"
+#include "kit/foundation/LocalFiles.h"
 
 namespace kit {
 namespace {
@@ -244,22 +245,8 @@ std::vector<std::uint8_t> ImageCodec::encodePNG(const Surface& surface) {
 bool ImageCodec::writePNG(const Surface& surface, const std::string& path) {
     std::vector<std::uint8_t> png = encodePNG(surface);
     if (png.empty() || path.empty()) return false;
-    const std::string tmp = path + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    // Whole or not at all, readable by the owner only.
+    return LocalFiles::writeFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace kit

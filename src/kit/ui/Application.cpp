@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "kit/foundation/Log.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -31,7 +32,11 @@ Application& Application::shared() {
 
 bool Application::openURL(const std::string& url) {
     opened_.push_back(url);
-    return canOpenURL(url);
+    const bool taken = canOpenURL(url);
+    // Nothing shows on this desktop when another app would open: the
+    // person running the app reads it on the terminal.
+    Log::tell(std::string(taken ? "another app opens " : "no app opens ") + url);
+    return taken;
 }
 
 bool Application::canOpenURL(const std::string& url) const {

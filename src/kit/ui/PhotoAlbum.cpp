@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 
@@ -70,10 +70,10 @@ void PhotoAlbum::saveImage(const ImagePtr& image, Completion completion) {
 
 void PhotoAlbum::save(const std::string& bytes, const std::string& extension, Completion completion) {
     const fs::path dir = folder();
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        report(std::move(completion), "The photo album cannot be written: " + ec.message());
+    // The album is the user's own: its folder and pictures are readable by
+    // the owner only.
+    if (!LocalFiles::makeFolder(dir.string())) {
+        report(std::move(completion), std::string("The photo album cannot be written."));
         return;
     }
     // The next free number after the highest one in use.
@@ -85,21 +85,8 @@ void PhotoAlbum::save(const std::string& bytes, const std::string& extension, Co
     char name[32];
     std::snprintf(name, sizeof name, "IMG_%04d", next);
     const fs::path target = dir / (std::string(name) + extension);
-    const fs::path temp = dir / (std::string(name) + extension + ".part");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            report(std::move(completion), std::string("The photo album cannot be written."));
-            return;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        report(std::move(completion), "The photo album cannot be written: " + ec.message());
+    if (!LocalFiles::writeFile(target.string(), bytes)) {
+        report(std::move(completion), std::string("The photo album cannot be written."));
         return;
     }
     report(std::move(completion), std::nullopt);

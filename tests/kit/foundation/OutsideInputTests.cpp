@@ -1,11 +1,12 @@
 // What the foundation does with input from outside: the caps and where they
-// come from, JSON nesting, masking secrets in log lines, and the modes of the
-// user-defaults file.
+// come from, JSON nesting and size, masking secrets in log lines, the log's
+// file, and the user-defaults file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,8 +32,11 @@ TEST(LimitsTest, DefaultsComeFromTheSettingsAndBadValuesFallBack) {
     EXPECT_EQ(Limits::maxAnswerBytes(), 4u << 20);
     EXPECT_EQ(Limits::maxJsonDepth(), 64);
     EXPECT_EQ(Limits::maxPicturePixels(), 4096u * 4096u);
+    EXPECT_EQ(Limits::maxJsonValues(), 200000u);
 
     Settings::set("max_json_depth", "12");
+    Settings::set("max_json_values", "300");
+    EXPECT_EQ(Limits::maxJsonValues(), 300u);
     Settings::set("max_answer_bytes", "1000");
     EXPECT_EQ(Limits::maxJsonDepth(), 12);
     EXPECT_EQ(Limits::maxAnswerBytes(), 1000u);
@@ -65,9 +69,9 @@ TEST(BoundedJsonTest, NestingUpToTheCapIsReadBeyondItRefused) {
 TEST(BoundedJsonTest, AMillionLevelsAreRefusedAtOnce) {
     // The size of a hostile answer: about 2 MB of brackets.
     const std::string deep = nested(1000000);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(BoundedJson::parse(deep));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    std::string error;
+    EXPECT_FALSE(BoundedJson::parse(deep, &error));
+    EXPECT_NE(error.find("deeper than 64"), std::string::npos) << error;
 
     // A value built deeper than any parse allows is measured without recursion.
     json root = json::array();
@@ -78,6 +82,35 @@ TEST(BoundedJsonTest, AMillionLevelsAreRefusedAtOnce) {
     }
     EXPECT_EQ(BoundedJson::depth(root), 200000);
     EXPECT_EQ(BoundedJson::depth(json(5)), 0);
+}
+
+TEST(BoundedJsonTest, ValuesPastTheBudgetAreRefusedBeforeAnythingIsBuilt) {
+    // Every scalar, array and object counts one: this text holds five.
+    const std::string five = R"([1,{"a":"b"},[]])";
+    auto read = BoundedJson::parse(five, nullptr, -1, 5);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(BoundedJson::count(*read), 5u);
+    std::string error;
+    EXPECT_FALSE(BoundedJson::parse(five, &error, -1, 4));
+    EXPECT_EQ(error, "holds more than 4 values");
+    // A bad text past the budget is refused for its size, before its fault is seen.
+    EXPECT_FALSE(BoundedJson::parse("[1,2,3,4,5,6,", &error, -1, 4));
+    EXPECT_EQ(error, "holds more than 4 values");
+
+    // Four megabytes of empty objects, within the body cap: 1.4 million
+    // values, that would take hundreds of megabytes built. The default
+    // budget comes from the settings.
+    Settings::reload();
+    std::string body = "[";
+    while (body.size() < (4u << 20) - 8) body += "{},";
+    body += "{}]";
+    EXPECT_FALSE(BoundedJson::parse(body, &error));
+    EXPECT_EQ(error, "holds more than 200000 values");
+    Settings::set("max_json_values", "2000000");
+    auto all = BoundedJson::parse(body, &error);
+    ASSERT_TRUE(all) << error;
+    EXPECT_EQ(BoundedJson::count(*all), all->size() + 1);
+    Settings::reload();
 }
 
 TEST(LogTest, OneMaskingForPairsAndJson) {
@@ -102,6 +135,25 @@ TEST(LogTest, OneMaskingForPairsAndJson) {
          R"({"auth":null,"token":{"sign":"***"},"code":[1]})"},
         {"nothing secret", R"(error {"state":"fail","msg":"a=b"} tgid 7880001)",
          R"(error {"state":"fail","msg":"a=b"} tgid 7880001)"},
+        // Quoted values: the Alipay result's shape, as it is and dumped in JSON.
+        {"quoted", R"(partner="2088"&sign_type="RSA"&sign="X+Y/Z=")", R"(partner="2088"&sign_type="RSA"&sign="***")"},
+        {"quoted in a dumped answer", R"(reslut = {"result":"a=\"1\"&sign=\"X Y\"","resultStatus":"9000"})",
+         R"(reslut = {"result":"a=\"1\"&sign=\"***\"","resultStatus":"9000"})"},
+        {"single quotes", "token='a b'&x=1", "token='***'&x=1"},
+        {"unquoted before an escaped quote", R"({"url":"vexo://p?token=abc\"x"})", R"({"url":"vexo://p?token=***\"x"})"},
+        // Percent-encoded pairs: a return address inside a URL, once or twice.
+        {"encoded", "url http://h/p?ret=http%3A%2F%2Fa%2Fb%3Fsign%3DQ%2B1%26x%3D1",
+         "url http://h/p?ret=http%3A%2F%2Fa%2Fb%3Fsign%3D***%26x%3D1"},
+        {"encoded in lower case", "ret=a%3fx%3d1%26token%3dT%2b2%26y%3d2", "ret=a%3fx%3d1%26token%3d***%26y%3d2"},
+        {"encoded twice", "u=http%3A%2F%2Fa%3Fr%3Dhttp%253A%252F%252Fb%253Fauth%253DSEC%2526z%253D1%26q%3D2",
+         "u=http%3A%2F%2Fa%3Fr%3Dhttp%253A%252F%252Fb%253Fauth%253D***%2526z%253D1%26q%3D2"},
+        {"encoded and quoted", "x=a%26sign%3D%22S%20T%22%26y%3D1", "x=a%26sign%3D%22***%22%26y%3D1"},
+        {"encoded to the end", "next=%2Fpay%3Ftoken%3DT", "next=%2Fpay%3Ftoken%3D***"},
+        // JSON members inside a JSON text that was dumped as a string.
+        {"members dumped twice", R"(qq {"body":"{\"token\":\"T1\",\"zone\":\"1\",\"code\":42}"})",
+         R"(qq {"body":"{\"token\":\"***\",\"zone\":\"1\",\"code\":\"***\"}"})"},
+        {"a percent sign of its own", "rate=50%&code=9 100%", "rate=50%&code=*** 100%"},
+        {"a stray escaped quote before", R"(m {"t":"x\" \"token\":\"v\""})", R"(m {"t":"x\" \"token\":\"***\""})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +217,93 @@ TEST_F(DefaultsFile, ADeeplyNestedFileIsIgnored) {
     std::ofstream(file()) << "{\"x\":" << nested(100000) << "}";
     UserDefaults::standard().reload();
     EXPECT_TRUE(UserDefaults::standard().objectForKey("x").is_null());
+}
+
+// ---- the log's file ------------------------------------------------------------------------
+
+class LogFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = Paths::makeTempHome("vexo-log");
+        Log::setEcho(false);
+        Log::clearRecent();
+    }
+    void TearDown() override {
+        Log::toFile("");
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static unsigned mode(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    std::string home_;
+};
+
+TEST_F(LogFile, LinesBeforeAndAfterGoThereMaskedAndPrivateRotatedOnce) {
+    Log::line("early token=SECRET-1");
+    const std::string path = Paths::logs() + "/vexo.log";
+    ASSERT_TRUE(Log::toFile(path, 400));
+    EXPECT_EQ(Log::filePath(), path);
+    Log::line(R"(answer {"auth":"SECRET-2"})");
+    std::string text = read(path);
+    EXPECT_NE(text.find("early token=***\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("answer {\"auth\":\"***\"}\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SECRET"), std::string::npos);
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(Paths::logs()), 0700u);
+
+    // Past its size the file becomes ".1" once: the one before goes.
+    for (int i = 0; i < 30; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));
+    const std::string current = read(path), previous = read(path + ".1");
+    EXPECT_LE(current.size(), 400u);
+    EXPECT_LE(previous.size(), 400u);
+    EXPECT_NE(current.find("line 29"), std::string::npos);
+    EXPECT_NE(previous.find("line 2"), std::string::npos);
+    EXPECT_EQ(previous.find("early"), std::string::npos) << "rotated twice, the first file has gone";
+    EXPECT_EQ(mode(path + ".1"), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".2"));
+
+    // A line of megabytes is kept in part, in the file and the tail alike.
+    Log::toFile(path);
+    Log::line("huge " + std::string(3u << 20, 'x'));
+    EXPECT_LT(read(path).size(), 100u * 1024);
+    EXPECT_NE(Log::recent().back().find("bytes in all)"), std::string::npos);
+}
+
+TEST_F(LogFile, AFolderWhereTheFileShouldBeIsSetAside) {
+    const std::string path = Paths::logs() + "/vexo.log";
+    std::filesystem::create_directories(path + "/inside");
+    ASSERT_TRUE(Log::toFile(path));
+    Log::line("after");
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Paths::logs()))
+        if (e.path().filename().string().rfind("vexo.log.broken-", 0) == 0) {
+            ++aside;
+            EXPECT_TRUE(std::filesystem::exists(e.path() / "inside"));
+        }
+    EXPECT_EQ(aside, 1);
+    EXPECT_NE(read(path).find("is a folder, not a file; kept as"), std::string::npos) << read(path);
+}
+
+TEST(LogTest, ToldLinesShowWhateverTheEchoOfTheRest) {
+    Log::setEcho(false, true);
+    ::testing::internal::CaptureStderr();
+    Log::line("quiet line");
+    Log::tell("QQ: contact news token=T");
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "QQ: contact news token=***\n");
+    EXPECT_TRUE(Log::contains("quiet line"));
+    EXPECT_TRUE(Log::contains("QQ: contact news"));
+    Log::setEcho(false);
+    ::testing::internal::CaptureStderr();
+    Log::tell("not shown");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

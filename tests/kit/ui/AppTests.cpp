@@ -198,8 +198,9 @@ TEST_F(AppTest, PhotoAlbumFailuresCarryAnErrorText) {
     auto record = [&](const std::optional<std::string>& error) { results.push_back(error); };
     PhotoAlbum::savePNG("not an image", record);
     PhotoAlbum::saveImage(nullptr, record);
-    // A folder that cannot be made: a plain file stands in its way.
-    const auto blocker = fs::path(home) / "blocked";
+    // A folder that cannot be made: a plain file stands in its way, outside
+    // the home folder (inside it, the file would be moved aside).
+    const auto blocker = fs::path(home + "-blocked");
     std::ofstream(blocker) << "x";
     PhotoAlbum::setFolder((blocker / "album").string());
     PhotoAlbum::savePNG(kPng, record);
@@ -210,6 +211,7 @@ TEST_F(AppTest, PhotoAlbumFailuresCarryAnErrorText) {
         EXPECT_FALSE(r->empty());
     }
     EXPECT_TRUE(PhotoAlbum::savedFiles().empty());
+    fs::remove(blocker);
 }
 
 }  // namespace
