@@ -370,7 +370,8 @@ ViewPtr View::nearbySmallTarget(Point p, const ViewPtr& hit) {
             bestDistance = distance;
         }
     }
-    return best ? best->shared_from_this() : hit;
+    ViewPtr target = best ? best->weak_from_this().lock() : nullptr;
+    return target ? target : hit;
 }
 
 bool View::canReceiveTouches() const {
