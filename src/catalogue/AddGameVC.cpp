@@ -3,6 +3,7 @@
 #include "catalogue/GameListAnswer.h"
 #include "catalogue/MyGameCell.h"
 #include "catalogue/SearchMyGameVC.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
@@ -55,6 +56,12 @@ void AddGameVC::viewDidLoad()
     page = 1;
     gameAry.clear();
     initSubview();
+    std::weak_ptr<AddGameVC> weak = self();
+    toggledToken_ = kit::NotificationCenter::defaultCenter().addObserver(
+        MyGameCell::ToggledNotification, [weak](const kit::Notification& note) {
+            if (auto vc = weak.lock())
+                vc->toggled(note);
+        });
 }
 
 void AddGameVC::initSubview()
@@ -131,18 +138,19 @@ void AddGameVC::reloadSelected()
 void AddGameVC::getMyGame1()
 {
     const std::uint64_t generation = ++generation_;
+    const std::uint64_t asked = MyGameCell::listAsked();
     std::weak_ptr<AddGameVC> weak = self();
     ServerController::getMyGame(
         currentUsername(), currentToken(),
-        [weak, generation](const nlohmann::json& answer) {
+        [weak, generation, asked](const nlohmann::json& answer) {
             auto vc = weak.lock();
             if (vc && generation == vc->generation_)
-                vc->myGamesAnswered(answer);
+                vc->myGamesAnswered(answer, asked);
         },
         GameListAnswer::logFailure);
 }
 
-void AddGameVC::myGamesAnswered(const nlohmann::json& answer)
+void AddGameVC::myGamesAnswered(const nlohmann::json& answer, std::uint64_t asked)
 {
     if (!GameListAnswer::isOk(answer)) {
         UserHelper::handleNoLogin(answer, self());
@@ -161,6 +169,7 @@ void AddGameVC::myGamesAnswered(const nlohmann::json& answer)
                 gameAry.push_back(game);
         }
     }
+    MyGameCell::settle(asked, gameAry);
     gameTableview->reloadData();
 }
 
@@ -174,24 +183,49 @@ void AddGameVC::getH5Game1() { catalogueLoad(true); }
 
 void AddGameVC::catalogueLoad(bool replace)
 {
-    const std::uint64_t generation = replace ? ++generation_ : generation_;
-    std::weak_ptr<AddGameVC> weak = self();
-    ServerController::getPlatGame1(
-        "", "", clientType, "", "", "", page, "", currentUsername(), currentToken(),
-        [weak, generation, replace](const nlohmann::json& answer) {
-            auto vc = weak.lock();
-            if (vc && generation == vc->generation_)
-                vc->catalogueAnswered(answer, replace);
-        },
-        GameListAnswer::logFailure);
+    if (replace) {
+        ++generation_;
+        awaitingFirstPage_ = true;
+    }
+    catalogueSend(replace ? page : page + 1, replace);
 }
 
-void AddGameVC::catalogueAnswered(const nlohmann::json& answer, bool replace)
+void AddGameVC::catalogueSend(std::int32_t pageToLoad, bool replace)
 {
-    if (replace)
+    // Under way for as long as the callbacks live: until the page is
+    // answered or the transport gives it up.
+    auto underWay = std::make_shared<char>(0);
+    pageUnderWay_ = underWay;
+    const std::uint64_t generation = generation_;
+    const std::uint64_t asked = MyGameCell::listAsked();
+    std::weak_ptr<AddGameVC> weak = self();
+    ServerController::getPlatGame1(
+        "", "", clientType, "", "", "", pageToLoad, "", currentUsername(), currentToken(),
+        [weak, generation, replace, pageToLoad, asked, underWay](const nlohmann::json& answer) {
+            auto vc = weak.lock();
+            if (vc && generation == vc->generation_)
+                vc->catalogueAnswered(answer, replace, pageToLoad, asked);
+        },
+        [underWay](const std::string& error) { GameListAnswer::logFailure(error); });
+}
+
+void AddGameVC::catalogueAnswered(const nlohmann::json& answer, bool replace, std::int32_t pageAsked,
+                                  std::uint64_t asked)
+{
+    // The tab's first page is taken once; a later page only when it is the
+    // one after the rows, and never onto rows the first page is to replace.
+    if (replace ? !awaitingFirstPage_ : (awaitingFirstPage_ || pageAsked != page + 1))
+        return;
+    if (replace) {
+        awaitingFirstPage_ = false;
         gameAry.clear();
+        page = pageAsked;
+    }
     if (const auto games = GameListAnswer::games(answer)) {
+        MyGameCell::settle(asked, *games);
         gameAry.insert(gameAry.end(), games->begin(), games->end());
+        if (!games->empty())
+            page = pageAsked;
     } else if (GameListAnswer::isNull(answer)) {
         ToolClass::showMessage(kNoGames);
     } else {
@@ -210,13 +244,26 @@ void AddGameVC::pullDown()
 
 void AddGameVC::pullUp()
 {
-    ++page;
-    if (gameType == "1")
+    if (gameType == "1") {
         getMyGame1();
-    else
-        catalogueLoad(false);
+    } else if (pageUnderWay_.expired()) {
+        // One page at a time, in order; the tab's first page before any
+        // other (asked again when it was lost).
+        if (awaitingFirstPage_)
+            catalogueSend(page, true);
+        else
+            catalogueLoad(false);
+    }
     if (auto footer = kit::RefreshFooter::of(*gameTableview))
         footer->endRefreshing();
+}
+
+void AddGameVC::toggled(const kit::Notification& note)
+{
+    // The outcome reaches the row that shows the game now, whichever load
+    // made it.
+    if (MyGameCell::applyToggled(note, gameAry))
+        gameTableview->reloadData();
 }
 
 // ---- tabs and rows ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewDataSource.h"
 #include "kit/ui/TableViewDelegate.h"
@@ -27,7 +28,14 @@ struct GameModel;
 // Each time the screen comes into view it reloads what the selected tab
 // shows (from page 1). Every tab change, pull-down and appearance starts a
 // new generation: an answer of an earlier one (another tab's late page) is
-// dropped.
+// dropped. A catalogue tab asks for one page at a time: a pull-up while a
+// page is on its way asks for nothing, and until the tab's first page has
+// arrived it asks for that page again (when it was lost), never for the
+// next. `page` moves on only when its page arrives with games.
+//
+// A toggle's outcome reaches the row that shows the game, also when a
+// reload has replaced the rows meanwhile; rows of a load asked for before
+// an outcome came show the outcome.
 class AddGameVC : public BaseVC, public kit::TableViewDataSource, public kit::TableViewDelegate {
 public:
     std::string className() const override { return "AddGameVC"; }
@@ -62,7 +70,7 @@ public:
     std::vector<std::shared_ptr<GameModel>> gameAry;
     std::string gameType = "1";    // "1" the user's games, "2" mobile games, "3" H5 games
     std::string clientType = "2";  // client_type of the catalogue requests
-    std::int32_t page = 1;         // the catalogue page last asked for
+    std::int32_t page = 1;         // the last catalogue page that arrived (1 before any)
 
 private:
     std::shared_ptr<AddGameVC> self();
@@ -71,11 +79,20 @@ private:
     void paintTabs(const std::shared_ptr<kit::Button>& chosen);
     // What the selected tab shows, from page 1, in place of the rows.
     void reloadSelected();
+    // The tab's first page (`replace`, a new generation) or the page after
+    // `page`.
     void catalogueLoad(bool replace);
-    void catalogueAnswered(const nlohmann::json& answer, bool replace);
-    void myGamesAnswered(const nlohmann::json& answer);
+    void catalogueSend(std::int32_t pageToLoad, bool replace);
+    void catalogueAnswered(const nlohmann::json& answer, bool replace, std::int32_t pageAsked, std::uint64_t asked);
+    void myGamesAnswered(const nlohmann::json& answer, std::uint64_t asked);
+    void toggled(const kit::Notification& note);
     void pullDown();
     void pullUp();
 
     std::uint64_t generation_ = 0;
+    // Whether the catalogue tab's first page is still to come.
+    bool awaitingFirstPage_ = false;
+    // Alive while a catalogue page is on its way.
+    std::weak_ptr<void> pageUnderWay_;
+    kit::NotificationCenter::Token toggledToken_;
 };

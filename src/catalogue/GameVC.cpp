@@ -66,7 +66,9 @@ void GameVC::viewDidLoad()
     setTitle("游戏大厅");
     view()->backgroundColor = Color::white();
     initSubview();
-    getGame();
+    // The first page of the view's mode, awaited like the first page of any
+    // later mode.
+    getGame1();
 }
 
 void GameVC::didReceiveMemoryWarning() { BaseVC::didReceiveMemoryWarning(); }
@@ -90,15 +92,27 @@ void GameVC::load(std::int32_t pageToLoad, bool replace)
         ++generation_;
         awaitingFirstPage_ = true;
     }
+    send(pageToLoad, replace);
+}
+
+void GameVC::send(std::int32_t pageToLoad, bool replace)
+{
+    // A mode's first page counts as under way for as long as its callbacks
+    // live: until it is answered or the transport gives it up.
+    std::shared_ptr<void> underWay;
+    if (replace) {
+        underWay = std::make_shared<char>(0);
+        firstPageUnderWay_ = underWay;
+    }
     const std::uint64_t generation = generation_;
     std::weak_ptr<GameVC> weak = self();
     ServerController::getPlatGame(
         std::string(), gamename, client_type, is_hot, genre_id, word, pageToLoad, lastest, 0, sort,
-        [weak, generation, pageToLoad, replace](const nlohmann::json& answer) {
+        [weak, generation, pageToLoad, replace, underWay](const nlohmann::json& answer) {
             if (auto vc = weak.lock())
                 vc->pageAnswered(answer, generation, pageToLoad, replace);
         },
-        logError);
+        [underWay](const std::string& error) { logError(error); });
 }
 
 void GameVC::pageAnswered(const nlohmann::json& answer, std::uint64_t generation, std::int32_t pageAsked,
@@ -108,10 +122,11 @@ void GameVC::pageAnswered(const nlohmann::json& answer, std::uint64_t generation
     // next one (asked twice, or overtaken by its twin), add nothing.
     if (generation != generation_)
         return;
-    // An appending load takes the page after `page`, or page `page` itself
-    // while the list is still empty (the first load); nothing is appended to
-    // rows that the first page of the mode is about to replace.
-    if (!replace && (awaitingFirstPage_ || (pageAsked != page + 1 && !(pageAsked == page && gameAry.empty()))))
+    // The mode's first page is taken once (a second ask for it may still be
+    // answered); an appending load takes only the page after `page`, and
+    // nothing is appended to rows that the mode's first page is about to
+    // replace.
+    if (replace ? !awaitingFirstPage_ : (awaitingFirstPage_ || pageAsked != page + 1))
         return;
     if (replace) {
         awaitingFirstPage_ = false;
@@ -470,11 +485,11 @@ void GameVC::pullDown()
 
 void GameVC::pullUp()
 {
-    // Without the mode's first page (still on its way, or lost) there is
-    // nothing to add to: ask for the first page again.
+    // Without the mode's first page there is nothing to add to: wait for it
+    // while it is on its way, ask for it again once it has been lost.
     if (awaitingFirstPage_) {
-        page = 1;
-        getGame1();
+        if (firstPageUnderWay_.expired())
+            send(page, true);
     } else {
         load(page + 1, false);
     }

@@ -35,14 +35,15 @@ struct GenreModel;
 // game search.
 //
 // Every list request sends the request state (gamename, is_hot, lastest,
-// genre_id, word, client_type, sort as dis_sort, page). Each action that
-// replaces the rows starts a new generation: an answer of an earlier
-// generation that arrives late is dropped, so the list never shows rows of
-// a mode it is no longer in. A pull-up asks for the page after `page`;
+// genre_id, word, client_type, sort as dis_sort, page). The view's load and
+// each action that replaces the rows start a new generation: an answer of
+// an earlier generation that arrives late is dropped, so the list never
+// shows rows of a mode it is no longer in. Until the first page of the mode
+// has arrived a pull-up asks for nothing more (or, once that page has been
+// lost, for it again). After it, a pull-up asks for the page after `page`;
 // `page` moves on only when that page arrives with rows, so an empty page
 // at the end, a lost answer or a second pull-up for the same page leaves it
-// where it was and adds nothing twice; a page that would land on rows the
-// mode's first page is still to replace is dropped.
+// where it was and adds nothing twice.
 class GameVC : public BaseVC,
                public kit::TextFieldDelegate,
                public WordViewDelegate,
@@ -131,6 +132,9 @@ private:
     // Sends the request state with page `pageToLoad`; `replace` starts a
     // new generation.
     void load(std::int32_t pageToLoad, bool replace);
+    // Sends the request state with page `pageToLoad` in the current
+    // generation.
+    void send(std::int32_t pageToLoad, bool replace);
     void pageAnswered(const nlohmann::json& answer, std::uint64_t generation, std::int32_t pageAsked, bool replace);
     void genresAnswered(const nlohmann::json& answer);
     // The kind buttons: the chosen one filled orange.
@@ -148,6 +152,8 @@ private:
     std::uint64_t generation_ = 0;
     // Whether the first page of the current generation is still to come.
     bool awaitingFirstPage_ = false;
+    // Alive while a request for that first page is on its way.
+    std::weak_ptr<void> firstPageUnderWay_;
     // Whether the genre panel should open when the genres arrive: cleared
     // when the user turns to another sort-bar mode or closes the panels meanwhile.
     bool genreWanted_ = false;

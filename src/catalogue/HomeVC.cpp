@@ -836,6 +836,7 @@ void HomeVC::updateRightNow()
     const std::string link = JsonRead::text(versionDic, "appdir").value_or("");
     if (!installLink(link)) {
         kit::Log::line("update link refused: " + link);
+        ToolClass::showMessage("更新链接无法打开");
         return;
     }
     auto web = kit::make<kit::WebView>(Rect(0, 0, 0, 0));

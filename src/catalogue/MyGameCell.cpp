@@ -1,11 +1,13 @@
 #include "catalogue/MyGameCell.h"
 
+#include <map>
 #include <set>
 
 #include "catalogue/GameCell.h"
 #include "catalogue/GameListAnswer.h"
 #include "catalogue/GameRowParts.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/OnRelease.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
@@ -21,12 +23,37 @@ using kit::Rect;
 
 namespace {
 
-// The games whose add or removal is under way (main thread only). Each
-// entry is held alive by the request that put it there.
-std::set<const GameModel*>& toggling()
+// What identifies a game across the lists that show it: its cid (a game
+// without one is only itself).
+std::string gameKey(const GameModel& game)
 {
-    static std::set<const GameModel*> games;
+    return game.cid ? "cid:" + *game.cid : "at:" + std::to_string(reinterpret_cast<std::uintptr_t>(&game));
+}
+
+// The games whose add or removal is under way (main thread only). Each
+// entry is removed by the request that put it there when that ends.
+std::set<std::string>& toggling()
+{
+    static std::set<std::string> games;
     return games;
+}
+
+// The last outcome the service confirmed for each game (by cid), with the
+// mark of when it came. Marks of outcomes and of list requests share one
+// count, so an outcome is newer than a list exactly when its mark is higher.
+struct Outcome {
+    std::string selected;
+    std::uint64_t mark = 0;
+};
+std::uint64_t& lastMark()
+{
+    static std::uint64_t mark = 0;
+    return mark;
+}
+std::map<std::string, Outcome>& outcomes()
+{
+    static std::map<std::string, Outcome> byCid;
+    return byCid;
 }
 
 }  // namespace
@@ -43,7 +70,36 @@ std::shared_ptr<MyGameCell> MyGameCell::initWithReuseIdentifier(const std::strin
     return cell;
 }
 
-bool MyGameCell::isToggling(const GameModel& game) { return toggling().count(&game) != 0; }
+bool MyGameCell::isToggling(const GameModel& game) { return toggling().count(gameKey(game)) != 0; }
+
+std::uint64_t MyGameCell::listAsked() { return ++lastMark(); }
+
+void MyGameCell::settle(std::uint64_t asked, const std::vector<std::shared_ptr<GameModel>>& games)
+{
+    for (const auto& game : games) {
+        if (!game || !game->cid)
+            continue;
+        const auto outcome = outcomes().find(*game->cid);
+        if (outcome != outcomes().end() && outcome->second.mark > asked)
+            game->selected = outcome->second.selected;
+    }
+}
+
+bool MyGameCell::applyToggled(const kit::Notification& toggled, const std::vector<std::shared_ptr<GameModel>>& games)
+{
+    const auto& info = toggled.userInfo;
+    if (!info.is_object() || !info.contains("cid") || !info["cid"].is_string() || !info.contains("selected") ||
+        !info["selected"].is_string())
+        return false;
+    const std::string cid = info["cid"].get<std::string>();
+    bool shown = false;
+    for (const auto& game : games)
+        if (game && game->cid == cid) {
+            game->selected = info["selected"].get<std::string>();
+            shown = true;
+        }
+    return shown;
+}
 
 void MyGameCell::initSubview()
 {
@@ -113,8 +169,9 @@ void MyGameCell::chooseGame()
     const ServerController::Text token = user ? user->token : std::nullopt;
     const bool remove = game->selected == "1";
 
-    toggling().insert(game.get());
-    auto end = kit::OnRelease::make([game] { toggling().erase(game.get()); });
+    const std::string key = gameKey(*game);
+    toggling().insert(key);
+    auto end = kit::OnRelease::make([key] { toggling().erase(key); });
     std::weak_ptr<MyGameCell> weak = std::static_pointer_cast<MyGameCell>(shared_from_this());
     auto answered = [weak, game, remove, end, refused = refusal()](const nlohmann::json& answer) {
         if (!remove)
@@ -126,6 +183,11 @@ void MyGameCell::chooseGame()
         game->selected = remove ? "0" : "1";
         if (auto cell = weak.lock(); cell && cell->gameModel == game)
             cell->showToggle();
+        if (game->cid) {
+            outcomes()[*game->cid] = Outcome{*game->selected, ++lastMark()};
+            kit::NotificationCenter::defaultCenter().post(ToggledNotification,
+                                                          {{"cid", *game->cid}, {"selected", *game->selected}});
+        }
     };
     auto failed = [end](const std::string& error) { kit::Log::line("error  " + error); };
     if (remove)

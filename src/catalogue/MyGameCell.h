@@ -1,13 +1,16 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "kit/ui/TableViewCell.h"
 
 namespace kit {
+struct Notification;
 class Button;
 class ImageView;
 class Label;
@@ -25,8 +28,13 @@ struct GameModel;
 //
 // The toggle acts on the game the row showed when it was tapped, even when
 // the row has been given another game by the time the answer comes; while
-// that game's request is under way, taps on its toggle (in any row) are
-// ignored.
+// that game's request is under way, taps on its toggle (in any row, and in
+// any list that shows the game) are ignored.
+//
+// A confirmed add or removal is posted as ToggledNotification, so that the
+// row that shows the game now, whichever load built it, shows the outcome;
+// and a list that was asked for before the outcome came (its rows may have
+// been made before it) is brought up to date with settle().
 //
 // Make it with initWithReuseIdentifier and give it a game with setCellData
 // each time it is shown.
@@ -43,6 +51,18 @@ public:
 
     // Whether an add or removal of `game` is waiting for its answer.
     static bool isToggling(const GameModel& game);
+
+    // Posted when the service has taken an add or removal; userInfo
+    // {"cid": the game's cid, "selected": "1" added / "0" removed}.
+    static constexpr const char* ToggledNotification = "MyGameCellToggledNotification";
+    // A mark for a list of games about to be asked for.
+    static std::uint64_t listAsked();
+    // Brings the games of a list asked for at `asked` up to date with the
+    // adds and removals the service has taken since.
+    static void settle(std::uint64_t asked, const std::vector<std::shared_ptr<GameModel>>& games);
+    // Gives every game of `games` with the notification's cid its
+    // `selected`; whether any of them is such a game.
+    static bool applyToggled(const kit::Notification& toggled, const std::vector<std::shared_ptr<GameModel>>& games);
 
     std::shared_ptr<kit::ImageView> headImg;
     std::shared_ptr<kit::Label> nameLab;

@@ -156,18 +156,19 @@ void MyGameVC::getMyGame()
     if (!user)
         return;
     const std::uint64_t generation = ++generation_;
+    const std::uint64_t asked = ++marks_;
     const auto username = user->username;
     std::weak_ptr<MyGameVC> weak = self();
     ServerController::getMyGame(
         user->username, user->token,
-        [weak, generation, username](const nlohmann::json& answer) {
+        [weak, generation, asked, username](const nlohmann::json& answer) {
             auto vc = weak.lock();
             // Only the answer to the last request counts, and only while its
             // user is still the one signed in.
             const auto now = TempData::getuserdata();
             if (!vc || generation != vc->generation_ || !now || now->username != username)
                 return;
-            vc->gamesAnswered(answer);
+            vc->gamesAnswered(answer, asked);
         },
         GameListAnswer::logFailure);
 }
@@ -192,7 +193,7 @@ void MyGameVC::removeSections()
     }
 }
 
-void MyGameVC::gamesAnswered(const nlohmann::json& answer)
+void MyGameVC::gamesAnswered(const nlohmann::json& answer, std::uint64_t asked)
 {
     clearLists();
     removeSections();
@@ -214,6 +215,17 @@ void MyGameVC::gamesAnswered(const nlohmann::json& answer)
             else if (game->client_type == "3")
                 allH5Ary.push_back(game);
         }
+    }
+    // A leading game the service took after this list was asked for leads
+    // here too, as it will in the service's next list.
+    for (bool h5 : {false, true}) {
+        const auto& chosen = leadChosen_[h5 ? 1 : 0];
+        auto& all = section(h5).all;
+        if (!chosen || chosen->mark <= asked)
+            continue;
+        const auto at = std::find_if(all.begin(), all.end(), [&](const auto& g) { return g->cid == chosen->cid; });
+        if (at != all.end())
+            std::rotate(all.begin(), at, at + 1);
     }
     syGameAry.assign(allSYAry.begin(), allSYAry.begin() + std::min(kShown, allSYAry.size()));
     h5GameAry.assign(allH5Ary.begin(), allH5Ary.begin() + std::min(kShown, allH5Ary.size()));
@@ -362,7 +374,7 @@ void MyGameVC::gameClick(bool h5, kit::Button& sender)
     std::weak_ptr<kit::View> sectionView = s.view;
     ServerController::updateMyGame(
         user->username, user->token, game->cid,
-        [weak, h5, tapped, sectionView](const nlohmann::json& answer) {
+        [weak, h5, game, tapped, sectionView](const nlohmann::json& answer) {
             auto vc = weak.lock();
             if (!vc)
                 return;
@@ -370,10 +382,22 @@ void MyGameVC::gameClick(bool h5, kit::Button& sender)
                 GameListAnswer::showMsg(answer);
                 return;
             }
+            if (game->cid)
+                vc->leadChosen_[h5 ? 1 : 0] = LeadChoice{game->cid, ++vc->marks_};
             auto button = tapped.lock();
             auto view = sectionView.lock();
-            if (button && view)
+            if (button && view && view == vc->section(h5).view) {
                 vc->makeLeading(h5, button, view);
+                return;
+            }
+            // The section has been built again meanwhile: the game's icon
+            // there, if it shows, takes the lead.
+            Section now = vc->section(h5);
+            for (std::size_t k = 1; k < now.games.size() && game->cid && now.view; ++k)
+                if (now.games[k]->cid == game->cid) {
+                    vc->makeLeading(h5, now.buttons[k], now.view);
+                    break;
+                }
         },
         GameListAnswer::logFailure);
 }

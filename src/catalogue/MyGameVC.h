@@ -31,8 +31,10 @@ struct GameModel;
 // add tile. "%d个游戏" counts all the user's games of the kind and opens
 // their full list. A tap on the leading icon opens the game's page; a tap on
 // another icon makes it the leading one once the service has taken the
-// choice (the icons swap places over half a second). Games of other kinds
-// are neither shown nor counted.
+// choice (the icons swap places over half a second), also when the section
+// has been built again meanwhile: the game's icon there takes the lead, and
+// a list asked for before the choice was taken shows the game leading.
+// Games of other kinds are neither shown nor counted.
 //
 // The sections are built from the answer to the last request only, each
 // time anew; icons come through the image loader and fill in as they
@@ -85,7 +87,7 @@ private:
     void initSubview();
     void removeSections();
     void clearLists();
-    void gamesAnswered(const nlohmann::json& answer);
+    void gamesAnswered(const nlohmann::json& answer, std::uint64_t asked);
     // Builds the mobile section (and then the H5 one) or the H5 section.
     void addSYView();
     void addH5View();
@@ -100,4 +102,13 @@ private:
     void openDetail(const std::shared_ptr<GameModel>& game);
 
     std::uint64_t generation_ = 0;
+    // Marks of list requests and of taken choices, from one count: a choice
+    // is newer than a list exactly when its mark is higher.
+    std::uint64_t marks_ = 0;
+    // The last leading game the service took, per section (mobile, H5).
+    struct LeadChoice {
+        std::optional<std::string> cid;
+        std::uint64_t mark = 0;
+    };
+    std::optional<LeadChoice> leadChosen_[2];
 };

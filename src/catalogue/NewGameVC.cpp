@@ -267,6 +267,21 @@ void NewGameVC::to_gameDetail(const std::shared_ptr<GameModel>& game)
         nav->push(detail, true);
 }
 
+void NewGameVC::showReservation(const std::optional<std::string>& gameid, bool reserved)
+{
+    if (!gameid)
+        return;
+    bool shown = false;
+    for (auto& group : gameAry)
+        for (auto& game : group)
+            if (game && game->gameid == gameid) {
+                game->appointment = reserved ? "1" : "0";
+                shown = true;
+            }
+    if (shown)
+        gameTableview->reloadData();
+}
+
 void NewGameVC::orderGame(const std::shared_ptr<GameModel>& game) { reserve(game, false); }
 
 void NewGameVC::cancelOrderGame(const std::shared_ptr<GameModel>& game) { reserve(game, true); }
@@ -279,11 +294,15 @@ void NewGameVC::reserve(const std::shared_ptr<GameModel>& game, bool cancel)
         return;
     }
     std::weak_ptr<NewGameVC> weak = self();
-    auto answered = [weak, cancel](const nlohmann::json& answer) {
+    const ServerController::Text gameid = game ? game->gameid : std::nullopt;
+    auto answered = [weak, cancel, gameid](const nlohmann::json& answer) {
         auto vc = weak.lock();
         if (!vc)
             return;
         if (GameListAnswer::isOk(answer)) {
+            // The row that shows the game now, whichever load made it, shows
+            // the outcome at once; the reload brings the service's own word.
+            vc->showReservation(gameid, !cancel);
             vc->getNewGame();
             if (cancel)
                 ToolClass::showMessage("取消预约成功");
@@ -293,7 +312,6 @@ void NewGameVC::reserve(const std::shared_ptr<GameModel>& game, bool cancel)
         }
         UserHelper::handleNoLogin(answer, vc);
     };
-    const ServerController::Text gameid = game ? game->gameid : std::nullopt;
     if (cancel)
         ServerController::cancelOrderNewGame(user->username, user->token, gameid, answered,
                                              GameListAnswer::logFailure);

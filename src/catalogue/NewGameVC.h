@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ struct GameModel;
 // for the same list is dropped.
 //
 // Reserving or cancelling needs a signed-in user (else the sign-in screen
-// comes up and nothing is sent); an "ok" reloads both lists and says so, an
-// expired sign-in is renewed silently or leads to the sign-in screen.
+// comes up and nothing is sent); an "ok" marks the game's row at once
+// (whichever load made it), reloads both lists and says so; an expired
+// sign-in is renewed silently or leads to the sign-in screen.
 class NewGameVC : public BaseVC,
                   public kit::TableViewDataSource,
                   public kit::TableViewDelegate,
@@ -88,6 +90,8 @@ private:
     std::shared_ptr<GameModel> gameAt(const kit::TableView& tv, const kit::IndexPath& ip) const;
     // user_trailer_add or user_trailer_cancel for `game`.
     void reserve(const std::shared_ptr<GameModel>& game, bool cancel);
+    // Marks every coming game with `gameid` reserved or not.
+    void showReservation(const std::optional<std::string>& gameid, bool reserved);
     void pullDown(const std::shared_ptr<kit::TableView>& tv);
 
     std::uint64_t newGeneration_ = 0;

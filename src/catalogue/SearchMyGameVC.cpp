@@ -44,6 +44,12 @@ void SearchMyGameVC::viewDidLoad()
         if (auto vc = weak.lock())
             vc->textFieldTextDidChangeOneCI(n);
     });
+    toggled_ = kit::NotificationCenter::defaultCenter().addObserver(
+        MyGameCell::ToggledNotification, [weak](const kit::Notification& n) {
+            auto vc = weak.lock();
+            if (vc && MyGameCell::applyToggled(n, vc->gameAry))
+                vc->gameTableview->reloadData();
+        });
 }
 
 void SearchMyGameVC::viewWillAppear(bool animated)
@@ -126,17 +132,18 @@ void SearchMyGameVC::searchGame(const std::string& text)
     const auto user = TempData::getuserdata();
     std::weak_ptr<SearchMyGameVC> weak = self();
     const std::uint64_t generation = ++listGeneration_;
+    const std::uint64_t asked = MyGameCell::listAsked();
     ServerController::getPlatGame1(
         "", text, "", "", "", "", 0, "", user ? user->username : std::nullopt, user ? user->token : std::nullopt,
-        [weak, generation](const nlohmann::json& answer) {
+        [weak, generation, asked](const nlohmann::json& answer) {
             auto vc = weak.lock();
             if (vc && generation == vc->listGeneration_)
-                vc->resultsAnswered(answer);
+                vc->resultsAnswered(answer, asked);
         },
         GameListAnswer::logFailure);
 }
 
-void SearchMyGameVC::resultsAnswered(const nlohmann::json& answer)
+void SearchMyGameVC::resultsAnswered(const nlohmann::json& answer, std::uint64_t asked)
 {
     if (!GameListAnswer::isOk(answer)) {
         UserHelper::NoLoginOptions atOnce;
@@ -151,6 +158,8 @@ void SearchMyGameVC::resultsAnswered(const nlohmann::json& answer)
         return;
     }
     if (auto games = GameListAnswer::games(answer)) {
+        // Adds and removals taken since the search was sent show in its rows.
+        MyGameCell::settle(asked, *games);
         gameAry = std::move(*games);
         showList(gameTableview);
     }

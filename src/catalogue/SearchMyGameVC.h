@@ -62,10 +62,12 @@ private:
     void initSubview();
     // Shows one of the two tables and hides the other.
     void showList(const std::shared_ptr<kit::TableView>& list);
-    void resultsAnswered(const nlohmann::json& answer);
+    void resultsAnswered(const nlohmann::json& answer, std::uint64_t asked);
     const std::vector<std::shared_ptr<GameModel>>* rowsOf(const kit::TableView& tv) const;
 
     kit::NotificationCenter::Token textChanged_;
+    // The adds and removals the rows' toggles confirm.
+    kit::NotificationCenter::Token toggled_;
     // Grows with every request for the suggestions or the results.
     std::uint64_t listGeneration_ = 0;
 };

@@ -127,10 +127,15 @@ void AwardVC::initSubView()
 void AwardVC::pullUp()
 {
     // The footer stops refreshing at once; a pull-up while a page is still
-    // on its way asks for nothing, so pages arrive in order.
+    // on its way asks for nothing, so pages arrive in order. Until the first
+    // page has come (lost, or refused) a pull-up asks for it again.
     if (!loading_.busy()) {
-        page += 1;
-        addData1();
+        if (firstArrived_) {
+            page += 1;
+            addData1();
+        } else {
+            addData();
+        }
     }
     if (auto footer = kit::RefreshFooter::of(*jlTableView))
         footer->endRefreshing();
@@ -156,6 +161,8 @@ void AwardVC::request(bool first)
             kit::Log::line(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             if (JsonRead::text(answer, "state") != "ok")
                 return;
+            if (first)
+                self->firstArrived_ = true;
             const nlohmann::json data = answer.value("data", nlohmann::json());
             if (data.is_null()) {
                 if (!first) {

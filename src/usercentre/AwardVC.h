@@ -15,7 +15,8 @@
 // of friends), a bar of column titles and the list of invited friends
 // (JLCell), read page by page (invite_data). The first page is asked for
 // once, when the view loads; a pull-up asks for the next page, one at a time
-// so that pages are added in order. A first page without data shows an
+// so that pages are added in order, and the first page again while it has
+// not come (lost, or refused). A first page without data shows an
 // empty-state picture instead of the list; a later one the toast
 // "没有更多了". Answers that are not "ok" are ignored.
 class AwardVC : public BaseVC, public kit::TableViewDataSource, public kit::TableViewDelegate {
@@ -54,4 +55,6 @@ private:
     // The pull-up: one page at a time.
     void pullUp();
     BusyHold loading_;
+    // Whether the first page has come ("ok", with data or without).
+    bool firstArrived_ = false;
 };

@@ -25,6 +25,7 @@ void RecordPager::first(Send send)
     ++generation_;
     page_ = 1;
     busy_ = false;
+    firstArrived_ = false;
     request(1);
 }
 
@@ -32,7 +33,9 @@ void RecordPager::more()
 {
     if (!send_ || busy_)
         return;
-    request(page_ + 1);
+    // Until the first page has come there is nothing to add to: ask for it
+    // again (it was lost, or the answer was no page).
+    request(firstArrived_ ? page_ + 1 : 1);
 }
 
 void RecordPager::request(int page)
@@ -78,6 +81,8 @@ void RecordPager::answered(unsigned generation, int page, const nlohmann::json& 
 
     if (outcome == Outcome::List)
         page_ = page;
+    if (firstPage && (outcome == Outcome::List || outcome == Outcome::Null))
+        firstArrived_ = true;
     if (outcome == Outcome::Null && !firstPage)
         ToolClass::showMessage("没有更多了");
     arrived_(firstPage, outcome, outcome == Outcome::List ? data : none);

@@ -16,7 +16,9 @@ class ViewController;
 // Only answers of the list on screen count: once the list starts again
 // (another kind chosen) or its screen has gone, earlier answers are dropped.
 // The page number moves on only when its page has arrived, and a pull-up
-// while a page of the list is on its way asks for nothing. A later page
+// while a page of the list is on its way asks for nothing; before the first
+// page has arrived (lost, or answered with no page) a pull-up asks for the
+// first page again, never for the second. A later page
 // whose `data` is null shows "没有更多了"; an expired sign-in gets the usual
 // rule (silent re-login, else the sign-in screen and the answer's `msg`).
 class RecordPager : public std::enable_shared_from_this<RecordPager> {
@@ -37,8 +39,9 @@ public:
 
     // Page 1 of a list: `send` asks for pages of it from now on.
     void first(Send send);
-    // The page after the last one that arrived (nothing while a page is on
-    // its way or before a list was chosen).
+    // The page after the last one that arrived, or the first page while it
+    // has not arrived (nothing while a page is on its way or before a list
+    // was chosen).
     void more();
 
     // The last page that arrived (1 before any).
@@ -58,4 +61,6 @@ private:
     unsigned generation_ = 0;
     int page_ = 1;
     bool busy_ = false;
+    // Whether the list's first page has come (with records or none).
+    bool firstArrived_ = false;
 };

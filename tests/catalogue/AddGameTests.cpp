@@ -183,6 +183,98 @@ TEST_F(AddGameTest, EachCatalogueTabPagesOnItsOwn)
     EXPECT_EQ(cids(), (std::vector<std::string>{"1", "2", "100"}));
 }
 
+TEST_F(AddGameTest, ACatalogueTabAsksForOnePageAtATimeItsFirstPageFirst)
+{
+    openAdd();
+    // A slow first page: a pull-up meanwhile asks for nothing.
+    service.on("get_clients_list", [](const RecordedRequest& r) {
+        const Reply page = Reply::ok(cataloguePage(r.param("client_type"), std::stoi(r.param("page"))).dump());
+        return r.param("page") == "1" ? page.held() : page;
+    });
+    ASSERT_TRUE(ui.tap("手游"));
+    ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "the first page's request");
+    pullUp();
+    ui.pump();
+    EXPECT_EQ(service.count("get_clients_list"), 1u) << "no page 2 before page 1";
+    service.release("get_clients_list");
+    settle();
+    EXPECT_EQ(cids(), (std::vector<std::string>{"10", "11", "12"}));
+
+    // Two pull-ups while page 2 is on its way ask for it once.
+    service.on("get_clients_list", [](const RecordedRequest& r) {
+        return Reply::ok(cataloguePage(r.param("client_type"), std::stoi(r.param("page"))).dump()).held();
+    });
+    pullUp();
+    ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "page 2's request");
+    pullUp();
+    ui.pump();
+    EXPECT_EQ(service.count("get_clients_list"), 2u);
+    service.release("get_clients_list");
+    settle();
+    EXPECT_EQ(lastPage(), std::make_pair(std::string("2"), std::string("2")));
+    EXPECT_EQ(add->gameAry.size(), 6u);
+
+    // A first page lost in the transport is asked for again by a pull-up.
+    service.on("get_clients_list", std::vector<Reply>{Reply::statusCode(500), Reply::ok(cataloguePage("3", 1).dump())});
+    ASSERT_TRUE(ui.tap("H5"));
+    settle("get_clients_list", 3);
+    pullUp();
+    settle("get_clients_list", 4);
+    EXPECT_EQ(lastPage(), std::make_pair(std::string("3"), std::string("1")));
+    EXPECT_EQ(cids(), (std::vector<std::string>{"510", "511", "512"}));
+}
+
+TEST_F(AddGameTest, AToggleReachesTheRowOfItsGameWhicheverLoadMadeIt)
+{
+    openAdd();
+    ASSERT_TRUE(ui.tap("手游"));
+    settle();
+    ASSERT_EQ(row(0)->gameModel->selected, "0");  // cid 10, as the service marks it
+    ASSERT_EQ(row(2)->gameModel->selected, "0");  // cid 12
+    auto heldPages = [&] {
+        service.on("get_clients_list", [](const RecordedRequest& r) {
+            return Reply::ok(cataloguePage(r.param("client_type"), std::stoi(r.param("page"))).dump()).held();
+        });
+    };
+
+    // A reload under way when the row is toggled; its list (made before the
+    // add) comes first, the add's "ok" after it.
+    heldPages();
+    service.on("user_clients_add", Reply::ok().held());
+    pullDown();
+    ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "the reload");
+    ASSERT_TRUE(ui.tap(row(0)->chooseBtn));
+    ui.pumpUntil([&] { return service.heldCount("user_clients_add") == 1; }, 5, "the add");
+    service.release("get_clients_list");
+    settleWhileHeld("get_clients_list", 2);
+    EXPECT_EQ(row(0)->gameModel->selected, "0") << "the reload's rows, as the service listed them";
+    service.release("user_clients_add");
+    settle();
+    EXPECT_EQ(row(0)->gameModel->selected, "1") << "the add reaches the row the reload made";
+    EXPECT_EQ(imageName(*row(0)->chooseBtn), "qv_myGame_choosed");
+
+    // The add's "ok" first, the reload's list (asked for before it) after.
+    heldPages();
+    service.on("user_clients_add", Reply::ok());
+    pullDown();
+    ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "the reload");
+    ASSERT_TRUE(ui.tap(row(2)->chooseBtn));
+    settleWhileHeld("user_clients_add", 2);
+    EXPECT_EQ(imageName(*row(2)->chooseBtn), "qv_myGame_choosed");
+    service.release("get_clients_list");
+    settle();
+    EXPECT_EQ(row(2)->gameModel->selected, "1") << "the list made before the add shows it";
+    EXPECT_EQ(imageName(*row(2)->chooseBtn), "qv_myGame_choosed");
+
+    // A list asked for after the add speaks for itself.
+    service.on("get_clients_list", [](const RecordedRequest& r) {
+        return Reply::ok(cataloguePage(r.param("client_type"), std::stoi(r.param("page"))).dump());
+    });
+    pullDown();
+    settle();
+    EXPECT_EQ(row(2)->gameModel->selected, "0");
+}
+
 TEST_F(AddGameTest, ALateAnswerOfAnotherTabIsDropped)
 {
     openAdd();
@@ -321,6 +413,12 @@ TEST_F(ToggleRowTest, RemovingThenAddingFlipsTheToggleAtEachOk)
     EXPECT_EQ(game->selected, "1");
     EXPECT_EQ(imageName(*row->chooseBtn), "qv_myGame_choosed");
     EXPECT_EQ(service.count("user_clients_del"), 1u);
+
+    // The 20-point toggle takes a finger's tap beside it too.
+    const kit::Rect toggle = row->chooseBtn->convertRectTo(row->chooseBtn->bounds(), nullptr);
+    EXPECT_EQ(ui.tapAt(kit::Point(toggle.maxX() + 8, toggle.maxY() + 8)), row->chooseBtn);
+    settle("user_clients_del", 2);
+    EXPECT_EQ(game->selected, "0");
 }
 
 TEST_F(ToggleRowTest, EachRowReportsARefusalItsOwnWay)

@@ -252,6 +252,32 @@ TEST_F(HallTest, PullDownReplacesPullUpAppendsAndThePageMovesOnlyWithRows)
     EXPECT_FALSE(kit::RefreshFooter::of(*hall->gameTableview)->isRefreshing()) << "refreshing ends at once";
 }
 
+TEST_F(HallTest, APullUpBeforeTheFirstPageWaitsForIt)
+{
+    // A slow network: the hall's first page comes after a pull-up.
+    service.on("get_clients_list", [](const RecordedRequest& r) {
+        const Reply page = Reply::ok(games(r.param("page") == "1" ? 10 : 3, r.param("page") == "1" ? 1 : 11).dump());
+        return r.param("page") == "1" ? page.held() : page;
+    });
+    hall = std::make_shared<GameVC>();
+    open(hall);
+    ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "the first page's request");
+    pullUp();
+    ui.pump();
+    EXPECT_EQ(lists(), 1u) << "no page 2 before page 1";
+
+    service.release("get_clients_list");
+    settle();
+    ASSERT_EQ(hall->gameAry.size(), 10u) << "page 1 arrived late and is shown";
+    EXPECT_EQ(hall->gameAry.front()->gamename, "游戏1");
+    EXPECT_EQ(hall->page, 1);
+
+    pullUp();
+    settle("get_clients_list", 2);
+    EXPECT_EQ(lastParams().at("page"), "2");
+    EXPECT_EQ(hall->gameAry.size(), 13u);
+}
+
 TEST_F(HallTest, APullUpWithoutTheModesFirstPageAsksForThatPage)
 {
     openHall();

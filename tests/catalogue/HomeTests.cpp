@@ -379,8 +379,10 @@ TEST_F(HomeTest, EveryEntryPushesItsScreenWithTheTabBarHidden)
         ASSERT_EQ(ui.navigationStack().size(), 2u);
         EXPECT_EQ(top->className(), c.screen);
         EXPECT_TRUE(top->hidesBottomBarWhenPushed);
-        if (auto hall = std::dynamic_pointer_cast<GameVC>(top))
+        if (auto hall = std::dynamic_pointer_cast<GameVC>(top)) {
             EXPECT_EQ(hall->flag, c.flag);
+            EXPECT_EQ(hall->client_type, std::string(c.flag) == "1" ? "3" : "2") << "browser games only for flag 1";
+        }
         if (auto search = std::dynamic_pointer_cast<SearchVC>(top)) {
             EXPECT_EQ(search->flag, c.flag);
             EXPECT_EQ(search->gamename, "");
@@ -395,7 +397,10 @@ TEST_F(HomeTest, EveryEntryPushesItsScreenWithTheTabBarHidden)
     auto hotMore = ui.allByText("更多游戏", home->hotView, false).at(0);
     bringIntoView(hotMore);
     ASSERT_TRUE(ui.tap(hotMore));
-    EXPECT_EQ(ui.topScreen()->className(), "GameVC");
+    auto hall = std::dynamic_pointer_cast<GameVC>(ui.topScreen());
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->flag, "") << "on the mobile games";
+    EXPECT_EQ(hall->client_type, "2");
 }
 
 TEST_F(HomeTest, HeaderFollowsTheSignInStateAndLeadsToSignInAndThePersonalCentre)
@@ -554,8 +559,12 @@ TEST_F(HomeTest, UpdateOpensOnlyAnInstallAddress)
                    Reply::ok(json{{"vercode", "2.0"}, {"updateContent", "a|b"}, {"appdir", c.link}}.dump()));
         showBuiltHome();
         ASSERT_NE(home->updateView, nullptr);
+        ToolClass::resetShown();
         ASSERT_TRUE(ui.tap("立即更新"));
         EXPECT_EQ(ui.allByClass<kit::WebView>(home->view(), false).size(), c.loads ? 1u : 0u);
+        // A link it will not open is said so; the dialog stays either way.
+        EXPECT_EQ(ui.toastsShown(), c.loads ? std::vector<std::string>{} : std::vector<std::string>{"更新链接无法打开"});
+        EXPECT_NE(ui.byClassName("UpdateView"), nullptr);
     }
 }
 

@@ -269,6 +269,45 @@ TEST_F(MyGameTabTest, AnotherIconBecomesTheLeadingOneOnceTheServiceTookTheChoice
     EXPECT_EQ(detail->cid(), "3");
 }
 
+TEST_F(MyGameTabTest, AChoiceTakenWhileTheTabReloadsStillLeads)
+{
+    signIn();
+    openTab();
+    // The tab comes into view again after the tap and asks for the games;
+    // the service (scripted with the old order) takes the choice either
+    // before or after it answers that list.
+    for (const bool listFirst : {true, false}) {
+        SCOPED_TRACE(listFirst ? "the list answered first" : "the choice answered first");
+        service.on("user_clients_update", Reply::ok().held());
+        service.on("get_user_clients", Reply::ok(myGames(9, 2).dump()).held());
+        ASSERT_EQ(tab->syGameAry[0]->cid, "1");
+        ASSERT_TRUE(ui.tap(tab->syBtnAry[2]));
+        ui.pumpUntil([&] { return service.heldCount("user_clients_update") == 1; }, 5, "the choice");
+        shell->setSelectedIndex(0);
+        shell->setSelectedIndex(2);
+        ui.advance(0.5);
+        ui.pumpUntil([&] { return service.heldCount("get_user_clients") == 1; }, 5, "the reload");
+        const std::size_t lists = service.count("get_user_clients");
+        service.release(listFirst ? "get_user_clients" : "user_clients_update");
+        settleWhileHeld(listFirst ? "get_user_clients" : "user_clients_update", listFirst ? lists : 1);
+        service.release(listFirst ? "user_clients_update" : "get_user_clients");
+        settle();
+        ui.advance(0.6);
+        EXPECT_EQ(tab->syGameAry[0]->cid, "3") << "the chosen game leads the section built meanwhile";
+        EXPECT_EQ(tab->syNameLab->text(), "游戏3");
+        EXPECT_EQ(ui.allByText("我的手游", tab->mainScroll).size(), 1u);
+
+        // A list asked for after the choice speaks for itself.
+        service.clear();
+        service.on("get_user_clients", Reply::ok(myGames(9, 2).dump()));
+        shell->setSelectedIndex(0);
+        shell->setSelectedIndex(2);
+        ui.advance(0.5);
+        settle();
+        EXPECT_EQ(tab->syGameAry[0]->cid, "1");
+    }
+}
+
 TEST_F(MyGameTabTest, ARefusedChoiceShowsTheMessageAndMovesNothing)
 {
     for (const auto& reply : {Reply::answer("fail", "操作失败"), noLogin("操作失败")}) {

@@ -31,7 +31,7 @@ json coming(const std::string& gameid, const std::string& name, const std::strin
 }
 
 const json kComing =
-    dateGroups({{"6月20日", json::array({coming("41", "九州风云", "0"), coming("42", "星穹旅者", "1"),
+    dateGroups({{"6月20日", json::array({coming("41", "九州风云", "0"), coming("42", "星穹旅者", "2"),
                                         coming("43", "糖果冒险", "0")})},
                 {"7月1日", json::array({coming("44", "铁骑纵横", "0")})}});
 const json kShelf = dateGroups({{"本周上架", json::array({game("410", "天穹物语"), game("411", "宠物小镇", "3")})}});
@@ -111,6 +111,15 @@ TEST_F(NewGameTest, BothListsLoadInTurnUnderTheirDateHeaders)
     EXPECT_EQ(reserved->appointBtn->currentTitle(), "已预约");
     EXPECT_TRUE(sameColor(reserved->appointBtn->currentTitleColor(), 0xffffff));
     EXPECT_TRUE(sameColor(reserved->appointBtn->backgroundColor, 0xff5151));
+    // Any value but "0" is a reservation (星穹旅者 comes with "2").
+    for (const char* value : {"0", "1", "2", "yes", ""}) {
+        SCOPED_TRACE(value);
+        auto model = std::make_shared<GameModel>();
+        model->appointment = value;
+        reserved->setCellData(model);
+        EXPECT_EQ(reserved->appointBtn->currentTitle(), std::string(value) == "0" ? "预约" : "已预约");
+    }
+    reserved->setCellData(tab->gameAry[0][1]);
     EXPECT_EQ(ui.allByText("推荐指数", free).size(), 1u);
     // The name's frame is as wide as the name is measured.
     EXPECT_NEAR(free->nameLab->frame().width(),
@@ -239,6 +248,35 @@ TEST_F(NewGameTest, SignedOutEitherButtonAsksForSignInAndSendsNothing)
     EXPECT_EQ(asked("user_trailer_add") + asked("user_trailer_cancel"), 0u);
     EXPECT_TRUE(ui.toastsShown().empty());
     EXPECT_TRUE(TempData::getcontrollerdata().is_null());
+}
+
+TEST_F(NewGameTest, AReservationsOkReachesTheRowOfTheLatestLoad)
+{
+    signIn();
+    openTab();
+    // A pull-down under way when "预约" is tapped: its list, made before the
+    // reservation, comes first; the "ok" after it; the reload that follows
+    // the "ok" is slow.
+    service.on("game_trailer", Reply::ok(kComing.dump()).held());
+    service.on("user_trailer_add", Reply::ok().held());
+    pullDown(tab->gameTableview);
+    ui.pumpUntil([&] { return service.heldCount("game_trailer") == 1; }, 5, "the pull-down");
+    ASSERT_TRUE(ui.tap(comingRow(0, 0)->appointBtn));
+    ui.pumpUntil([&] { return service.heldCount("user_trailer_add") == 1; }, 5, "the reservation");
+    const std::size_t trailers = asked("game_trailer");
+    service.release("game_trailer");
+    settleWhileHeld("lastest_online", asked("lastest_online") + 1);
+    EXPECT_EQ(comingRow(0, 0)->appointBtn->currentTitle(), "预约") << "the list as it was asked for";
+
+    service.on("game_trailer", Reply::ok(kComing.dump()).held());
+    service.release("user_trailer_add");
+    ui.pumpUntil([&] { return service.heldCount("game_trailer") == 1; }, 5, "the reload after the ok");
+    EXPECT_EQ(asked("game_trailer"), trailers + 1);
+    EXPECT_EQ(comingRow(0, 0)->appointBtn->currentTitle(), "已预约") << "at once, before the reload";
+    EXPECT_EQ(comingRow(0, 1)->appointBtn->currentTitle(), "已预约");
+    EXPECT_EQ(comingRow(0, 2)->appointBtn->currentTitle(), "预约") << "only the game reserved";
+    service.release("game_trailer");
+    settle();
 }
 
 TEST_F(NewGameTest, ReserveAndCancelFollowTheirAnswers)

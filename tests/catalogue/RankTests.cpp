@@ -108,16 +108,22 @@ TEST_F(RankTest, SmallAnswersFillThePlacesTheyHave)
 TEST_F(RankTest, PodiumAndRowsOpenTheSearchForTheGamesName)
 {
     openRank(games(12).dump());
-    ASSERT_TRUE(ui.tap(rank->rankView->gameBtn3));
-    auto search = openedSearch();
-    ASSERT_NE(search, nullptr);
-    EXPECT_EQ(search->gamename, "游戏3");
-    EXPECT_TRUE(search->hidesBottomBarWhenPushed);
-    nav->pop(false);
-    ui.advance(1);
+    // Each place of the podium its own game.
+    const std::pair<std::shared_ptr<kit::Button>, const char*> places[] = {
+        {rank->rankView->gameBtn1, "游戏1"}, {rank->rankView->gameBtn2, "游戏2"}, {rank->rankView->gameBtn3, "游戏3"}};
+    for (const auto& [button, name] : places) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(ui.tap(button));
+        auto search = openedSearch();
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->gamename, name);
+        EXPECT_TRUE(search->hidesBottomBarWhenPushed);
+        nav->pop(false);
+        ui.advance(1);
+    }
 
     ASSERT_TRUE(ui.tap("游戏4"));
-    search = openedSearch();
+    auto search = openedSearch();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->gamename, "游戏4");
     settle();  // the search's own requests

@@ -231,6 +231,35 @@ TEST_F(SearchMyGameTest, AToggleTappedOnAReusedRowActsOnThatRowsGame)
     EXPECT_EQ(search->gameAry[0]->selected, "0") << "the cell's first game is untouched";
 }
 
+TEST_F(SearchMyGameTest, AnAddTakenWhileASearchIsOnItsWayShowsInItsResults)
+{
+    openSearch();
+    ui.type(search->searchText, "剑");
+    settle();
+    EXPECT_TRUE(ui.pressReturn());
+    settle();
+    ASSERT_EQ(search->gameAry.at(0)->selected, "0");
+
+    // The same search again, slow; the first offer is added meanwhile.
+    service.on("get_clients_list",
+               [](const RecordedRequest& r) { return Reply::ok(offersOf(r.param("gamename"), 3).dump()).held(); });
+    service.on("user_clients_add", Reply::ok());
+    ASSERT_TRUE(ui.tap(search->searchText));
+    EXPECT_TRUE(ui.pressReturn());
+    ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "the second search");
+    auto row = std::dynamic_pointer_cast<SearchMyGameCell>(search->gameTableview->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(ui.tap(row->chooseBtn));
+    settleWhileHeld("user_clients_add", 1);
+    service.release("get_clients_list");
+    settle();
+    // The results (listed before the add) show the game added.
+    EXPECT_EQ(search->gameAry.at(0)->selected, "1");
+    row = std::dynamic_pointer_cast<SearchMyGameCell>(search->gameTableview->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->chooseBtn->currentBackgroundImage()->name(), "qv_myGame_choosed");
+}
+
 TEST_F(SearchMyGameTest, AnAnswerOvertakenByALaterRequestIsDropped)
 {
     // The offers of the search key come after the names of a later edit.

@@ -45,6 +45,38 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// The sample user's token after a code sign-in to `sandbox` (loaded with
+// the sample data).
+std::string signInSampleUser(Sandbox& sandbox)
+{
+    std::string code;
+    sandbox.setPrinter([&](const std::string& line) { code = line.substr(line.size() - 6); });
+    sandbox.answer("get_code", {{"username", kSampleUser}});
+    const auto answer =
+        nlohmann::json::parse(sandbox.answer("login_by_code", {{"username", kSampleUser}, {"code", code}}));
+    sandbox.setPrinter(nullptr);
+    return answer["data"].value("token", "");
+}
+
+// Every record of a paged list of the sample user.
+nlohmann::json allPages(Sandbox& sandbox, const std::string& api, const std::string& token)
+{
+    nlohmann::json all = nlohmann::json::array();
+    for (int page = 1; page < 100; ++page) {
+        auto data = nlohmann::json::parse(
+            sandbox.answer(api, {{"username", kSampleUser}, {"token", token}, {"page", std::to_string(page)}}))["data"];
+        const auto& list = api == "invite_data" && data.is_object() ? data["list"] : data;
+        if (!list.is_array())
+            break;
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    return all;
+}
+
+}  // namespace
+
 // The sample user's records, from the main data file and the records file,
 // page newest first, then end.
 TEST(SandboxRecords, TheSampleUsersRecordsPageNewestFirst)
@@ -52,11 +84,7 @@ TEST(SandboxRecords, TheSampleUsersRecordsPageNewestFirst)
     Sandbox sandbox;
     std::string error;
     ASSERT_TRUE(sandbox.loadFile(kSampleData, error)) << error;
-    std::string code;
-    sandbox.setPrinter([&](const std::string& line) { code = line.substr(line.size() - 6); });
-    sandbox.answer("get_code", {{"username", kSampleUser}});
-    const auto token = nlohmann::json::parse(sandbox.answer("login_by_code", {{"username", kSampleUser}, {"code", code}}))
-                           ["data"]["token"].get<std::string>();
+    const std::string token = signInSampleUser(sandbox);
     const std::pair<const char*, const char*> lists[] = {
         {"order_record_v2", "create_time"}, {"gold_record", "logtime"}, {"intergral_record", "logtime"},
         {"user_card", "logtime"}};
@@ -74,6 +102,45 @@ TEST(SandboxRecords, TheSampleUsersRecordsPageNewestFirst)
         }
         EXPECT_GT(times.size(), 10u) << "more than one page";
         EXPECT_TRUE(std::is_sorted(times.rbegin(), times.rend()));
+    }
+}
+
+// What the sample data shows keeps the rules the screens state: a friend
+// earns at most 100 gold (the invitation page), and gold moves in amounts
+// written as the service writes balances ("17", "3.5"), also for a payment
+// made in the sandbox.
+TEST(SandboxRecords, TheSampleDataKeepsTheRulesTheScreensState)
+{
+    Sandbox sandbox;
+    std::string error;
+    ASSERT_TRUE(sandbox.loadFile(kSampleData, error)) << error;
+    const std::string token = signInSampleUser(sandbox);
+
+    const auto invites = allPages(sandbox, "invite_data", token);
+    ASSERT_GT(invites.size(), 10u);
+    for (const auto& friendRow : invites) {
+        SCOPED_TRACE(friendRow.dump());
+        if (friendRow["invite_total"].is_null())
+            continue;
+        const double reward = std::stod(friendRow["invite_total"].get<std::string>());
+        EXPECT_LE(reward, 100);
+        EXPECT_NEAR(reward, std::min(100.0, std::stod(friendRow["amount"].get<std::string>()) * 0.05), 0.005)
+            << "5% of what the friend paid";
+    }
+
+    const auto paid = nlohmann::json::parse(sandbox.answer(
+        "pay_order", {{"username", kSampleUser}, {"token", token}, {"cid", "101"}, {"plat_username", "moonblade77"},
+                      {"amount", "10"}, {"paytype", "6"}}));
+    ASSERT_EQ(paid.value("state", ""), "ok") << paid.dump();
+    const auto gold = allPages(sandbox, "gold_record", token);
+    ASSERT_FALSE(gold.empty());
+    EXPECT_EQ(gold.front()["remark"], "剑影江湖 10星河币") << "named as the other payments are";
+    for (const auto& record : gold) {
+        SCOPED_TRACE(record.dump());
+        const std::string amount = record["amount"].get<std::string>();
+        EXPECT_EQ(amount.find_first_not_of("-0123456789."), std::string::npos);
+        if (amount.find('.') != std::string::npos)
+            EXPECT_NE(amount.back(), '0') << "no trailing zeros";
     }
 }
 
@@ -147,7 +214,7 @@ TEST_F(RecordsJourneyTest, AGoldPaymentShowsInTheRecordsAndTheBalance)
     choose(records, 1);
     row = firstRecord(records);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->numLabel->text(), "-35.00");
+    EXPECT_EQ(row->numLabel->text(), "-35") << "written as the other gold records are";
     EXPECT_TRUE(screentests::sameColor(row->numLabel->textColor, 0x77a7ff));
     EXPECT_EQ(row->yeLabel->text(), "85");
     EXPECT_EQ(row->wayLabel->text(), "充值消费");

@@ -265,6 +265,21 @@ TEST_F(BaseScreenTest, BackButtonPopsAndAtTheRootDoesNothing)
     ui.advance(1);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(nav->topViewController(), root);
+
+    // The arrow is drawn 10 × 20 but takes a finger's tap beside it: a
+    // comfortable 44 × 44 about its middle, within the bar.
+    for (const kit::Point offset : {kit::Point(2, 0), kit::Point(-12, 0), kit::Point(0, 16), kit::Point(13, -11)}) {
+        auto third = std::make_shared<PushedVC>();
+        nav->push(third, false);
+        ui.advance(1);
+        const kit::Rect arrow = third->backButton()->convertRectTo(third->backButton()->bounds(), nullptr);
+        ASSERT_EQ(arrow.size, kit::Size(10, 20));
+        const kit::Point beside(offset.x > 0 ? arrow.maxX() + offset.x : arrow.midX() + offset.x,
+                                arrow.midY() + offset.y);
+        EXPECT_EQ(ui.tapAt(beside), third->backButton()) << beside.x << ", " << beside.y;
+        ui.advance(1);
+        EXPECT_EQ(nav->topViewController(), root);
+    }
 }
 
 TEST_F(BaseScreenTest, TermsPagePushedFromSignInShowsTheBarWithItsTitle)

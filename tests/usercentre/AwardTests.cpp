@@ -176,6 +176,28 @@ TEST_F(AwardTest, PullUpsAppendPagesInOrderThenSayThereIsNoMore)
     EXPECT_EQ(ui.presentedViewController(), nullptr);
 }
 
+TEST_F(AwardTest, APullUpBeforeTheFirstPageHasComeAsksForItAgain)
+{
+    // The first page is lost in the transport, then refused: a pull-up asks
+    // for page 1 each time, never for page 2 of a list not shown.
+    auto vc = open(Reply::statusCode(500));
+    service.on("invite_data", Reply::answer("fail", "系统繁忙"));
+    pullUp(vc);
+    settle();
+    service.on("invite_data", Reply::ok(friends(1, 10)));
+    pullUp(vc);
+    settle();
+    EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "1", "1"}));
+    ASSERT_EQ(vc->yqAry.size(), 10u);
+    EXPECT_EQ(vc->yqAry[0]["invite_total"], "1");
+
+    service.on("invite_data", Reply::ok(friends(11, 4)));
+    pullUp(vc);
+    settle();
+    EXPECT_EQ(pagesAsked().back(), "2");
+    EXPECT_EQ(vc->yqAry.size(), 14u);
+}
+
 TEST_F(AwardTest, TheBarIsSeeThroughOnlyWhileTheListShowsAndItsBackButtonLeaves)
 {
     auto vc = open(Reply::ok(friends(1, 2)));

@@ -131,7 +131,7 @@ TEST_F(SandboxRoad, AnInvitationIsSharedAndItsRewardsPagedThrough)
     signInOnTheScreen();
     // Back on the page, signed in: the sample user's totals.
     EXPECT_EQ(page->rsnumLabel->text(), "14");
-    EXPECT_EQ(page->hdnumLabel->text(), "1535.95");
+    EXPECT_EQ(page->hdnumLabel->text(), "302.95");
 
     ASSERT_TRUE(ui.tap("立即邀请"));
     settle();

@@ -129,11 +129,12 @@ TEST_F(MessagesTest, ReusedRowsTakeTheColourOfTheirOwnKind)
 
 TEST_F(MessagesTest, OpeningMarksReadPersistsAndTheBadgeGoesOnReturn)
 {
+    const int32_t other = storeMessage("另一条未读", 1500000000, 1, "另一条正文");
     const int32_t mid = storeMessage("未读消息", 1600000000, 1, "消息正文");
     signIn();
     auto vc = openTab();
     auto cells = rows(vc);
-    ASSERT_EQ(cells.size(), 1u);
+    ASSERT_EQ(cells.size(), 2u);
     EXPECT_TRUE(ui.isVisible(*cells[0]->newImg));
 
     ASSERT_TRUE(ui.tap(cells[0]));
@@ -148,9 +149,13 @@ TEST_F(MessagesTest, OpeningMarksReadPersistsAndTheBadgeGoesOnReturn)
     ui.navigationController(detail)->pop(false);
     ui.advance(1);
     cells = rows(vc);
-    ASSERT_EQ(cells.size(), 1u);
+    ASSERT_EQ(cells.size(), 2u);
     EXPECT_FALSE(ui.isVisible(*cells[0]->newImg));
     EXPECT_EQ(vc->msgAry[0]->read, 1);
+    // Only the message opened is read.
+    EXPECT_TRUE(ui.isVisible(*cells[1]->newImg));
+    EXPECT_EQ(vc->msgAry[1]->read, 0);
+    EXPECT_EQ(storedRow(other).front().intForColumn("read"), 0);
 }
 
 TEST_F(MessagesTest, DeletingRemovesTheRowForGoodAndTheLastLeavesAPicture)
@@ -160,10 +165,29 @@ TEST_F(MessagesTest, DeletingRemovesTheRowForGoodAndTheLastLeavesAPicture)
     signIn();
     auto vc = openTab();
 
-    // A finger swiped left across the first row, then "删除".
+    // A finger swiped left across the first row: the row slides left and
+    // "删除" stands beside it, the row's date in full view.
     auto first = rows(vc)[0];
     const kit::Rect r = first->convertRectTo(first->bounds(), nullptr);
-    ui.drag(kit::Point(r.maxX() - 20, r.center().y), kit::Point(r.maxX() - 160, r.center().y));
+    auto swipe = [&] { ui.drag(kit::Point(r.maxX() - 20, r.center().y), kit::Point(r.maxX() - 160, r.center().y)); };
+    swipe();
+    auto button = vc->msgTableView->deleteButton();
+    ASSERT_NE(button, nullptr);
+    const kit::Rect b = button->convertRectTo(button->bounds(), nullptr);
+    const kit::Rect date = first->timeLabel->convertRectTo(first->timeLabel->bounds(), nullptr);
+    EXPECT_LE(date.maxX(), b.minX()) << "the date is not under the button";
+    EXPECT_EQ(first->contentView()->frame().minX(), -b.width());
+    ui.keepShot("messages-swiped");
+
+    // A tap elsewhere slides the row back and opens nothing.
+    ASSERT_TRUE(ui.tap(rows(vc)[1]));
+    ui.advance(0.5);
+    EXPECT_EQ(vc->msgTableView->deleteButton(), nullptr);
+    EXPECT_EQ(first->contentView()->frame().minX(), 0);
+    EXPECT_EQ(std::dynamic_pointer_cast<MessageDetailVC>(ui.topScreen()), nullptr);
+    EXPECT_EQ(storedRow(older).front().intForColumn("read"), 0);
+
+    swipe();
     ASSERT_TRUE(ui.tap("删除"));
     ui.advance(0.5);
     EXPECT_TRUE(storedRow(newer).empty()) << "deleted from the table, not flagged";

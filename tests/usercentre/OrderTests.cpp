@@ -126,6 +126,13 @@ TEST_F(OrderTest, OrdersComeFirstUnderTheirColumnTitles)
     ASSERT_TRUE(ui.tapAlertAction("确认"));
     ui.advance(0.5);
     EXPECT_FALSE(vc->orderTableview->indexPathForSelectedRow());
+    // Each row shows its own note.
+    ui.tap(cell(vc, 1));
+    note = ui.alert();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->message, "订单 2");
+    ASSERT_TRUE(ui.tapAlertAction("确认"));
+    ui.advance(0.5);
 }
 
 TEST_F(OrderTest, ANullFirstPageShowsThePictureAnEmptyListAnEmptyTable)
@@ -164,6 +171,20 @@ TEST_F(OrderTest, PullUpAppendsPagesAndPastTheEndSaysSoWithoutMovingOn)
         EXPECT_EQ(vc->page(), 2);
     }
     EXPECT_EQ(service.count("order_record_v2"), 4u);
+}
+
+TEST_F(OrderTest, APullUpBeforeTheFirstPageHasComeAsksForItAgain)
+{
+    service.on("order_record_v2", std::vector<Reply>{Reply::statusCode(500), Reply::ok(orders(1, 2).dump()),
+                                                     Reply::ok(orders(3, 1).dump())});
+    auto vc = open();
+    EXPECT_TRUE(vc->orderAry.empty());
+    pullUp(vc);
+    EXPECT_EQ(service.lastRequest("order_record_v2")->param("page"), "1") << "not page 2 of a list not shown";
+    EXPECT_EQ(ids(vc), (std::vector<std::string>{"SB1", "SB2"}));
+    pullUp(vc);
+    EXPECT_EQ(service.lastRequest("order_record_v2")->param("page"), "2");
+    EXPECT_EQ(ids(vc), (std::vector<std::string>{"SB1", "SB2", "SB3"}));
 }
 
 TEST_F(OrderTest, EachListStartsAgainFromItsFirstPageWithItsOwnHeader)

@@ -824,8 +824,10 @@ Sandbox::Answer Sandbox::payOrder(const Params& p) {
         if (gold + 1e-9 < price) return fail("金币余额不足");
         u->record["gold"] = balance(gold - price);
         u->goldRecords.insert(u->goldRecords.begin(),
-                              json{{"logtime", now()}, {"amount", "-" + money(price)}, {"balance", u->str("gold")},
-                                   {"type_name", "充值消费"}, {"remark", str(*game, "gamename") + " " + account}});
+                              json{{"logtime", now()}, {"amount", "-" + balance(price)}, {"balance", u->str("gold")},
+                                   {"type_name", "充值消费"},
+                                   {"remark", str(*game, "gamename") + " " + JsonRead::shortestNumber(*quantity) +
+                                                  str(*game, "plat_currency")}});
     }
     // Gold and Alipay orders count as paid at once (the Alipay stand-in
     // reports success).

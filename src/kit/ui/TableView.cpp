@@ -428,10 +428,14 @@ void TableView::showDeleteButton(const IndexPath& ip) {
     deleteButton_ = button;
     deleteRow_ = ip;
     addSubview(button);
+    // The row slides left and the button stands beside it.
+    if (auto cell = cells_.find(ip)) cell->setSwipeOffset(kWidth);
 }
 
 void TableView::hideDeleteButton() {
     if (deleteButton_) deleteButton_->removeFromSuperview();
+    if (deleteRow_)
+        if (auto cell = cells_.find(*deleteRow_)) cell->setSwipeOffset(0);
     deleteButton_.reset();
     deleteRow_.reset();
 }

@@ -106,10 +106,11 @@ public:
     // delegate's editing style is Delete. Returns whether it was asked.
     bool swipeToDelete(const IndexPath& ip);
     // Swipe to delete by touch, off unless turned on (a table whose data
-    // source takes deletes): a finger moved left across a row shows the
-    // delegate's delete button at the row's right end (when the row can be
-    // deleted as above); a tap on the button deletes the row, any other
-    // touch on the table, a scroll or a reload takes the button away.
+    // source takes deletes): a finger moved left across a row slides the
+    // row's content left and shows the delegate's delete button beside it,
+    // at the row's right end (when the row can be deleted as above); a tap
+    // on the button deletes the row, any other touch on the table, a scroll
+    // or a reload takes the button away and slides the row back.
     bool swipeToDeleteEnabled = false;
     std::optional<IndexPath> rowShowingDeleteButton() const { return deleteRow_; }
     std::shared_ptr<View> deleteButton() const { return deleteButton_; }

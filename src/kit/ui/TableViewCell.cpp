@@ -70,6 +70,14 @@ void TableViewCell::setHighlighted(bool on, bool) { highlighted_ = on; }
 void TableViewCell::prepareForReuse() {
     selected_ = false;
     highlighted_ = false;
+    setSwipeOffset(0);
+}
+
+void TableViewCell::setSwipeOffset(double dx) {
+    if (swipeOffset_ == dx) return;
+    swipeOffset_ = dx;
+    setNeedsLayout();
+    layoutIfNeeded();
 }
 
 void TableViewCell::layoutSubviews() {
@@ -77,13 +85,14 @@ void TableViewCell::layoutSubviews() {
     double accessoryW = 0;
     if (accessoryView_) {
         Size s = accessoryView_->bounds().size;
-        accessoryView_->setFrame({b.width() - 15 - s.width, (b.height() - s.height) / 2, s.width, s.height});
+        accessoryView_->setFrame(
+            {b.width() - 15 - s.width - swipeOffset_, (b.height() - s.height) / 2, s.width, s.height});
         accessoryW = s.width + 15 + 10;
     } else if (accessoryType != TableViewCellAccessoryType::None) {
         accessoryW = 33;
     }
     const double cw = std::max(0.0, b.width() - accessoryW);
-    contentView_->setFrame({0, 0, cw, b.height()});
+    contentView_->setFrame({-swipeOffset_, 0, cw, b.height()});
 
     double x = 15;
     if (imageView_ && imageView_->image()) {

@@ -45,6 +45,11 @@ public:
     // Called before the table hands the cell out again from its reuse pool.
     virtual void prepareForReuse();
 
+    // How far the content (and the accessory) stands slid to the left, as
+    // while the row shows its delete button beside it; 0 normally.
+    double swipeOffset() const { return swipeOffset_; }
+    void setSwipeOffset(double dx);
+
     void layoutSubviews() override;
     void draw(Canvas& canvas, const Rect& dirty) override;
 
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<View> accessoryView_;
     bool selected_ = false, highlighted_ = false;
     bool showSeparator_ = false;
+    double swipeOffset_ = 0;
     Color separatorColor_ = Color::fromHex(0xc8c7cc);
 };
 

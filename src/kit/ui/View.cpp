@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/ui/Control.h"
 
 namespace kit {
 
@@ -277,6 +280,14 @@ void View::layoutIfNeeded() {
 bool View::pointInside(Point p) const { return bounds_.contains(p); }
 
 ViewPtr View::hitTest(Point p) {
+    ViewPtr hit = hitTestHere(p);
+    // The root of a tree answers for the whole tree: a touch that lands on
+    // nothing that uses it goes to a small target close by.
+    if (superview_ || !hit) return hit;
+    return nearbySmallTarget(p, hit);
+}
+
+ViewPtr View::hitTestHere(Point p) {
     if (hidden || !userInteractionEnabled || alpha < 0.01) return nullptr;
     if (!pointInside(p)) return nullptr;
     auto subs = subviews_;
@@ -286,6 +297,81 @@ ViewPtr View::hitTest(Point p) {
         if (auto hit = s->hitTest(q)) return hit;
     }
     return weak_from_this().lock();
+}
+
+namespace {
+
+// Whether a touch that lands on `v` is used there: by a control (a disabled
+// one keeps its place too) or by a gesture recognizer.
+bool usesTouches(const View& v) {
+    if (dynamic_cast<const Control*>(&v)) return true;
+    for (const auto& g : v.gestureRecognizers())
+        if (g->enabled) return true;
+    return false;
+}
+
+// `r` grown about its centre to the smallest comfortable target.
+Rect touchBox(const Rect& r) {
+    const double w = std::max(r.width(), View::kMinTouchTarget);
+    const double h = std::max(r.height(), View::kMinTouchTarget);
+    return Rect(r.midX() - w / 2, r.midY() - h / 2, w, h);
+}
+
+// Enabled controls and gesture views under `v` (itself included) drawn
+// smaller than a comfortable target, with their frames in root coordinates.
+void collectSmallTargets(View& v, std::vector<std::pair<View*, Rect>>& out) {
+    if (!v.isVisibleForDrawing() || !v.userInteractionEnabled) return;
+    const auto* control = dynamic_cast<const Control*>(&v);
+    if (usesTouches(v) && (!control || control->isEnabled())) {
+        const Rect f = v.convertRectTo(v.bounds(), nullptr);
+        if (f.width() < View::kMinTouchTarget || f.height() < View::kMinTouchTarget) out.emplace_back(&v, f);
+    }
+    for (const auto& s : v.subviews()) collectSmallTargets(*s, out);
+}
+
+// The index among `ancestor`'s subviews of the one that holds `v`.
+std::ptrdiff_t branchIndex(const View& ancestor, const View* v) {
+    while (v && v->superviewPointer() != &ancestor) v = v->superviewPointer();
+    const auto& subs = ancestor.subviews();
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (subs[i].get() == v) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+}  // namespace
+
+ViewPtr View::nearbySmallTarget(Point p, const ViewPtr& hit) {
+    if (usesTouches(*hit)) return hit;
+    std::vector<std::pair<View*, Rect>> targets;
+    collectSmallTargets(*this, targets);
+    View* best = nullptr;
+    double bestDistance = 0;
+    for (const auto& [target, frame] : targets) {
+        if (!touchBox(frame).contains(p) || hit->isDescendantOf(target)) continue;
+        // Drawn where a touch reaches it (not covered, not clipped away).
+        auto atCentre = hitTestHere(frame.center());
+        if (!atCentre || !atCentre->isDescendantOf(target)) continue;
+        // Nothing between the view the touch landed on and the target's
+        // branch uses the touch, and the target lies in front of that view.
+        const View* common = target;
+        while (common && !hit->isDescendantOf(common)) common = common->superviewPointer();
+        if (!common) continue;
+        bool free = true;
+        for (const View* v = hit.get(); v && v != common; v = v->superviewPointer())
+            free = free && !usesTouches(*v);
+        if (!free) continue;
+        if (common != hit.get() && branchIndex(*common, target) < branchIndex(*common, hit.get())) continue;
+        // The nearest of several; the front-most of equally near ones.
+        const double dx = std::max({frame.minX() - p.x, 0.0, p.x - frame.maxX()});
+        const double dy = std::max({frame.minY() - p.y, 0.0, p.y - frame.maxY()});
+        const double distance = std::hypot(dx, dy);
+        if (!best || distance <= bestDistance) {
+            best = target;
+            bestDistance = distance;
+        }
+    }
+    ViewPtr target = best ? best->weak_from_this().lock() : nullptr;
+    return target ? target : hit;
 }
 
 bool View::canReceiveTouches() const {

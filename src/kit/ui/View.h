@@ -151,7 +151,17 @@ public:
     // The deepest view that takes a touch at `p` (own bounds coordinates):
     // none when hidden, alpha < 0.01, interaction off or !pointInside(p);
     // else the front-most subview that answers, else this view.
+    //
+    // At the root of a tree (a view without superview), a touch that lands
+    // on a view that does not use it (no control, no gesture recognizer on
+    // the way up to the target's branch) goes instead to the nearest control
+    // or gesture view drawn smaller than kMinTouchTarget in either direction
+    // whose frame, grown about its centre to that size, holds the point;
+    // the target must lie in front of the view the touch landed on and be
+    // reachable at its own centre. A touch within a neighbour's drawn frame
+    // stays the neighbour's.
     virtual ViewPtr hitTest(Point p);
+    static constexpr double kMinTouchTarget = 44;
     virtual bool pointInside(Point p) const;
     // True when the view and all its ancestors take touches.
     bool canReceiveTouches() const;
@@ -203,6 +213,9 @@ protected:
     virtual void boundsSizeDidChange(Size oldSize) {}
 
 private:
+    // hitTest without the small targets' room.
+    ViewPtr hitTestHere(Point p);
+    ViewPtr nearbySmallTarget(Point p, const ViewPtr& hit);
     void notifyWillMoveToWindow(View* newWindow);
     void notifyDidMoveToWindow();
     void insertAt(const ViewPtr& view, std::size_t index);

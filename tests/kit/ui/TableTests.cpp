@@ -134,11 +134,17 @@ TEST_F(TableTest, ALeftSwipeShowsTheDeleteButtonWhereTheTableTakesDeletes) {
     EXPECT_TRUE(rows->selected.empty()) << "a swipe selects nothing";
     EXPECT_EQ(tv->deleteButton()->frame(), Rect(375 - 80, 44, 80, 44));
     EXPECT_EQ(tv->deleteButton()->accessibleText(), "删除");
+    // The row's content slides left, the button beside it; the other rows stay.
+    auto swiped = tv->cellForRowAtIndexPath(IndexPath::forRow(1, 0));
+    EXPECT_EQ(swiped->contentView()->frame(), Rect(-80, 0, 375, 44));
+    EXPECT_EQ(tv->cellForRowAtIndexPath(IndexPath::forRow(2, 0))->contentView()->frame().minX(), 0);
 
-    // Another touch on the table only takes the button away.
+    // Another touch on the table only takes the button away and slides the
+    // row back.
     d.tap({100, 44 * 3 + 10});
     EXPECT_FALSE(tv->rowShowingDeleteButton());
     EXPECT_TRUE(rows->selected.empty());
+    EXPECT_EQ(swiped->contentView()->frame(), Rect(0, 0, 375, 44));
 
     // A tap on the button deletes the row.
     swipe(44 + 20);

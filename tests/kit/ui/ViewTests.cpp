@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ViewTestSupport.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TapGestureRecognizer.h"
 #include "kit/ui/TouchDispatcher.h"
 #include "kit/ui/View.h"
 
@@ -36,7 +40,9 @@ public:
 struct Screen {
     std::shared_ptr<View> root = make<View>(Rect(0, 0, 375, 667));
     std::shared_ptr<RaisedBar> bar = make<RaisedBar>(Rect(0, 618, 375, 49));
-    std::shared_ptr<Button> btn = make<Button>(Rect(0, 0, 40, 40));
+    // As large as a comfortable target, so that only the override reaches
+    // its part above the bar.
+    std::shared_ptr<Button> btn = make<Button>(Rect(0, 0, 44, 44));
     int taps = 0;
     Screen() {
         root->addSubview(bar);
@@ -55,8 +61,8 @@ using ViewHitTest = ViewTest;
 
 TEST_F(ViewHitTest, RaisedButtonTakesTapAboveBarOnlyThroughOverride) {
     Screen s;
-    // The button's top stands 5.3 pt above the bar (centre at 0.3 × 49 = 14.7).
-    EXPECT_NEAR(s.btn->frame().minY(), -5.3, 1e-9);
+    // The button's top stands 7.3 pt above the bar (centre at 0.3 × 49 = 14.7).
+    EXPECT_NEAR(s.btn->frame().minY(), -7.3, 1e-9);
     EXPECT_EQ(s.root->hitTest(s.aboveBar()), s.btn);
 
     TouchDispatcher d(s.root.get());
@@ -116,6 +122,102 @@ TEST_F(ViewHitTest, FrontMostSubviewWinsAndAlphaLowButVisibleStillTakes) {
     auto child = make<View>(Rect(40, 40, 30, 30));
     a->addSubview(child);
     EXPECT_EQ(root->hitTest({60, 60}), b);
+}
+
+namespace {
+
+// A bar with small targets, as a navigation bar or a popup's corner holds
+// them: a 10 × 20 back arrow, a 20 × 20 icon with a tap recognizer right of
+// it, a 60 × 30 button and a disabled 40 × 30 one; each tap is written down
+// by name.
+struct SmallTargets {
+    std::shared_ptr<View> root = make<View>(Rect(0, 0, 375, 667));
+    std::shared_ptr<View> bar = make<View>(Rect(0, 20, 375, 44));
+    std::shared_ptr<Button> back = make<Button>(Rect(15, 12, 10, 20));
+    std::shared_ptr<View> icon = make<View>(Rect(40, 12, 20, 20));
+    std::shared_ptr<Button> wide = make<Button>(Rect(70, 7, 60, 30));
+    std::shared_ptr<Button> off = make<Button>(Rect(150, 7, 40, 30));
+    std::vector<std::string> taps;
+
+    SmallTargets() {
+        root->addSubview(bar);
+        for (auto [button, name] : {std::pair{back, "back"}, std::pair{wide, "wide"}, std::pair{off, "off"}}) {
+            bar->addSubview(button);
+            button->addTarget([this, name](Control&) { taps.push_back(name); }, ControlEvent::TouchUpInside);
+        }
+        off->setEnabled(false);
+        bar->addSubview(icon);
+        icon->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& g) {
+            if (g.state() == GestureRecognizer::State::Ended) taps.push_back("icon");
+        }));
+        root->layoutIfNeeded();
+    }
+    // What a tap at `p` (root coordinates) reached ("" for nothing).
+    std::string tap(Point p) {
+        taps.clear();
+        TouchDispatcher d(root.get());
+        d.tap(p);
+        return taps.empty() ? "" : taps.back();
+    }
+};
+
+}  // namespace
+
+TEST_F(ViewHitTest, SmallTargetsTakeTapsBesideThemWithoutStealingANeighboursTaps) {
+    SmallTargets s;
+    struct Case {
+        const char* where;
+        Point p;
+        const char* reached;
+    };
+    const Case cases[] = {
+        {"on the arrow", {20, 42}, "back"},
+        {"2 pt right of the arrow", {27, 42}, "back"},
+        {"above the arrow, inside its 44-pt box", {20, 21}, "back"},
+        {"left of the arrow, at the bar's edge", {0, 42}, "back"},
+        {"nearer the arrow than the icon", {31, 42}, "back"},
+        {"nearer the icon than the arrow", {35, 42}, "icon"},
+        {"beside the icon", {64, 42}, "icon"},
+        {"in the wide button's frame, inside the icon's box", {71, 42}, "wide"},
+        {"in the disabled button's frame", {151, 42}, ""},
+        {"below the arrow's box", {20, 66}, ""},
+        {"far from all", {300, 42}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(s.tap(c.p), c.reached);
+    }
+    // The arrow keeps the frame it is drawn in.
+    EXPECT_EQ(s.back->frame(), Rect(15, 12, 10, 20));
+    EXPECT_EQ(s.root->hitTest({27, 42}), s.back);
+    EXPECT_EQ(s.bar->hitTest({27, 22}), s.bar) << "only the root of a tree widens small targets";
+}
+
+TEST_F(ViewHitTest, ASmallTargetUnderAnotherViewTakesNoTapsBesideIt) {
+    struct Case {
+        const char* what;
+        std::function<void(SmallTargets&)> cover;
+        const char* reached;  // by a tap 2 pt right of the arrow
+    };
+    const Case cases[] = {
+        {"a mask over the screen", [](SmallTargets& s) { s.root->addSubview(make<View>(Rect(0, 0, 375, 667))); }, ""},
+        {"a panel over the bar beside the arrow",
+         [](SmallTargets& s) { s.root->addSubview(make<View>(Rect(26, 20, 349, 44))); }, ""},
+        {"a tap recognizer on the bar",
+         [](SmallTargets& s) { s.bar->addGestureRecognizer(std::make_shared<TapGestureRecognizer>()); }, ""},
+        {"a hidden mask", [](SmallTargets& s) {
+             auto mask = make<View>(Rect(0, 0, 375, 667));
+             mask->hidden = true;
+             s.root->addSubview(mask);
+         }, "back"},
+        {"an arrow that takes no touches", [](SmallTargets& s) { s.back->userInteractionEnabled = false; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallTargets s;
+        c.cover(s);
+        EXPECT_EQ(s.tap({27, 42}), c.reached);
+    }
 }
 
 // ---- geometry ------------------------------------------------------------
