@@ -333,9 +333,13 @@ bool WebView::pageWillNavigate(const WebNavigationAction& action, bool userActiv
         if (!d->decidePolicy(*this, action)) return false;
     }
     if (!isWebAddress(action.url)) {
-        // Only a tapped link may hand an address to another app; a page's
-        // script may not open apps by itself.
-        if (hasScheme(action.url) && userActivated) Application::shared().openURL(action.url);
+        // Only a link the user tapped may hand an address to another app.
+        // A script, a form or a redirect may not, even one that a tap set
+        // off (a tap handler on any element that sets the location).
+        const bool tappedLink = userActivated && action.type == WebNavigationAction::Type::LinkActivated;
+        if (hasScheme(action.url) && tappedLink) Application::shared().openURL(action.url);
+        else if (hasScheme(action.url))
+            refusals_.note("web view: the page's move to another app refused: no tapped link");
         return false;
     }
     loads_.push_back(Load{action.url, {}, action.type});
@@ -392,17 +396,21 @@ void WebView::pageHistoryChanged(std::vector<HistoryEntry> entries, long current
 
 void WebView::pageScriptMessage(const std::string& name, const std::string& json) {
     auto keep = weak_from_this().lock();
-    if (json.size() > maxScriptMessageBytes || jsonDepth(json) > maxScriptMessageDepth) {
-        Log::line("web view: script message to " + name + " dropped (" + std::to_string(json.size()) + " bytes)");
-        return;
-    }
-    // A script that posts nothing (undefined) gives no text: JSON null.
-    nlohmann::json body = json.empty() ? nlohmann::json() : nlohmann::json::parse(json, nullptr, false);
-    if (body.is_discarded()) {
-        Log::line("web view: script message to " + name + " is no JSON value");
-        return;
-    }
+    // The page's process checked these already; a page cannot get past that
+    // check, but the text is checked again before it becomes a value.
+    if (json.size() > maxScriptMessageBytes) return dropScriptMessages(name, 1, "too large");
+    if (jsonDepth(json) > maxScriptMessageDepth) return dropScriptMessages(name, 1, "too deep");
+    nlohmann::json body = nlohmann::json::parse(json, nullptr, false);
+    if (body.is_discarded()) return dropScriptMessages(name, 1, "unreadable");
     deliverScriptMessage(name, body);
+}
+
+void WebView::pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) {
+    dropScriptMessages(name, count, why);
+}
+
+void WebView::dropScriptMessages(const std::string& name, std::size_t count, const std::string& why) {
+    refusals_.note("web view: script message to " + name + " dropped: " + why, count);
 }
 
 void WebView::boundsSizeDidChange(Size oldSize) {
@@ -463,10 +471,17 @@ void WebView::touchesMoved(const Touch& t) {
 }
 
 void WebView::touchesEnded(const Touch& t) {
-    if (!page_ || !fingerDown_) return View::touchesEnded(t);
+    if (!page_ || !fingerDown_) {
+        if (!page_) noteUserTap();  // the stand-in's page is tapped all the same
+        return View::touchesEnded(t);
+    }
     fingerDown_ = false;
-    if (!fingerScrolls_) page_->click(toPage(t.locationIn(this)));
+    if (fingerScrolls_) return;
+    noteUserTap();
+    page_->click(toPage(t.locationIn(this)));
 }
+
+void WebView::noteUserTap() { lastTap_ = UserTap{RunLoop::main().now(), lastTap_.number + 1}; }
 
 void WebView::touchesCancelled(const Touch& t) {
     if (!page_) return View::touchesCancelled(t);
