@@ -166,7 +166,7 @@ void MessageWebVC::didReceiveScriptMessage(kit::WebView& w, const kit::ScriptMes
     joinZone(message.body);
 }
 
-bool MessageWebVC::joinZone(const nlohmann::json& body)
+void MessageWebVC::joinZone(const nlohmann::json& body)
 {
     nlohmann::json dict = body;
     if (body.is_string())
@@ -175,8 +175,7 @@ bool MessageWebVC::joinZone(const nlohmann::json& body)
     const std::string key = JsonRead::text(dict, "key").value_or("");
     if (!allOf(zone, maxZoneLength, isAsciiDigit) || !allOf(key, maxKeyLength, isAsciiPrintable)) {
         refused_.note("qqZone ignored: no group number of digits and key of printable characters");
-        return false;
+        return;
     }
     kit::Application::shared().openURL(kit::QQClient::groupCardURL(zone, key));
-    return true;
 }

@@ -44,9 +44,9 @@ public:
     void didReceiveScriptMessage(kit::WebView& web, const kit::ScriptMessage& message) override;
     bool decidePolicy(kit::WebView& web, const kit::WebNavigationAction& action) override { return true; }
     // Opens the QQ group card named by a "qqZone" body (a JSON object, or a
-    // text holding one); false, and a log line, for a body without a usable
-    // group number and key.
-    bool joinZone(const nlohmann::json& body);
+    // text holding one); a body without a usable group number and key is
+    // logged and dropped.
+    void joinZone(const nlohmann::json& body);
     // How long after the user's tap on the page a "qqZone" is taken.
     static constexpr double tapWindow = 5;
     static constexpr std::size_t maxZoneLength = 20;

@@ -44,8 +44,8 @@ namespace kit {
 // navigations a page starts itself (links, forms, scripts, redirects) are
 // put to the delegate's decidePolicy as well. A page may hand an address of
 // another app to the application only through a link the user tapped (a
-// link-click navigation that the user's gesture started); scripts, forms
-// and redirects never do, tap or not. Pages that the engine cannot show
+// link-click navigation that the user's own click started); scripts,
+// forms and redirects never do, tap or not, nor a click a script makes. Pages that the engine cannot show
 // (downloads) are not fetched, and a page that cannot be loaded leaves the
 // view as it was. A page's script messages are taken from its main frame
 // only; the page's own process refuses one that is too large, too deep or
