@@ -45,9 +45,11 @@ public:
     kit::WebPageClient& client;
 };
 
+// Made once and never released: they would go after the log at exit, and a
+// web view writes what it refused when it goes.
 Page* gPage = nullptr;
-std::shared_ptr<MessageWebVC> gScreen;
-std::shared_ptr<kit::Window> gWindow;
+std::shared_ptr<MessageWebVC>* gScreen = nullptr;
+std::shared_ptr<kit::Window>* gWindow = nullptr;
 
 bool digitsOnly(const std::string& s)
 {
@@ -87,10 +89,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         gPage = page.get();
         return page;
     });
-    gScreen = std::make_shared<MessageWebVC>();
-    gWindow = std::make_shared<kit::Window>(kit::Rect(0, 0, 375, 667));
-    gWindow->addSubview(gScreen->view());  // loads the help page into its web view
-    gWindow->makeKeyAndVisible();
+    gScreen = new std::shared_ptr<MessageWebVC>(std::make_shared<MessageWebVC>());
+    gWindow = new std::shared_ptr<kit::Window>(std::make_shared<kit::Window>(kit::Rect(0, 0, 375, 667)));
+    (*gWindow)->addSubview((*gScreen)->view());  // loads the help page into its web view
+    (*gWindow)->makeKeyAndVisible();
     return 0;
 }
 
@@ -112,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kit::RunLoop::main().advance(60);
     kit::Application::shared().reset();
     for (int i = 0; i < taps; ++i)
-        gWindow->sendTap(kit::Point(187, 400));
+        (*gWindow)->sendTap(kit::Point(187, 400));
     kit::RunLoop::main().advance(wait);
     if (refused)
         gPage->client.pageDroppedScriptMessages(name, refused, why);
