@@ -1,7 +1,11 @@
 // A page's script message, from the page to the screen: the web view's
-// size and depth checks and parse, then the help page's "qqZone" handler.
-// Any text must end in a QQ group card with a group number of digits, or in
-// nothing; never a crash.
+// size, depth and form checks and parse, then the help page's "qqZone"
+// handler with its rule of one message per tap of the user, just after it.
+// The input says how often the user taps the page, how long after the page
+// posts, how many messages, under which name and what they hold; and how
+// many the page's process refused. Any text must end in at most one QQ group
+// card per tap (none without a tap or after the tap's time), with a group
+// number of digits and a percent-encoded key, or in nothing; never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,11 +14,13 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "FuzzSupport.h"
+#include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Canvas.h"
 #include "kit/ui/WebPage.h"
 #include "kit/ui/WebView.h"
+#include "kit/ui/Window.h"
 #include "usercentre/MessageWebVC.h"
 
 namespace {
@@ -39,8 +45,11 @@ public:
     kit::WebPageClient& client;
 };
 
+// Made once and never released: they would go after the log at exit, and a
+// web view writes what it refused when it goes.
 Page* gPage = nullptr;
-std::shared_ptr<MessageWebVC> gScreen;
+std::shared_ptr<MessageWebVC>* gScreen = nullptr;
+std::shared_ptr<kit::Window>* gWindow = nullptr;
 
 bool digitsOnly(const std::string& s)
 {
@@ -52,18 +61,38 @@ bool digitsOnly(const std::string& s)
     return true;
 }
 
+// Letters, digits, "-._~" and "%" with two hexadecimal digits.
+bool percentEncoded(const std::string& s)
+{
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~';
+        if (plain)
+            continue;
+        if (c != '%' || i + 2 >= s.size() || !hex(s[i + 1]) || !hex(s[i + 2]))
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::setUp();
+    kit::RunLoop::main().setClock(std::make_shared<kit::ManualClock>());
     kit::WebView::setPageFactory([](kit::WebPageClient& client) {
         auto page = std::make_unique<Page>(client);
         gPage = page.get();
         return page;
     });
-    gScreen = std::make_shared<MessageWebVC>();
-    gScreen->view();  // loads the help page into its web view
+    gScreen = new std::shared_ptr<MessageWebVC>(std::make_shared<MessageWebVC>());
+    gWindow = new std::shared_ptr<kit::Window>(std::make_shared<kit::Window>(kit::Rect(0, 0, 375, 667)));
+    (*gWindow)->addSubview((*gScreen)->view());  // loads the help page into its web view
+    (*gWindow)->makeKeyAndVisible();
     return 0;
 }
 
@@ -72,21 +101,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!gPage)
         return 0;
     FuzzedDataProvider in(data, size);
+    const int taps = in.ConsumeIntegralInRange(0, 2);
+    const double wait = in.ConsumeIntegralInRange(0, 80) / 8.0;  // up to 10 s
+    const int posts = in.ConsumeIntegralInRange(1, 3);
+    const std::size_t refused = in.ConsumeIntegralInRange<std::size_t>(0, 3);
     const bool qqZone = in.ConsumeBool();
     const std::string name = qqZone ? std::string("qqZone") : in.ConsumeRandomLengthString(16);
+    const std::string why = in.ConsumeRandomLengthString(24);
     const std::string body = in.ConsumeRemainingBytesAsString();
 
+    // Whatever the last input tapped is long past.
+    kit::RunLoop::main().advance(60);
     kit::Application::shared().reset();
-    gPage->client.pageScriptMessage(name, body);
+    for (int i = 0; i < taps; ++i)
+        (*gWindow)->sendTap(kit::Point(187, 400));
+    kit::RunLoop::main().advance(wait);
+    if (refused)
+        gPage->client.pageDroppedScriptMessages(name, refused, why);
+    for (int i = 0; i < posts; ++i)
+        gPage->client.pageScriptMessage(name, body);
     kit::RunLoop::main().drain();
 
     const auto& opened = kit::Application::shared().openedURLs();
-    fuzz::require(opened.size() <= 1, "one message opened more than one address");
+    fuzz::require(opened.size() <= (taps > 0 ? 1u : 0u), "more group cards than taps of the user");
+    fuzz::require(opened.empty() || wait <= MessageWebVC::tapWindow, "a group card long after the tap");
     if (!opened.empty()) {
         const std::string prefix = "mqqapi://card/show_pslcard?src_type=internal&version=1&uin=";
         fuzz::require(opened[0].rfind(prefix, 0) == 0, "a script message opened an address that is no group card");
-        const std::string uin = opened[0].substr(prefix.size(), opened[0].find('&', prefix.size()) - prefix.size());
+        const auto uinEnd = opened[0].find('&', prefix.size());
+        const std::string uin = opened[0].substr(prefix.size(), uinEnd - prefix.size());
         fuzz::require(digitsOnly(uin), "a group card for a number that is not digits");
+        const std::string keyPrefix = "&key=", suffix = "&card_type=group&source=external";
+        fuzz::require(opened[0].compare(uinEnd, keyPrefix.size(), keyPrefix) == 0 &&
+                          opened[0].size() >= uinEnd + keyPrefix.size() + suffix.size() &&
+                          opened[0].compare(opened[0].size() - suffix.size(), suffix.size(), suffix) == 0,
+                      "a group card's address of another shape");
+        const std::string key = opened[0].substr(uinEnd + keyPrefix.size(),
+                                                 opened[0].size() - suffix.size() - uinEnd - keyPrefix.size());
+        fuzz::require(!key.empty() && percentEncoded(key), "a group key that is not percent-encoded");
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "kit/clients/QQClient.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/Application.h"
@@ -42,7 +43,8 @@ bool allOf(const std::string& s, std::size_t maxLength, int (*accept)(int))
 }
 
 int isAsciiDigit(int c) { return c >= '0' && c <= '9'; }
-int isAsciiAlnum(int c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A blank and the visible characters of ASCII.
+int isAsciiPrintable(int c) { return c >= 0x20 && c < 0x7f; }
 
 }  // namespace
 
@@ -149,9 +151,18 @@ void MessageWebVC::didReceiveScriptMessage(kit::WebView& w, const kit::ScriptMes
     if (message.name != kScriptName)
         return;
     if (origin(w.url()).empty() || origin(w.url()) != origin(helpPageURL())) {
-        kit::Log::line("qqZone from " + w.url() + " ignored: not the help page's site");
+        refused_.note("qqZone ignored: the page is not of the help page's site");
         return;
     }
+    // One message is heard for each tap of the user, just after it: a page
+    // opens at most one card per tap.
+    const kit::WebView::UserTap tap = w.lastUserTap();
+    const double since = kit::RunLoop::main().now() - tap.time;
+    if (tap.number == 0 || tap.number == usedTap_ || since < 0 || since > tapWindow) {
+        refused_.note("qqZone ignored: no tap of the user on the page just before");
+        return;
+    }
+    usedTap_ = tap.number;
     joinZone(message.body);
 }
 
@@ -162,8 +173,8 @@ void MessageWebVC::joinZone(const nlohmann::json& body)
         dict = ToolClass::dictionaryWithJsonString(body.get<std::string>()).value_or(nullptr);
     const std::string zone = JsonRead::text(dict, "zone").value_or("");
     const std::string key = JsonRead::text(dict, "key").value_or("");
-    if (!allOf(zone, 20, isAsciiDigit) || !allOf(key, 128, isAsciiAlnum)) {
-        kit::Log::line("qqZone without a group number of digits and a key of letters and digits; ignored");
+    if (!allOf(zone, maxZoneLength, isAsciiDigit) || !allOf(key, maxKeyLength, isAsciiPrintable)) {
+        refused_.note("qqZone ignored: no group number of digits and key of printable characters");
         return;
     }
     kit::Application::shared().openURL(kit::QQClient::groupCardURL(zone, key));

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/foundation/LogBurst.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/ScriptMessageHandler.h"
 #include "kit/ui/WebView.h"
@@ -19,8 +20,11 @@
 //
 // The page may post the script message "qqZone" with {"zone": group
 // number, "key": group key} to open that QQ group's card. It is taken only
-// while the web view shows a page of the help page's own origin, and only
-// with a group number of digits and a key of letters and digits.
+// from the main frame while the web view shows a page of the help page's
+// own origin, only the first after a tap of the user on the page and
+// within tapWindow seconds of it, and only with a group number of digits
+// and a key of printable characters (both percent-encoded in the card's
+// address). What is refused is logged once per burst.
 //
 // The web view holds this screen weakly (as its navigation delegate, script
 // handler and through its observers), so the screen goes when it is popped.
@@ -43,6 +47,10 @@ public:
     // text holding one); a body without a usable group number and key is
     // logged and dropped.
     void joinZone(const nlohmann::json& body);
+    // How long after the user's tap on the page a "qqZone" is taken.
+    static constexpr double tapWindow = 5;
+    static constexpr std::size_t maxZoneLength = 20;
+    static constexpr std::size_t maxKeyLength = 128;
 
     // The account-help page: the mobile web site (setting
     // "mobile_site_url") with "/index.php/Index/about_account".
@@ -56,4 +64,6 @@ private:
     void observe();
     void stopObserving();
     std::vector<std::uint64_t> observers_;
+    std::uint64_t usedTap_ = 0;  // the tap the last message was heard for
+    kit::LogBurst refused_;
 };

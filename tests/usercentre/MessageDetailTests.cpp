@@ -1,6 +1,10 @@
 // One message (plain or HTML) and the account-help web page it leads to:
 // the bottom bar, the page's history with "返回" and "关闭", the title, the
-// "qqZone" bridge and the screen's release.
+// "qqZone" bridge (one group card per tap of the user) and the screen's
+// release.
+#include <algorithm>
+
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Settings.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/HTMLImporter.h"
@@ -173,36 +177,83 @@ TEST_F(MessageDetailTest, WebPageGoesBackThroughItsHistoryThenCloses)
     EXPECT_EQ(ui.topScreen()->className(), "MessageDetailVC");
 }
 
-TEST_F(MessageDetailTest, QqZoneOpensTheGroupCardOnlyFromTheHelpPage)
+TEST_F(MessageDetailTest, QqZoneOpensOneGroupCardPerTapOnTheHelpPage)
 {
     auto vc = openHelpPage();
     auto web = vc->web;
+    const std::string body = R"({"zone":"123456789","key":"abcDEF123"})";
     const std::string card =
         "mqqapi://card/show_pslcard?src_type=internal&version=1&uin=123456789&key=abcDEF123&card_type=group"
         "&source=external";
+    auto logLines = [](const std::string& text) {
+        const auto lines = kit::Log::recent();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+    };
 
-    ASSERT_TRUE(web->deliverScriptMessage("qqZone", R"({"zone":"123456789","key":"abcDEF123"})"));
-    ASSERT_EQ(opened().size(), 1u);
-    EXPECT_EQ(opened().back(), card);
-    // An object body and a numeric group number are read too.
-    web->deliverScriptMessage("qqZone", nlohmann::json{{"zone", 123456789}, {"key", "abcDEF123"}});
-    EXPECT_EQ(opened().size(), 2u);
-    EXPECT_EQ(opened().back(), card);
-
-    // Bodies without a usable group number and key open nothing.
-    for (const nlohmann::json& body :
-         {nlohmann::json(R"({"zone":"12345a","key":"k"})"), nlohmann::json(R"({"zone":"1","key":"k&uin=2"})"),
-          nlohmann::json(R"({"zone":"1"})"), nlohmann::json("zone=1&key=k"), nlohmann::json::array({"1", "k"}),
-          nlohmann::json(42), nlohmann::json(R"({"zone":"","key":"k"})")})
+    // Without a tap the page opens nothing, however often it asks; the
+    // refusals make one log line when the burst ends.
+    kit::Log::clearRecent();
+    for (int i = 0; i < 2000; ++i)
         web->deliverScriptMessage("qqZone", body);
-    EXPECT_EQ(opened().size(), 2u);
+    EXPECT_TRUE(opened().empty());
+    EXPECT_EQ(logLines("qqZone ignored"), 0);
+    ui.advance(2);
+    EXPECT_EQ(logLines("qqZone ignored: no tap of the user on the page just before (2000 times)"), 1);
 
-    // Another site in the same web view (followed from the help page) is not heard.
+    // One tap, one card, within a few seconds of it: the tap's next message
+    // is not heard.
+    ASSERT_TRUE(ui.tap(web));
+    ui.advance(MessageWebVC::tapWindow - 0.5);
+    web->deliverScriptMessage("qqZone", body);
+    web->deliverScriptMessage("qqZone", body);
+    EXPECT_EQ(opened(), std::vector<std::string>{card});
+    // A tap long past opens nothing.
+    ASSERT_TRUE(ui.tap(web));
+    ui.advance(MessageWebVC::tapWindow + 0.5);
+    web->deliverScriptMessage("qqZone", body);
+    EXPECT_EQ(opened().size(), 1u);
+
+    // The body: a group number of digits and a key of printable characters,
+    // both encoded in the card's address.
+    const std::string prefix = "mqqapi://card/show_pslcard?src_type=internal&version=1&uin=";
+    const std::string suffix = "&card_type=group&source=external";
+    const struct {
+        nlohmann::json body;
+        std::string card;  // "" when none opens
+    } cases[] = {
+        {nlohmann::json{{"zone", 123456789}, {"key", "abcDEF123"}}, card},
+        {R"({"zone":"610203040","key":"vexo-sandbox-group-key"})", prefix + "610203040&key=vexo-sandbox-group-key" + suffix},
+        {R"({"zone":"1","key":"k&uin=2 #x/?%"})", prefix + "1&key=k%26uin%3D2%20%23x%2F%3F%25" + suffix},
+        {R"({"zone":"1","key":")" + std::string(MessageWebVC::maxKeyLength, '~') + R"("})",
+         prefix + "1&key=" + std::string(MessageWebVC::maxKeyLength, '~') + suffix},
+        {R"({"zone":"1","key":")" + std::string(MessageWebVC::maxKeyLength + 1, '~') + R"("})", ""},
+        {R"({"zone":")" + std::string(MessageWebVC::maxZoneLength + 1, '1') + R"(","key":"k"})", ""},
+        {R"({"zone":"12345a","key":"k"})", ""},
+        {R"({"zone":"1","key":"k\nx"})", ""},
+        {R"({"zone":"1","key":"群"})", ""},
+        {R"({"zone":"1"})", ""},
+        {R"({"zone":"","key":"k"})", ""},
+        {"zone=1&key=k", ""},
+        {nlohmann::json::array({"1", "k"}), ""},
+        {42, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.dump());
+        kit::Application::shared().reset();
+        ASSERT_TRUE(ui.tap(web));
+        web->deliverScriptMessage("qqZone", c.body);
+        EXPECT_EQ(opened(), c.card.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.card});
+    }
+
+    // Another site in the same web view (followed from the help page) is not
+    // heard, tap or not.
+    kit::Application::shared().reset();
     for (const std::string& other : {"http://evil.test/x", "http://help.vexo.test:8080/x", "https://help.vexo.test/x"}) {
         web->followLink(other);
-        web->deliverScriptMessage("qqZone", R"({"zone":"123456789","key":"abcDEF123"})");
+        ASSERT_TRUE(ui.tap(web));
+        web->deliverScriptMessage("qqZone", body);
     }
-    EXPECT_EQ(opened().size(), 2u);
+    EXPECT_TRUE(opened().empty());
 }
 
 TEST_F(MessageDetailTest, WebPageIsReleasedWhenItGoesAndItsObserversComeAndGoInPairs)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,8 +21,9 @@ public:
 
     // The page's main frame is about to navigate: a load the view asked
     // for, or one the page starts itself (a link the user followed, a form,
-    // a script, a redirect). False stops it. `userActivated` is true when a
-    // user's tap caused it.
+    // a script, a redirect). False stops it. `userActivated` is true when the
+    // user's own click caused it (not a click that a script made, even in a
+    // handler of the user's tap).
     virtual bool pageWillNavigate(const WebNavigationAction& action, bool userActivated) = 0;
     virtual void pageDidStart() = 0;
     virtual void pageDidCommit() = 0;
@@ -38,8 +40,9 @@ public:
         std::string title;
     };
     virtual void pageHistoryChanged(std::vector<HistoryEntry> entries, long current) = 0;
-    // A script posted a value to the handler `name`; `json` is the value as
-    // JSON text, as the page gave it (checked by the web view).
+    // A script of the page's main frame posted a value to the handler
+    // `name`; `json` is the value as JSON text. The page's process refused
+    // it already when it was too large (checked by the web view again).
     virtual void pageScriptMessage(const std::string& name, const std::string& json) = 0;
 
     // ---- the page's fields and the keyboard ---------------------------------
@@ -47,10 +50,15 @@ public:
     virtual void pageInputFocusChanged(bool focused) {}
     // Where the caret of the page's focused field lies, in the page's points.
     virtual void pageInputCaretChanged(const Rect& caret) {}
+    // The page's process refused `count` messages to `name` before they
+    // were posted; `why` says why ("too large", "too deep", "unreadable",
+    // "from a frame inside the page"). Only for the log.
+    virtual void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) = 0;
 };
 
 // One page of a real browser engine behind a kit::WebView. The web view
-// owns it and stays its client for the page's whole life.
+// owns it and stays its client for the page's whole life; when the web view
+// lets it go, the page stops at once (no script of it runs on).
 class WebPage {
 public:
     virtual ~WebPage() = default;
@@ -62,7 +70,8 @@ public:
     virtual void goBack() = 0;
     virtual void goForward() = 0;
 
-    // Page scripts may post to `name` (window.webkit.messageHandlers.<name>).
+    // Scripts of the page's main frame may post to `name`
+    // (window.webkit.messageHandlers.<name>), from the next page loaded on.
     virtual void addScriptMessageName(const std::string& name) = 0;
     virtual void removeScriptMessageName(const std::string& name) = 0;
 

@@ -334,9 +334,13 @@ bool WebView::pageWillNavigate(const WebNavigationAction& action, bool userActiv
         if (!d->decidePolicy(*this, action)) return false;
     }
     if (!isWebAddress(action.url)) {
-        // Only a tapped link may hand an address to another app; a page's
-        // script may not open apps by itself.
-        if (hasScheme(action.url) && userActivated) Application::shared().openURL(action.url);
+        // Only a link the user tapped may hand an address to another app.
+        // A script, a form or a redirect may not, even one that a tap set
+        // off (a tap handler on any element that sets the location).
+        const bool tappedLink = userActivated && action.type == WebNavigationAction::Type::LinkActivated;
+        if (hasScheme(action.url) && tappedLink) Application::shared().openURL(action.url);
+        else if (hasScheme(action.url))
+            refusals_.note("web view: the page's move to another app refused: no tapped link");
         return false;
     }
     loads_.push_back(Load{action.url, {}, action.type});
@@ -393,17 +397,21 @@ void WebView::pageHistoryChanged(std::vector<HistoryEntry> entries, long current
 
 void WebView::pageScriptMessage(const std::string& name, const std::string& json) {
     auto keep = weak_from_this().lock();
-    if (json.size() > maxScriptMessageBytes || jsonDepth(json) > maxScriptMessageDepth) {
-        Log::line("web view: script message to " + name + " dropped (" + std::to_string(json.size()) + " bytes)");
-        return;
-    }
-    // A script that posts nothing (undefined) gives no text: JSON null.
-    nlohmann::json body = json.empty() ? nlohmann::json() : nlohmann::json::parse(json, nullptr, false);
-    if (body.is_discarded()) {
-        Log::line("web view: script message to " + name + " is no JSON value");
-        return;
-    }
+    // The page's process checked these already; a page cannot get past that
+    // check, but the text is checked again before it becomes a value.
+    if (json.size() > maxScriptMessageBytes) return dropScriptMessages(name, 1, "too large");
+    if (jsonDepth(json) > maxScriptMessageDepth) return dropScriptMessages(name, 1, "too deep");
+    nlohmann::json body = nlohmann::json::parse(json, nullptr, false);
+    if (body.is_discarded()) return dropScriptMessages(name, 1, "unreadable");
     deliverScriptMessage(name, body);
+}
+
+void WebView::pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) {
+    dropScriptMessages(name, count, why);
+}
+
+void WebView::dropScriptMessages(const std::string& name, std::size_t count, const std::string& why) {
+    refusals_.note("web view: script message to " + name + " dropped: " + why, count);
 }
 
 void WebView::boundsSizeDidChange(Size oldSize) {
@@ -509,13 +517,17 @@ void WebView::touchesMoved(const Touch& t) {
 }
 
 void WebView::touchesEnded(const Touch& t) {
-    if (!page_ || !finger_ || finger_->ended) return View::touchesEnded(t);
+    if (!page_ || !finger_ || finger_->ended) {
+        if (!page_) noteUserTap();  // the stand-in's page is tapped all the same
+        return View::touchesEnded(t);
+    }
     auto finger = finger_;
     finger->ended = true;
     const Point p = toPage(t.locationIn(this));
     finger->at = p;
     userActed();
     const bool tap = !finger->moved && t.timestamp - finger->startTime < longPressDuration;
+    if (tap) noteUserTap();
     std::weak_ptr<View> weak = weak_from_this();
     page_->touch(WebPage::TouchStage::Ended, p, [weak, finger, tap, p](bool prevented) {
         if (!tap || prevented || finger->startPrevented) return;
@@ -523,6 +535,8 @@ void WebView::touchesEnded(const Touch& t) {
         if (self && self->page_) self->page_->click(p);
     });
 }
+
+void WebView::noteUserTap() { lastTap_ = UserTap{RunLoop::main().now(), lastTap_.number + 1}; }
 
 void WebView::touchesCancelled(const Touch& t) {
     if (!page_ || !finger_ || finger_->ended) return View::touchesCancelled(t);

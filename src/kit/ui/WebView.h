@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/ui/Key.h"
+#include "kit/foundation/LogBurst.h"
 #include "kit/ui/ScriptMessageHandler.h"
 #include "kit/ui/View.h"
 #include "kit/ui/WebNavigationAction.h"
@@ -60,9 +61,15 @@ namespace kit {
 // With an engine the same rules hold for the loads the app asks for; the
 // navigations a page starts itself (links, forms, scripts, redirects) are
 // put to the delegate's decidePolicy as well. A page may hand an address of
-// another app to the application only from a link the user tapped. Pages
-// that the engine cannot show (downloads) are not fetched, and a page that
-// cannot be loaded leaves the view as it was.
+// another app to the application only through a link the user tapped (a
+// link-click navigation that the user's own click started); scripts,
+// forms and redirects never do, tap or not, nor a click a script makes. Pages that the engine cannot show
+// (downloads) are not fetched, and a page that cannot be loaded leaves the
+// view as it was. A page's script messages are taken from its main frame
+// only; the page's own process refuses one that is too large, too deep or
+// has no JSON form before it is posted, and the web view checks again.
+// Refused messages are logged once per burst. When the web view goes, its
+// page stops.
 class WebView : public View, private WebPageClient {
 public:
     enum class Property { Loading, Title, EstimatedProgress, URL };
@@ -124,10 +131,19 @@ public:
     // The engine's page behind this view; null while no page was made
     // (before the first load) or when there is no engine.
     WebPage* page() const { return page_.get(); }
-    // The largest script message taken from a page, as JSON text, and its
-    // deepest nesting; a bigger or deeper message is dropped.
+    // The largest script message taken from a page, as JSON text (UTF-8
+    // bytes), and its deepest nesting; a bigger or deeper message is dropped.
     static constexpr std::size_t maxScriptMessageBytes = 64 * 1024;
     static constexpr int maxScriptMessageDepth = 32;
+
+    // The user's last tap on the page: when (the run loop's clock) and its
+    // number (taps are counted from 1; 0: none yet). What a page's script
+    // asks for the user may be granted only just after a tap, once per tap.
+    struct UserTap {
+        double time = 0;
+        std::uint64_t number = 0;
+    };
+    UserTap lastUserTap() const { return lastTap_; }
 
     // The bars that lie over the view (set by a navigation controller, as
     // for a scroll view): the page is laid out and drawn between them.
@@ -209,6 +225,9 @@ private:
     void pageScriptMessage(const std::string& name, const std::string& json) override;
     void pageInputFocusChanged(bool focused) override;
     void pageInputCaretChanged(const Rect& caret) override;
+    void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) override;
+    void dropScriptMessages(const std::string& name, std::size_t count, const std::string& why);
+    void noteUserTap();
     void boundsSizeDidChange(Size oldSize) override;
     void setLoading(bool on);
     void setTitle(const std::string& title);
@@ -249,6 +268,8 @@ private:
     void userActed();
     bool userActedLately() const;
     void keepCaretVisible();
+    UserTap lastTap_;
+    LogBurst refusals_;  // what the page asked for and was refused, for the log
 };
 
 }  // namespace kit

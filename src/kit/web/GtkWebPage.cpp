@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "kit/foundation/Log.h"
 #include "kit/render/CairoCanvas.h"
+#include "kit/ui/WebView.h"
 
 namespace kit {
 
@@ -102,6 +106,166 @@ void sendEvent(GtkWidget* widget, GdkEvent* event) {
 
 }  // namespace
 
+namespace {
+
+// The script world of the message handlers and the bridge: page scripts
+// never run in it.
+const char* const kBridgeWorld = "kit-bridge";
+
+// What the bridge and the web view say of a refused message.
+const char* const kReasons[] = {"too large", "too deep", "unreadable", "from a frame inside the page"};
+
+// In every frame, in the page's world, before the page's own scripts:
+// window.webkit.messageHandlers.<name>.postMessage(value). The value
+// becomes JSON text here, in the page's process, and the work stops as
+// soon as the text would pass the size cap or the nesting the depth cap
+// (the replacer sees each value before it is written, a string's length
+// before its characters). undefined is posted as null.
+const char* const kPageScript = R"JS((function () {
+  'use strict';
+  var names = @NAMES@, maxBytes = @MAX_BYTES@, maxDepth = @MAX_DEPTH@;
+  var root = document, dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent;
+  var stringify = JSON.stringify, isArray = Array.isArray, depths = new WeakMap();
+  function send(type, name, payload) {
+    try { dispatch.call(root, new Custom(type, { detail: name + '\n' + payload })); } catch (e) {}
+  }
+  function utf8Length(text) {
+    var n = 0;
+    for (var i = 0; i < text.length; ++i) {
+      var c = text.charCodeAt(i);
+      n += c < 0x80 ? 1 : c < 0x800 || (c >= 0xd800 && c < 0xe000) ? 2 : 3;
+    }
+    return n;
+  }
+  function toText(value) {
+    if (value === undefined) return 'null';
+    var used = -3;  // no key before the value itself
+    var text = stringify(value, function (key, v) {
+      var kind = typeof v;
+      if (v === undefined || kind === 'function' || kind === 'symbol') return v;  // left out
+      used += (isArray(this) ? 1 : key.length + 3) + (kind === 'string' ? v.length + 2 : 1);
+      if (used > maxBytes) throw 'too large';
+      if (v !== null && kind === 'object') {
+        var depth = (depths.get(this) || 0) + 1;
+        if (depth > maxDepth) throw 'too deep';
+        depths.set(v, depth);
+      }
+      return v;
+    });
+    if (typeof text !== 'string') throw 'unreadable';
+    if (utf8Length(text) > maxBytes) throw 'too large';
+    return text;
+  }
+  var handlers = {};
+  names.forEach(function (name) {
+    handlers[name] = Object.freeze({
+      postMessage: function (value) {
+        var text;
+        try {
+          text = toText(value);
+        } catch (e) {
+          send('kit:dropped', name, e === 'too large' || e === 'too deep' ? e : 'unreadable');
+          return;
+        }
+        send('kit:message', name, text);
+      }
+    });
+  });
+  try {
+    Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers: Object.freeze(handlers) }) });
+  } catch (e) {}
+})();)JS";
+
+// In every frame, in the handlers' world: takes the texts of the page's
+// world and posts them as {t: text}, from the top frame only and within the
+// size cap (a text's length is read, not its characters). What it refuses,
+// and what the page's world refused, is counted and posted as {dropped:
+// count, why: reason} once per turn of the page's loop. Only a text is
+// taken from an event: reading another value could run the page's code.
+const char* const kBridgeScript = R"JS((function () {
+  'use strict';
+  var all = window.webkit && window.webkit.messageHandlers;
+  if (!all) return;
+  var names = @NAMES@, maxBytes = @MAX_BYTES@, top = window === window.top;
+  var reasons = ['too large', 'too deep', 'unreadable'];
+  var pending = null;
+  function split(e) {
+    var d = e.detail;
+    if (typeof d !== 'string') return null;
+    var i = d.slice(0, 65).indexOf('\n');
+    if (i < 0 || names.indexOf(d.slice(0, i)) < 0 || !all[d.slice(0, i)]) return null;
+    return { name: d.slice(0, i), at: i + 1, whole: d };
+  }
+  function flush() {
+    var counts = pending;
+    pending = null;
+    for (var key in counts) {
+      var i = key.indexOf('\n'), handler = all[key.slice(0, i)];
+      if (handler) handler.postMessage({ dropped: counts[key], why: key.slice(i + 1) });
+    }
+  }
+  function drop(name, why) {
+    if (!pending) {
+      pending = Object.create(null);
+      setTimeout(flush, 0);
+    }
+    var key = name + '\n' + why;
+    pending[key] = (pending[key] || 0) + 1;
+  }
+  document.addEventListener('kit:message', function (e) {
+    var m = split(e);
+    if (!m) return;
+    if (!top) return drop(m.name, 'from a frame inside the page');
+    if (m.whole.length - m.at > maxBytes) return drop(m.name, 'too large');
+    all[m.name].postMessage({ t: m.whole.slice(m.at) });
+  }, true);
+  document.addEventListener('kit:dropped', function (e) {
+    var m = split(e);
+    if (!m || m.whole.length > 100) return;
+    var why = m.whole.slice(m.at);
+    drop(m.name, top ? (reasons.indexOf(why) >= 0 ? why : 'unreadable') : 'from a frame inside the page');
+  }, true);
+})();)JS";
+
+std::string withValues(std::string source, const std::string& names) {
+    auto put = [&](const std::string& key, const std::string& value) {
+        for (auto at = source.find(key); at != std::string::npos; at = source.find(key, at + value.size()))
+            source.replace(at, key.size(), value);
+    };
+    put("@NAMES@", names);
+    put("@MAX_BYTES@", std::to_string(WebView::maxScriptMessageBytes));
+    put("@MAX_DEPTH@", std::to_string(WebView::maxScriptMessageDepth));
+    return source;
+}
+
+// A handler name becomes a script's text and a signal's detail: a short
+// name of letters, digits and "_".
+bool usableName(const std::string& name) {
+    return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+struct Unref {
+    void operator()(JSCValue* v) const { g_object_unref(v); }
+};
+using Value = std::unique_ptr<JSCValue, Unref>;
+
+// A string value's text, when it has at most `maxUnits` UTF-16 units (its
+// length is read first: a longer one is not copied).
+bool stringWithin(JSCValue* string, std::size_t maxUnits, std::string& text) {
+    Value length(jsc_value_object_get_property(string, "length"));
+    if (!length || !jsc_value_is_number(length.get())) return false;
+    const double units = jsc_value_to_double(length.get());
+    if (!(units >= 0 && units <= static_cast<double>(maxUnits))) return false;
+    char* chars = jsc_value_to_string(string);
+    text = chars ? chars : "";
+    g_free(chars);
+    return true;
+}
+
+}  // namespace
+
 // A script message name and the page it belongs to, for the signal's data.
 struct GtkWebPage::Handler {
     GtkWebPage* page;
@@ -168,25 +332,35 @@ GtkWebPage::~GtkWebPage() {
     g_signal_handlers_disconnect_by_data(window_, this);
     for (auto& [name, handler] : handlers_) {
         g_signal_handler_disconnect(content_, handler->signal);
-        webkit_user_content_manager_unregister_script_message_handler(content_, name.c_str());
+        webkit_user_content_manager_unregister_script_message_handler_in_world(content_, name.c_str(), kBridgeWorld);
     }
+    handlers_.clear();
+    installBridge();
     webkit_web_view_stop_loading(view_);
     // The client may let its page go from inside one of the engine's
-    // signals: the engine's objects go on the next turn, outside it.
+    // signals: the engine's objects go on the next turn, outside it. The
+    // page stops then: its web process is ended, so that no script of it
+    // runs on (a page spinning in a loop would not hear a gentler word).
+    // Each view has a process of its own: the engine shares one only between
+    // a page and the windows it opens, and no page here opens any (new
+    // windows are refused).
     struct Remains {
         GtkWidget* window;
+        WebKitWebView* view;
         WebKitUserContentManager* content;
     };
-    g_idle_add(
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
         [](gpointer data) -> gboolean {
             auto* remains = static_cast<Remains*>(data);
+            webkit_web_view_terminate_web_process(remains->view);
             gtk_widget_destroy(remains->window);
             g_object_unref(remains->window);
             g_object_unref(remains->content);
             delete remains;
             return G_SOURCE_REMOVE;
         },
-        new Remains{window_, content_});
+        new Remains{window_, view_, content_}, nullptr);
 }
 
 void GtkWebPage::loadURL(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
@@ -202,19 +376,48 @@ void GtkWebPage::goForward() { webkit_web_view_go_forward(view_); }
 
 void GtkWebPage::addScriptMessageName(const std::string& name) {
     if (handlers_.count(name)) return;
+    if (!usableName(name)) {
+        Log::line("web view: no script messages under the name \"" + name.substr(0, 64) + "\": not a plain name");
+        return;
+    }
     auto handler = std::make_unique<Handler>(Handler{this, name});
     const std::string signal = "script-message-received::" + name;
     handler->signal = g_signal_connect(content_, signal.c_str(), G_CALLBACK(onScriptMessage), handler.get());
-    webkit_user_content_manager_register_script_message_handler(content_, name.c_str());
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, name.c_str(), kBridgeWorld);
     handlers_[name] = std::move(handler);
+    installBridge();
 }
 
 void GtkWebPage::removeScriptMessageName(const std::string& name) {
     auto it = handlers_.find(name);
     if (it == handlers_.end()) return;
-    webkit_user_content_manager_unregister_script_message_handler(content_, name.c_str());
+    webkit_user_content_manager_unregister_script_message_handler_in_world(content_, name.c_str(), kBridgeWorld);
     g_signal_handler_disconnect(content_, it->second->signal);
     handlers_.erase(it);
+    installBridge();
+}
+
+// The two scripts, for the names now registered; pages loaded from now on
+// get them.
+void GtkWebPage::installBridge() {
+    for (WebKitUserScript** script : {&pageScript_, &bridgeScript_}) {
+        if (!*script) continue;
+        webkit_user_content_manager_remove_script(content_, *script);
+        webkit_user_script_unref(*script);
+        *script = nullptr;
+    }
+    if (handlers_.empty()) return;
+    std::vector<std::string> names;
+    for (const auto& [name, handler] : handlers_) names.push_back(name);
+    const std::string list = nlohmann::json(names).dump();
+    pageScript_ = webkit_user_script_new(withValues(kPageScript, list).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    bridgeScript_ = webkit_user_script_new_for_world(withValues(kBridgeScript, list).c_str(),
+                                                     WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
+                                                     nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, pageScript_);
+    webkit_user_content_manager_add_script(content_, bridgeScript_);
 }
 
 void GtkWebPage::setSize(Size size) {
@@ -237,6 +440,10 @@ bool GtkWebPage::paint(Canvas& canvas, const Rect& rect) {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
     }
+    // A new size is given to the page at GTK's next layout, and GTK draws
+    // no widget whose size is still to be given: the offscreen window lays
+    // itself out now, at once, so the page is drawn at the size asked for.
+    gtk_container_check_resize(GTK_CONTAINER(window_));
     gtk_widget_draw(GTK_WIDGET(view_), cr);
     cairo_restore(cr);
     return true;
@@ -654,7 +861,11 @@ bool GtkWebPage::decidePolicy(void* decisionPointer, int type) {
         WebNavigationAction kitAction{uri ? uri : "", webkit_navigation_action_is_redirect(action)
                                                           ? WebNavigationAction::Type::Other
                                                           : actionType(webkit_navigation_action_get_navigation_type(action))};
-        const bool user = webkit_navigation_action_is_user_gesture(action);
+        // The user's own click: the engine names the mouse button only for a
+        // click the user made, not for one a script made (element.click(),
+        // a dispatched event), even in a handler of the user's tap.
+        const bool user = webkit_navigation_action_is_user_gesture(action) &&
+                          webkit_navigation_action_get_mouse_button(action) != 0;
         if (client_.pageWillNavigate(kitAction, user)) webkit_policy_decision_use(decision);
         else webkit_policy_decision_ignore(decision);
         return true;
@@ -741,10 +952,29 @@ void GtkWebPage::historyChanged() {
 
 void GtkWebPage::scriptMessage(const std::string& name, void* jsResult) {
     JSCValue* value = webkit_javascript_result_get_js_value(static_cast<WebKitJavascriptResult*>(jsResult));
-    char* json = value ? jsc_value_to_json(value, 0) : nullptr;
-    const std::string text = json ? json : "";
-    g_free(json);
-    client_.pageScriptMessage(name, text);
+    // Only the bridge posts here: {t: the message's JSON text} or {dropped:
+    // count, why: reason}. Its size is read before its text is copied.
+    auto property = [&](const char* key) {
+        return Value(value && jsc_value_is_object(value) && jsc_value_object_has_property(value, key)
+                         ? jsc_value_object_get_property(value, key)
+                         : nullptr);
+    };
+    if (Value text = property("t"); text && jsc_value_is_string(text.get())) {
+        // A UTF-16 unit is one to three bytes of UTF-8: more units than the
+        // cap allows bytes is too large for sure.
+        std::string json;
+        if (!stringWithin(text.get(), WebView::maxScriptMessageBytes, json))
+            return client_.pageDroppedScriptMessages(name, 1, "too large");
+        return client_.pageScriptMessage(name, json);
+    }
+    Value dropped = property("dropped"), why = property("why");
+    const double count = dropped && jsc_value_is_number(dropped.get()) ? jsc_value_to_double(dropped.get()) : 0;
+    if (!(count >= 1)) return client_.pageDroppedScriptMessages(name, 1, "unreadable");
+    std::string said, reason = "unreadable";
+    if (why && jsc_value_is_string(why.get()) && stringWithin(why.get(), 64, said))
+        for (const char* known : kReasons)
+            if (said == known) reason = known;
+    client_.pageDroppedScriptMessages(name, static_cast<std::size_t>(std::min(count, 1e9)), reason);
 }
 
 }  // namespace kit

@@ -15,11 +15,26 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitInputMethodContext WebKitInputMethodContext;
+typedef struct _WebKitUserScript WebKitUserScript;
 
 namespace kit {
 
 // One WebKitGTK web view in an offscreen GTK window of the page's size: the
 // engine's side of a kit::WebView. Made by WebEngine's page factory.
+//
+// Script messages: the handlers are registered in a script world of their
+// own, where page scripts never run, so no page script can reach them. A
+// script in the page's world gives each frame window.webkit.messageHandlers
+// .<name>.postMessage, which turns the value into JSON text in the page's
+// process, refusing one too large, too deep or without a JSON form as it
+// goes, and hands the text to the bridge in the handlers' world through a
+// DOM event. The bridge takes texts from the top frame only, refuses one
+// over the size cap without reading it, and posts it. A page can skip the
+// first script (dispatch the event itself, tamper with the builtins it
+// uses), never the bridge: what reaches this process from a frame is the
+// top frame's text, within the cap; the web view checks depth and form
+// again. (A frame of the page's own origin can reach the top frame's
+// document, as any same-origin script can: it counts as the top frame.)
 class GtkWebPage : public WebPage {
 public:
     GtkWebPage(WebPageClient& client, WebKitWebContext* context);
@@ -70,11 +85,14 @@ public:
     void inputCaretChanged(int x, int y, int width, int height);
 
 private:
+    void installBridge();
     WebPageClient& client_;
     GtkWidget* window_ = nullptr;  // the offscreen window (owns view_)
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
     std::map<std::string, std::unique_ptr<Handler>> handlers_;
+    WebKitUserScript* pageScript_ = nullptr;    // postMessage in the page's world
+    WebKitUserScript* bridgeScript_ = nullptr;  // the bridge in the handlers' world
     bool failed_ = false;  // the load under way failed (no finish then)
     Point scrollRest_;     // what a scroll left under a whole point
     bool drawn_ = false;   // the engine has drawn the page at least once

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/WebView.h"
@@ -284,10 +287,27 @@ TEST_F(WebViewPageTest, LoadsGoToThePageAndTheDelegateDecidesEachNavigationOnce)
 
 TEST_F(WebViewPageTest, OnlyATappedLinkHandsAnotherAppsAddressToTheApplication) {
     web->loadRequest("http://m.test/");
-    EXPECT_FALSE(pageGoes("mqqapi://card/show_pslcard?uin=1", WebNavigationAction::Type::Other, false));
-    EXPECT_TRUE(Application::shared().openedURLs().empty());
-    EXPECT_FALSE(pageGoes("mqqapi://card/show_pslcard?uin=2", WebNavigationAction::Type::LinkActivated, true));
-    EXPECT_EQ(Application::shared().openedURLs(), (std::vector<std::string>{"mqqapi://card/show_pslcard?uin=2"}));
+    using Type = WebNavigationAction::Type;
+    const struct {
+        Type type;
+        bool user;
+        bool opens;
+    } cases[] = {
+        {Type::LinkActivated, true, true},
+        {Type::LinkActivated, false, false},  // a link a script clicked
+        {Type::Other, true, false},           // a script (or redirect) set off by a tap
+        {Type::Other, false, false},
+        {Type::FormSubmitted, true, false},
+        {Type::Reload, true, false},
+        {Type::BackForward, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + (c.user ? " tapped" : " untapped"));
+        Application::shared().reset();
+        EXPECT_FALSE(pageGoes("mqqapi://card/show_pslcard?uin=2", c.type, c.user));
+        EXPECT_EQ(Application::shared().openedURLs(),
+                  c.opens ? std::vector<std::string>{"mqqapi://card/show_pslcard?uin=2"} : std::vector<std::string>{});
+    }
     // The app's own loads keep their rule: another app's address is handed
     // on, a text without a scheme fails, neither reaches the page.
     web->loadRequest("mqq://im/chat?uin=3");
@@ -356,7 +376,8 @@ TEST_F(WebViewPageTest, ScriptMessagesAreCheckedBeforeTheHandlerSeesThem) {
     } cases[] = {
         {R"("{\"zone\":\"610203040\",\"key\":\"k\"}")", true, R"({"zone":"610203040","key":"k"})"},
         {R"({"zone":1})", true, nlohmann::json{{"zone", 1}}},
-        {"", true, nullptr},  // postMessage() with nothing
+        {"null", true, nullptr},  // postMessage() with nothing
+        {"", false, nullptr},
         {"{not json", false, nullptr},
         {std::string(40, '[') + std::string(40, ']'), false, nullptr},
         {"\"" + std::string(WebView::maxScriptMessageBytes, 'a') + "\"", false, nullptr},
@@ -373,6 +394,54 @@ TEST_F(WebViewPageTest, ScriptMessagesAreCheckedBeforeTheHandlerSeesThem) {
     // Brackets inside strings are text, not nesting.
     page->client.pageScriptMessage("qqZone", "\"" + std::string(40, '[') + "\"");
     EXPECT_EQ(bridge->received.size(), 1u);
+}
+
+TEST_F(WebViewPageTest, RefusedMessagesAreLoggedOnceWhenTheBurstEnds) {
+    auto bridge = std::make_shared<Bridge>();
+    web->addScriptMessageHandler(bridge, "qqZone");
+    web->loadRequest("http://m.test/");
+    auto lines = [](const std::string& text) {
+        const auto all = Log::recent();
+        return std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+    };
+    Log::clearRecent();
+    const std::string big = "\"" + std::string(WebView::maxScriptMessageBytes, 'a') + "\"";
+    for (int i = 0; i < 5000; ++i) {
+        page->client.pageScriptMessage("qqZone", big);
+        RunLoop::main().advance(0.1);  // a steady drip is one burst
+    }
+    page->client.pageDroppedScriptMessages("qqZone", 300, "too large");  // what the page's process refused
+    page->client.pageDroppedScriptMessages("qqZone", 2, "unreadable");
+    EXPECT_EQ(lines("dropped"), 0);
+    RunLoop::main().advance(1);
+    EXPECT_EQ(lines("web view: script message to qqZone dropped: too large (5300 times)"), 1);
+    EXPECT_EQ(lines("web view: script message to qqZone dropped: unreadable (2 times)"), 1);
+    EXPECT_EQ(lines("dropped"), 2);
+
+    // The next burst has a line of its own; one that is cut short by the
+    // view's going is written then.
+    page->client.pageScriptMessage("qqZone", "{x");
+    web.reset();
+    EXPECT_EQ(lines("web view: script message to qqZone dropped: unreadable"), 2);
+    EXPECT_TRUE(bridge->received.empty());
+}
+
+TEST_F(WebViewPageTest, TheUsersTapsOnThePageAreCountedAndTimed) {
+    auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(web->lastUserTap().number, 0u);
+    web->loadRequest("http://m.test/game");
+    window->sendTap(Point(100, 100));
+    const double first = RunLoop::main().now();
+    EXPECT_EQ(web->lastUserTap().number, 1u);
+    EXPECT_EQ(web->lastUserTap().time, first);
+    RunLoop::main().advance(3);
+    window->sendDrag(Point(100, 500), Point(100, 300));  // a drag is no tap
+    EXPECT_EQ(web->lastUserTap().number, 1u);
+    window->sendTap(Point(100, 100));
+    EXPECT_EQ(web->lastUserTap().number, 2u);
+    EXPECT_EQ(web->lastUserTap().time, first + 3);
 }
 
 TEST_F(WebViewPageTest, ATapClicksThePageAndADragScrollsIt) {
