@@ -1,8 +1,13 @@
 #include "service/ServerController.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
@@ -106,32 +111,109 @@ std::optional<std::string> ServerController::jiami(const std::string& text)
     return EncDec::encryptUseDES(text + "&sign=" + sign);
 }
 
-std::string ServerController::gettgid()
-{
-    if (auto user = TempData::getuserdata(); user && user->tgid != 0)
-        return std::to_string(user->tgid);
+namespace {
 
-    std::string candidate = kit::Settings::get("channel_id_default", "7880001");
-    const fs::path dir = fs::path(kit::Paths::bundle()) / "_CodeSignature";
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec))
-        return candidate;
+// The channel marker folder is read again only when it can have changed:
+// its listing is kept with the status (inode, change and modification
+// times) of the folder and of every folder below a marker, since a
+// listing changes only with one of those. A folder modified within the
+// last second or two is read afresh each time, as its time may not yet
+// tell a change made in the same clock tick.
+struct FolderStamp {
+    std::string path;
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const FolderStamp& o) const {
+        return path == o.path && exists == o.exists && dev == o.dev && ino == o.ino &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+FolderStamp stampOf(const std::string& path)
+{
+    FolderStamp s;
+    s.path = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        s.exists = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.mtime = st.st_mtim;
+        s.ctime = st.st_ctim;
+    }
+    return s;
+}
+
+struct MarkerListing {
+    std::vector<FolderStamp> stamps;  // the folder first
+    std::optional<std::string> id;    // the packaged id, none without a marker
+    bool settled = false;             // every stamp was older than the reading
+};
+
+// The id of the last marker in sorted path order, and the folders whose
+// stamps tell a change of it.
+MarkerListing readMarkers(const fs::path& dir)
+{
+    MarkerListing listing;
+    listing.stamps.push_back(stampOf(dir.string()));
     std::vector<std::string> markers;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::string rel = it->path().lexically_relative(dir).generic_string();
-        if (kit::startsWith(rel, "cid_"))
+    std::error_code ec;
+    if (listing.stamps.front().exists && fs::is_directory(dir, ec)) {
+        for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            std::string rel = it->path().lexically_relative(dir).generic_string();
+            if (!kit::startsWith(rel, "cid_"))
+                continue;
+            std::error_code dirEc;
+            if (it->is_directory(dirEc))
+                listing.stamps.push_back(stampOf(it->path().string()));
             markers.push_back(std::move(rel));
+        }
     }
     // A folder listing has no fixed order: the last marker in sorted order
     // wins, so the same package always gives the same id.
     std::sort(markers.begin(), markers.end());
     for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
         std::string id = kit::replaceAll(*it, "cid_", "");
-        if (!id.empty())
-            return id;
+        if (!id.empty()) {
+            listing.id = std::move(id);
+            break;
+        }
     }
-    return candidate;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    listing.settled = std::all_of(listing.stamps.begin(), listing.stamps.end(),
+                                  [&](const FolderStamp& s) { return s.mtime.tv_sec + 1 < now.tv_sec; });
+    return listing;
+}
+
+bool unchanged(const MarkerListing& listing)
+{
+    if (!listing.settled)
+        return false;
+    for (const FolderStamp& s : listing.stamps)
+        if (!(stampOf(s.path) == s))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ServerController::gettgid()
+{
+    if (auto user = TempData::getuserdata(); user && user->tgid != 0)
+        return std::to_string(user->tgid);
+
+    static MarkerListing cached;
+    const fs::path dir = fs::path(kit::Paths::bundle()) / "_CodeSignature";
+    if (cached.stamps.empty() || cached.stamps.front().path != dir.string() || !unchanged(cached))
+        cached = readMarkers(dir);
+    if (cached.id)
+        return *cached.id;
+    return kit::Settings::get("channel_id_default", "7880001");
 }
 
 // ---- sign-in and account ---------------------------------------------------

@@ -1,4 +1,5 @@
 // Digest, cipher, signing and channel id of the request protection.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +162,34 @@ TEST_F(ChannelId, OnlyPathsBeginningWithMarkerCount)
     EXPECT_EQ(ServerController::gettgid(), "7880001");
     marker("cid_42");
     EXPECT_EQ(ServerController::gettgid(), "42");
+}
+
+// The folder is not read for every request, yet a marker that changes while
+// the app runs is seen by the next request, also in a folder untouched for
+// an hour and in a marker folder.
+TEST_F(ChannelId, AMarkerChangedWhileRunningIsSeenByTheNextRequest)
+{
+    const fs::path folder = fs::path(bundle_) / "_CodeSignature";
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    marker("cid_1");
+    fs::last_write_time(folder, anHourAgo);
+    EXPECT_EQ(ServerController::gettgid(), "1");
+    EXPECT_EQ(ServerController::gettgid(), "1");
+
+    fs::rename(folder / "cid_1", folder / "cid_2");
+    EXPECT_EQ(ServerController::gettgid(), "2");
+
+    marker("cid_3/a");
+    fs::last_write_time(folder, anHourAgo);
+    fs::last_write_time(folder / "cid_3", anHourAgo);
+    EXPECT_EQ(ServerController::gettgid(), "3/a");
+    fs::rename(folder / "cid_3" / "a", folder / "cid_3" / "b");
+    EXPECT_EQ(ServerController::gettgid(), "3/b");
+
+    fs::remove_all(folder);
+    EXPECT_EQ(ServerController::gettgid(), "7880001");
+    marker("cid_4");
+    EXPECT_EQ(ServerController::gettgid(), "4");
 }
 
 TEST_F(ChannelId, SignedInUserTgidOverridesUnlessZero)
