@@ -75,8 +75,15 @@ SdlWindow::SdlWindow(View& root, double windowScale)
         error_ = SDL_GetError();
         return;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // Every pixel is drawn by Cairo: the renderer only copies the frame to
+    // the window (scaled when it does not fit). SDL's software renderer does
+    // that through the window's shared memory without an OpenGL stack,
+    // which costs a hundred MiB and half a second to load where OpenGL is
+    // itself software, and a texture upload for every frame.
+    // (SDL would otherwise load OpenGL to find out whether it is faster.)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
         error_ = SDL_GetError();
         SDL_DestroyWindow(window_);
