@@ -50,19 +50,34 @@ std::optional<std::string> EncDec::encryptUseDES(const std::string& text, const 
     des_set_key(&ctx, keyBytes);
 
     // PKCS#7: always 1..8 bytes of padding, each holding the pad length.
+    // Enciphered in place.
     const std::size_t padded = (text.size() / DES_BLOCK_SIZE + 1) * DES_BLOCK_SIZE;
-    std::vector<uint8_t> plain(padded);
-    std::memcpy(plain.data(), text.data(), text.size());
+    std::vector<uint8_t> data(padded);
+    std::memcpy(data.data(), text.data(), text.size());
     const uint8_t pad = static_cast<uint8_t>(padded - text.size());
-    std::memset(plain.data() + text.size(), pad, pad);
+    std::memset(data.data() + text.size(), pad, pad);
 
-    std::vector<uint8_t> cipher(padded);
     uint8_t iv[DES_BLOCK_SIZE];
     std::memcpy(iv, keyBytes, DES_BLOCK_SIZE);
     cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_encrypt), DES_BLOCK_SIZE, iv,
-                padded, cipher.data(), plain.data());
+                padded, data.data(), data.data());
 
-    std::string b64(BASE64_ENCODE_RAW_LENGTH(padded), '\0');
-    base64_encode_raw(b64.data(), padded, cipher.data());
-    return kit::replaceAll(std::move(b64), "+", "%2B");
+    char b64[BASE64_ENCODE_RAW_LENGTH(1024)];
+    std::string fallback;
+    char* encoded = b64;
+    const std::size_t length = BASE64_ENCODE_RAW_LENGTH(padded);
+    if (length > sizeof b64) {
+        fallback.resize(length);
+        encoded = fallback.data();
+    }
+    base64_encode_raw(encoded, padded, data.data());
+    std::string out;
+    out.reserve(length + length / 8);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (encoded[i] == '+')
+            out += "%2B";
+        else
+            out += encoded[i];
+    }
+    return out;
 }

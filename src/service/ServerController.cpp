@@ -1,16 +1,21 @@
 #include "service/ServerController.h"
 
-#include <sys/stat.h>
-#include <time.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
@@ -87,18 +92,40 @@ std::optional<nlohmann::json> callSync(const std::string& api, Pairs pairs, Logg
 
 std::string ServerController::paramText(const std::string& api, const Pairs& pairs)
 {
-    // std::string compares bytes as unsigned char: ascending ASCII order.
-    std::map<std::string, std::string> sorted;
-    sorted["api"] = kit::percentEncode(api);
-    for (const auto& [key, value] : pairs)
-        sorted[key] = value ? kit::percentEncode(*value) : std::string("(null)");
+    // Each key once, a later pair replacing an earlier one of the same key
+    // (the api's too), in ascending byte order: std::string compares bytes
+    // as unsigned char.
+    static const std::string apiKey = "api";
+    struct Entry {
+        const std::string* key;
+        const std::string* value;  // null: absent
+        std::size_t order;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(pairs.size() + 1);
+    entries.push_back({&apiKey, &api, 0});
+    std::size_t length = 0;
+    for (const auto& [key, value] : pairs) {
+        entries.push_back({&key, value ? &*value : nullptr, entries.size()});
+        length += key.size() + (value ? value->size() : 6) + 2;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = a.key->compare(*b.key);
+        return c != 0 ? c < 0 : a.order < b.order;
+    });
     std::string text;
-    for (const auto& [key, value] : sorted) {
+    text.reserve(length + api.size() + 8);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && *entries[i + 1].key == *entries[i].key)
+            continue;  // a later pair of this key wins
         if (!text.empty())
             text += '&';
-        text += key;
+        text += *entries[i].key;
         text += '=';
-        text += value;
+        if (entries[i].value)
+            kit::appendPercentEncoded(text, *entries[i].value);
+        else
+            text += "(null)";
     }
     return text;
 }
@@ -113,55 +140,87 @@ std::optional<std::string> ServerController::jiami(const std::string& text)
 
 namespace {
 
-// The channel marker folder is read again only when it can have changed:
-// its listing is kept with the status (inode, change and modification
-// times) of the folder and of every folder below a marker, since a
-// listing changes only with one of those. A folder modified within the
-// last second or two is read afresh each time, as its time may not yet
-// tell a change made in the same clock tick.
-struct FolderStamp {
-    std::string path;
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime{}, ctime{};
-    bool operator==(const FolderStamp& o) const {
-        return path == o.path && exists == o.exists && dev == o.dev && ino == o.ino &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
-               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+// The channel marker folder is listed again only when it can have changed.
+// inotify watches the bundle (the folder may come and go), the folder and
+// every folder below a marker; the run loop waits on its descriptor like
+// on any other event, and the first event marks the listing stale, so the
+// next request lists the folder afresh. A change is seen by the requests
+// made once the loop has turned, as every outside event is; no request
+// pays for a look at the disk. Without inotify every request lists the
+// folder.
+class MarkerWatch : public kit::RunLoop::EventSource {
+public:
+    MarkerWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~MarkerWatch() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
     }
+    bool usable() const { return fd_ >= 0; }
+    bool stale() const { return stale_ || fd_ < 0; }
+
+    // Forgets what was watched; the listing that follows is fresh until
+    // the next event.
+    void restart()
+    {
+        for (int w : watches_)
+            inotify_rm_watch(fd_, w);
+        watches_.clear();
+        stale_ = false;
+    }
+    // Watches `folder` too; false when it exists and cannot be watched
+    // (the listing then stays stale: the folder is listed every time).
+    bool add(const std::string& folder)
+    {
+        const std::uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_MOVE_SELF | IN_ONLYDIR;
+        const int w = inotify_add_watch(fd_, folder.c_str(), events);
+        if (w >= 0)
+            watches_.push_back(w);
+        else if (errno != ENOENT && errno != ENOTDIR)
+            stale_ = true;
+        return w >= 0;
+    }
+
+    double prepare(std::vector<pollfd>& fds) override
+    {
+        if (fd_ >= 0)
+            fds.push_back({fd_, POLLIN, 0});
+        return -1;
+    }
+    bool dispatch(const pollfd* fds, std::size_t count) override
+    {
+        if (count == 0 || !(fds[0].revents & POLLIN))
+            return false;
+        alignas(inotify_event) char buffer[4096];
+        while (read(fd_, buffer, sizeof buffer) > 0)
+            stale_ = true;
+        return false;  // nothing shown changed
+    }
+
+private:
+    int fd_ = -1;
+    std::vector<int> watches_;
+    bool stale_ = true;
 };
 
-FolderStamp stampOf(const std::string& path)
-{
-    FolderStamp s;
-    s.path = path;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        s.exists = true;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.mtime = st.st_mtim;
-        s.ctime = st.st_ctim;
-    }
-    return s;
-}
-
 struct MarkerListing {
-    std::vector<FolderStamp> stamps;  // the folder first
-    std::optional<std::string> id;    // the packaged id, none without a marker
-    bool settled = false;             // every stamp was older than the reading
+    std::string bundle;            // where it was read
+    std::optional<std::string> id; // the packaged id, none without a marker
+    std::vector<std::string> folders;  // the folder, the bundle, then the folders below markers
 };
 
 // The id of the last marker in sorted path order, and the folders whose
-// stamps tell a change of it.
-MarkerListing readMarkers(const fs::path& dir)
+// changes can change it.
+MarkerListing readMarkers(const std::string& bundle)
 {
     MarkerListing listing;
-    listing.stamps.push_back(stampOf(dir.string()));
+    listing.bundle = bundle;
+    const fs::path dir = fs::path(bundle) / "_CodeSignature";
+    listing.folders = {dir.string(), bundle};
     std::vector<std::string> markers;
     std::error_code ec;
-    if (listing.stamps.front().exists && fs::is_directory(dir, ec)) {
+    if (fs::is_directory(dir, ec)) {
         for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {
             std::string rel = it->path().lexically_relative(dir).generic_string();
@@ -169,7 +228,7 @@ MarkerListing readMarkers(const fs::path& dir)
                 continue;
             std::error_code dirEc;
             if (it->is_directory(dirEc))
-                listing.stamps.push_back(stampOf(it->path().string()));
+                listing.folders.push_back(it->path().string());
             markers.push_back(std::move(rel));
         }
     }
@@ -183,21 +242,35 @@ MarkerListing readMarkers(const fs::path& dir)
             break;
         }
     }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    listing.settled = std::all_of(listing.stamps.begin(), listing.stamps.end(),
-                                  [&](const FolderStamp& s) { return s.mtime.tv_sec + 1 < now.tv_sec; });
     return listing;
 }
 
-bool unchanged(const MarkerListing& listing)
+// The packaged channel id, none without a marker.
+const std::optional<std::string>& packagedChannel()
 {
-    if (!listing.settled)
-        return false;
-    for (const FolderStamp& s : listing.stamps)
-        if (!(stampOf(s.path) == s))
-            return false;
-    return true;
+    static std::shared_ptr<MarkerWatch> watch = [] {
+        auto w = std::make_shared<MarkerWatch>();
+        if (w->usable())
+            kit::RunLoop::main().addSource(w);
+        return w;
+    }();
+    static MarkerListing cached;
+    static bool read = false;
+    const std::string bundle = kit::Paths::bundle();
+    if (!read || watch->stale() || cached.bundle != bundle) {
+        // Watched before it is listed: a change meanwhile marks it stale.
+        if (watch->usable()) {
+            watch->restart();
+            watch->add(bundle);
+            watch->add((fs::path(bundle) / "_CodeSignature").string());
+        }
+        cached = readMarkers(bundle);
+        if (watch->usable())
+            for (std::size_t i = 2; i < cached.folders.size(); ++i)
+                watch->add(cached.folders[i]);
+        read = true;
+    }
+    return cached.id;
 }
 
 }  // namespace
@@ -206,13 +279,8 @@ std::string ServerController::gettgid()
 {
     if (auto user = TempData::getuserdata(); user && user->tgid != 0)
         return std::to_string(user->tgid);
-
-    static MarkerListing cached;
-    const fs::path dir = fs::path(kit::Paths::bundle()) / "_CodeSignature";
-    if (cached.stamps.empty() || cached.stamps.front().path != dir.string() || !unchanged(cached))
-        cached = readMarkers(dir);
-    if (cached.id)
-        return *cached.id;
+    if (const auto& id = packagedChannel())
+        return *id;
     return kit::Settings::get("channel_id_default", "7880001");
 }
 

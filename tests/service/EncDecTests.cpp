@@ -1,10 +1,10 @@
 // Digest, cipher, signing and channel id of the request protection.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "kit/foundation/RunLoop.h"
 #include "service/EncDec.h"
 #include "service/ServerController.h"
 #include "ServiceTestsCommon.h"
@@ -123,6 +123,9 @@ protected:
         fs::create_directories(p.parent_path());
         std::ofstream(p.string()) << "";
     }
+    // The app watches its package: a change is seen once its run loop has
+    // turned, as every event from outside is.
+    static void loopTurns() { kit::RunLoop::main().runOnce(0); }
     static void signIn(int tgid)
     {
         auto u = std::make_shared<UserModel>();
@@ -161,34 +164,37 @@ TEST_F(ChannelId, OnlyPathsBeginningWithMarkerCount)
     marker("sub/cid_999");  // relative path "sub/cid_999" does not begin with "cid_"
     EXPECT_EQ(ServerController::gettgid(), "7880001");
     marker("cid_42");
+    loopTurns();
     EXPECT_EQ(ServerController::gettgid(), "42");
 }
 
 // The folder is not read for every request, yet a marker that changes while
-// the app runs is seen by the next request, also in a folder untouched for
-// an hour and in a marker folder.
-TEST_F(ChannelId, AMarkerChangedWhileRunningIsSeenByTheNextRequest)
+// the app runs is seen by the requests after it: a marker renamed, one in a
+// marker folder renamed, the folder gone and made again.
+TEST_F(ChannelId, AMarkerChangedWhileRunningIsSeenByTheNextRequests)
 {
     const fs::path folder = fs::path(bundle_) / "_CodeSignature";
-    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
     marker("cid_1");
-    fs::last_write_time(folder, anHourAgo);
     EXPECT_EQ(ServerController::gettgid(), "1");
+    loopTurns();
     EXPECT_EQ(ServerController::gettgid(), "1");
 
     fs::rename(folder / "cid_1", folder / "cid_2");
+    loopTurns();
     EXPECT_EQ(ServerController::gettgid(), "2");
 
     marker("cid_3/a");
-    fs::last_write_time(folder, anHourAgo);
-    fs::last_write_time(folder / "cid_3", anHourAgo);
+    loopTurns();
     EXPECT_EQ(ServerController::gettgid(), "3/a");
     fs::rename(folder / "cid_3" / "a", folder / "cid_3" / "b");
+    loopTurns();
     EXPECT_EQ(ServerController::gettgid(), "3/b");
 
     fs::remove_all(folder);
+    loopTurns();
     EXPECT_EQ(ServerController::gettgid(), "7880001");
     marker("cid_4");
+    loopTurns();
     EXPECT_EQ(ServerController::gettgid(), "4");
 }
 
