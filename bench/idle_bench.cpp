@@ -25,9 +25,8 @@
 #include <vector>
 
 #include "kit/foundation/Paths.h"
-#include "service/DBHelper.h"
-#include "service/UserModel.h"
 #include "support/Processes.h"
+#include "support/SandboxApp.h"
 
 // Last: the X headers define macros (None, Bool, Status) other headers would meet.
 #include <X11/Xlib.h>
@@ -125,16 +124,7 @@ int main() {
     fs::create_directories(home + "/Preferences");
     std::ofstream(home + "/Preferences/defaults.json") << R"({"isFirstOpen": "NO", "isFirstOperation": "NO"})" << "\n";
     kit::Paths::setHome(home);
-    {
-        UserModel stored;
-        stored.username = "13800138000";
-        stored.auth = "sandbox-auth-13800138000";
-        stored.token = "expired";
-        stored.autologin = 1;
-        DBHelper db;
-        db.inittables();
-        db.loginWithUsername("13800138000", stored);
-    }
+    bench::storeSampleUser();
 
     const std::string exe = bench::ownFolder() + "/vexo";
     std::vector<std::string> args{exe, "--service", sandbox.service, "--outside", data, "--home", home};

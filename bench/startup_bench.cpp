@@ -295,11 +295,5 @@ BENCHMARK(BM_FirstWindowFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n");
-    for (const std::string& line : bench::summary()) std::printf("%s\n", line.c_str());
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithSummary(argc, argv);
 }

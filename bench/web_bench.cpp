@@ -172,11 +172,5 @@ BENCHMARK(BM_WebViewBesideBareWebKit)->Iterations(1)->UseManualTime()->Unit(benc
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--probe") == 0) return probe(argv[2]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n");
-    for (const std::string& line : bench::summary()) std::printf("%s\n", line.c_str());
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithSummary(argc, argv);
 }

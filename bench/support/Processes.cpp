@@ -1,5 +1,7 @@
 #include "Processes.h"
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -175,6 +177,16 @@ void addRatios(const Pair& pair, const std::vector<std::pair<std::string, double
                       memory ? f : f * 1000, memory ? "MiB" : "ms ", f > 0 ? p / f : 0.0, pair.project.size());
         summary().push_back(line);
     }
+}
+
+int runWithSummary(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n");
+    for (const std::string& line : summary()) std::printf("%s\n", line.c_str());
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace bench

@@ -67,4 +67,8 @@ void addRatios(const Pair& pair, const std::vector<std::pair<std::string, double
 // The lines addRatios made, for the end of the run.
 std::vector<std::string>& summary();
 
+// main() of a benchmark of processes: runs the benchmarks the command line
+// picks (Google Benchmark's flags), then prints the summary.
+int runWithSummary(int argc, char** argv);
+
 }  // namespace bench

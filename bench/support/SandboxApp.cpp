@@ -14,6 +14,17 @@
 
 namespace bench {
 
+void storeSampleUser() {
+    UserModel stored;
+    stored.username = "13800138000";
+    stored.auth = "sandbox-auth-13800138000";
+    stored.token = "expired";
+    stored.autologin = 1;
+    DBHelper db;
+    db.inittables();
+    db.loginWithUsername("13800138000", stored);
+}
+
 SandboxApp::SandboxApp() = default;
 
 SandboxApp::~SandboxApp() {
@@ -39,16 +50,7 @@ bool SandboxApp::start(std::string& error) {
     // An earlier run: the guides seen, the sample user stored for signing in again.
     kit::UserDefaults::standard().setString("isFirstOpen", "NO");
     kit::UserDefaults::standard().setString("isFirstOperation", "NO");
-    {
-        UserModel stored;
-        stored.username = "13800138000";
-        stored.auth = "sandbox-auth-13800138000";
-        stored.token = "expired";
-        stored.autologin = 1;
-        DBHelper db;
-        db.inittables();
-        db.loginWithUsername("13800138000", stored);
-    }
+    storeSampleUser();
     app = std::make_shared<AppDelegate>();
     kit::Application::shared().setDelegate(app);
     if (!kit::Application::shared().launch() || !app->window) {

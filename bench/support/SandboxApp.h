@@ -18,6 +18,10 @@
 
 namespace bench {
 
+// The sample user 13800138000 stored in the database of the current home,
+// to be signed in again at start, as after an earlier run.
+void storeSampleUser();
+
 class SandboxApp {
 public:
     SandboxApp();
