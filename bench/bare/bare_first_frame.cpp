@@ -3,8 +3,8 @@
 // as it starts:
 //   - the exchanges the app had with the service before the frame (the same
 //     requests, over libcurl, all at once) and their answers read as JSON;
-//   - the pictures the app downloaded, fetched from the same addresses and
-//     decoded;
+//   - the pictures the app downloaded, fetched from the same addresses,
+//     kept in files (the app's disk cache of pictures) and decoded;
 //   - the app's database made (the same tables, in SQLite);
 //   - the frame drawn with Cairo and Pango (fonts set up, bundle pictures
 //     read from PNG files, text laid out, shadows blurred), then written to
@@ -85,6 +85,21 @@ bool exchange(std::vector<Exchange>& all) {
         curl_slist_free_all(all[i].headers);
     }
     curl_multi_cleanup(multi);
+    return ok;
+}
+
+// Each downloaded picture in a file of a folder of its own, as a disk cache
+// keeps them.
+bool keepOnDisk(const std::map<std::size_t, std::string>& pictures) {
+    char dir[] = "/tmp/bare-first-frame-cache-XXXXXX";
+    if (!mkdtemp(dir)) return false;
+    bool ok = true;
+    for (const auto& [index, bytes] : pictures) {
+        std::ofstream out(std::string(dir) + "/" + std::to_string(index), std::ios::binary);
+        ok = ok && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).good();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return ok;
 }
 
@@ -191,6 +206,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
         for (std::size_t k = 0; k < pictureOf.size(); ++k) downloaded[pictureOf[k]] = std::move(all[answers + k].answer);
+        if (!keepOnDisk(downloaded)) {
+            std::fprintf(stderr, "bare_first_frame: the pictures cannot be kept\n");
+            return 1;
+        }
         std::vector<std::string> schema;
         for (const auto& sql : work.value("schema", nlohmann::json::array()))
             if (sql.is_string()) schema.push_back(sql);

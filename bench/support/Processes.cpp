@@ -20,7 +20,14 @@ namespace bench {
 
 RunResult run(const Command& command) {
     RunResult result;
-    std::vector<char*> argv;
+    // Through `measured` (beside this program), which reports the program's
+    // own CPU time and peak memory.
+    char resultFile[] = "/tmp/vexo-measured-XXXXXX";
+    const int resultFd = mkstemp(resultFile);
+    if (resultFd < 0) return result;
+    close(resultFd);
+    const std::string measured = ownFolder() + "/measured";
+    std::vector<char*> argv{const_cast<char*>(measured.c_str()), resultFile};
     for (const auto& a : command.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> env;
@@ -50,6 +57,7 @@ RunResult run(const Command& command) {
     if (command.captureOutput) close(out[1]);
     if (rc != 0) {
         if (command.captureOutput) close(out[0]);
+        unlink(resultFile);
         return result;
     }
     if (command.captureOutput) {
@@ -59,13 +67,16 @@ RunResult run(const Command& command) {
         close(out[0]);
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     result.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    result.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    result.peakMiB = usage.ru_maxrss / 1024.0;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    double user = 0, system = 0, kib = 0;
+    FILE* in = std::fopen(resultFile, "r");
+    const bool read = in && std::fscanf(in, "%lf %lf %lf", &user, &system, &kib) == 3;
+    if (in) std::fclose(in);
+    unlink(resultFile);
+    result.cpu = user + system;
+    result.peakMiB = kib / 1024.0;
+    result.ok = read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
 }
 

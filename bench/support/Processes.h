@@ -24,7 +24,8 @@ struct Command {
     bool captureOutput = false;
 };
 
-// Runs `command` to its end; stderr goes nowhere.
+// Runs `command` to its end (through the small program `measured`, so that
+// its peak memory is its own); stderr goes nowhere.
 RunResult run(const Command& command);
 
 // vexo-sandbox (beside the running program) serving `dataFile` on a free
