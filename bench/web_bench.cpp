@@ -3,9 +3,11 @@
 // is a process of its own (GTK starts once per process), run in turn
 // (project, floor, project, floor ...), and each prints:
 //
-//   first_ms   from main() (the project: once the kit's fonts are set up, as
-//              they are in the app before any page) to the first page drawn,
-//              the engine's start included
+//   first_ms   the first page with the engine's start: the project's from
+//              the moment it asks for the engine (the app runs by then: its
+//              fonts are set up), the floor's from its process's start (its
+//              libraries, WebKitGTK's among them, load with it), to the page
+//              drawn
 //   second_ms  a second web view: from its creation to its page drawn
 //   pss_mib    PSS of the process and the engine's processes, both views shown
 //   frame_ms   one 750 x 1334 frame with the page on screen
@@ -87,11 +89,13 @@ bool waitDrawn(Shown& s, kit::Surface& frame) {
 int probe(const std::string& pageFile) {
     // The kit's own set-up (fonts for its text) is done by then in the app.
     kit::Renderer::install();
-    const auto start = Steady::now();
     std::ifstream in(pageFile);
     std::stringstream text;
     text << in.rdbuf();
     const std::string html = text.str();
+    std::printf("start\n");
+    std::fflush(stdout);
+    const auto start = Steady::now();
     if (!kit::WebEngine::start()) {
         std::fprintf(stderr, "web_bench: no web engine (%s)\n", kit::WebEngine::failure().c_str());
         return 1;
@@ -100,6 +104,8 @@ int probe(const std::string& pageFile) {
     Shown first = show(html);
     if (!waitDrawn(first, frame)) return 1;
     const auto firstDrawn = Steady::now();
+    std::printf("first\n");
+    std::fflush(stdout);
     Shown second = show(html);
     if (!waitDrawn(second, frame)) return 1;
     const auto secondDrawn = Steady::now();
@@ -146,12 +152,19 @@ void BM_WebViewBesideBareWebKit(benchmark::State& state) {
                                            : std::vector<std::string>{bare, kPage},
                                  {}, true};
                 const bench::RunResult r = bench::run(c);
-                const nlohmann::json j = nlohmann::json::parse(r.output, nullptr, false);
+                const std::string last = r.lines.empty() ? std::string() : r.lines.back().second;
+                const nlohmann::json j = nlohmann::json::parse(last, nullptr, false);
                 if (!r.ok || !j.is_object()) {
                     state.SkipWithError((std::string(isProject ? "the probe" : "bare_web") + " failed").c_str());
                     return;
                 }
                 for (const char* f : figures) (isProject ? project : floor)[f].push_back(j.value(f, 0.0));
+                // The first page from the engine's start: in the app, from the
+                // moment a web view asks for it (the app has been running); in
+                // the bare program, from its process's start, its libraries'
+                // loading included, as it loads the engine's with them.
+                const double first = r.lineTime("first"), from = isProject ? r.lineTime("start") : 0.0;
+                if (first >= 0 && from >= 0) (isProject ? project : floor)["first_ms"].back() = (first - from) * 1000;
                 (isProject ? project : floor)["process_ms"].push_back(r.wall * 1000);
             }
         }

@@ -5,7 +5,9 @@
 // bars, an offscreen window of the view's size). It does what web_bench's
 // project probe does and prints the same figures as one JSON line:
 //
-//   first_ms   from main() to the first page drawn (the engine starts)
+//   first_ms   from main() to the first page drawn (the engine starts); the
+//              line "first" is printed then (web_bench times it from the
+//              process's start, its libraries' loading included)
 //   second_ms  a second view: from its creation to its page drawn
 //   pss_mib    PSS of the process and its children (the engine's) with both
 //   frame_ms   one frame of 750 x 1334 pixels with the page on it
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
     webkit_web_view_load_html(first->view, html.c_str(), "http://127.0.0.1/");
     if (!waitDrawn(first, surface)) return 1;
     const auto firstDrawn = Steady::now();
+    std::printf("first\n");
+    std::fflush(stdout);
 
     Page* second = newPage(context);
     webkit_web_view_load_html(second->view, html.c_str(), "http://127.0.0.1/");

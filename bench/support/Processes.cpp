@@ -63,7 +63,19 @@ RunResult run(const Command& command) {
     if (command.captureOutput) {
         char buffer[4096];
         ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
+        std::string line;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+            const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result.output.append(buffer, static_cast<std::size_t>(n));
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] != '\n') {
+                    line += buffer[i];
+                    continue;
+                }
+                result.lines.emplace_back(at, line);
+                line.clear();
+            }
+        }
         close(out[0]);
     }
     int status = 0;
@@ -135,6 +147,12 @@ SandboxProcess::~SandboxProcess() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+double RunResult::lineTime(const std::string& prefix) const {
+    for (const auto& [at, line] : lines)
+        if (line.rfind(prefix, 0) == 0) return at;
+    return -1;
 }
 
 double median(std::vector<double> values) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -16,6 +17,10 @@ struct RunResult {
     double cpu = 0;         // user + system seconds of the process and the children it waited for
     double peakMiB = 0;     // the largest resident set of the process (or one of those children)
     std::string output;     // what it wrote on stdout (when captured)
+    // Each line of that output with when it came, in seconds from the start.
+    std::vector<std::pair<double, std::string>> lines;
+    // When the first line that begins with `prefix` came; negative when none did.
+    double lineTime(const std::string& prefix) const;
 };
 
 struct Command {
