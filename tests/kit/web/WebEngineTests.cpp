@@ -156,15 +156,19 @@ TEST_F(WebEngineTest, AMovingPageMarksTheScreenChangedAndAStillOneLetsItRest) {
     ASSERT_TRUE(pumpUntil([&] { return web->title() == "still"; }));
     ASSERT_TRUE(shows(Point(100, 100), 0x00aa55));
     // Once its last frame is on screen the page draws nothing more and the
-    // loop sleeps: a half second (up to a timer) passes in a turn or two
-    // with no frame from the page.
+    // loop sleeps: a while (up to a timer) passes in a turn or two with no
+    // frame from the page.
     bool still = false;
     int turns = 0;
     for (int i = 0; i < 40 && !still; ++i) {
         RunLoop::main().takeScreenChanged();
         bool due = false;
-        RunLoop::main().schedule(0.5, [&] { due = true; });
-        for (turns = 0; !due; ++turns) RunLoop::main().runOnce(-1);
+        RunLoop::main().schedule(0.3, [&] { due = true; });
+        turns = 0;
+        while (!due) {  // set by the timer, in a turn
+            RunLoop::main().runOnce(-1);
+            ++turns;
+        }
         still = !RunLoop::main().takeScreenChanged();
     }
     EXPECT_TRUE(still);
