@@ -158,7 +158,7 @@ struct Setup {
         if (work.empty() || !record()) return;
         const std::string home = freshHome();
         appShot = work + "/app.png";
-        if (!bench::run({{folder + "/vexo", "--service", url, "--outside", data, "--home", home, "--shot", appShot}}).ok)
+        if (!bench::run({{folder + "/vexo", "--service", url, "--outside", data, "--home", home, "--shot", appShot}, {}}).ok)
             error = "vexo --shot failed";
         fs::remove_all(home);
     }
@@ -282,8 +282,9 @@ void BM_FirstWindowFrame(benchmark::State& state) {
         pair.name = "first window frame";
         std::string error;
         bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home,
-                                "--first-frame"}};
-        bench::Command floor{{s.folder + "/bare_first_frame", s.launchFrame, "-", "--work", s.launchWork, "--window"}};
+                                "--first-frame"},
+                               {}};
+        bench::Command floor{{s.folder + "/bare_first_frame", s.launchFrame, "-", "--work", s.launchWork, "--window"}, {}};
         const bool ok = pair.measure(project, floor, rounds(), error);
         fs::remove_all(home);
         if (!ok) return state.SkipWithError(error.c_str());
