@@ -108,6 +108,7 @@ bool RunLoop::runPosted() {
     for (auto& t : batch) {
         if (t) t();
     }
+    work_ += batch.size();
     return !batch.empty();
 }
 
@@ -138,6 +139,7 @@ bool RunLoop::fireDue(double upTo) {
             auto* mc = static_cast<ManualClock*>(clock_.get());
             if (e.due > mc->now()) mc->set(e.due);
         }
+        ++work_;
         if (e.task) e.task();
         runPosted();
         any = true;
@@ -214,6 +216,7 @@ bool RunLoop::wait(double seconds) {
     bool any = false;
     for (std::size_t i = 0; i < sources.size(); ++i)
         if (sources[i].second->dispatch(fds.data() + first[i], first[i + 1] - first[i])) any = true;
+    if (any) ++work_;
     return any;
 }
 

@@ -116,6 +116,10 @@ public:
     std::size_t pendingTasks() const;
     // Turns that slept since the process started (each wake-up is one).
     std::uint64_t wakeUps() const { return wakeUps_; }
+    // Tasks, timers and source events handled so far, however the loop was
+    // turned (runOnce, advance, drain): a window looks for a change of its
+    // views when this moved.
+    std::uint64_t work() const { return work_; }
 
 private:
     RunLoop();
@@ -155,6 +159,7 @@ private:
     int wakeFd_ = -1;
     bool screenChanged_ = false;
     std::uint64_t wakeUps_ = 0;
+    std::uint64_t work_ = 0;
     bool stopped_ = false;
 };
 

@@ -294,6 +294,7 @@ bool SdlWindow::handlePendingEvents() {
 }
 
 void SdlWindow::refresh() {
+    work_ = RunLoop::main().work();
     // A page that drew, or a desktop that lost the window's pixels, needs
     // a frame whatever the views say.
     const bool forced = !drawn_ || exposed_ || RunLoop::main().takeScreenChanged();
@@ -313,6 +314,8 @@ bool SdlWindow::step(double maxWait) {
     if (running_ && RunLoop::main().runOnce(maxWait)) changed = true;
     if (handlePendingEvents()) changed = true;
     if (!running_) return false;
+    // Work the loop did another way (a test moving the clock) counts too.
+    if (RunLoop::main().work() != work_) changed = true;
     if (changed || !drawn_ || exposed_) refresh();
     return running_;
 }

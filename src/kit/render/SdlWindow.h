@@ -95,6 +95,7 @@ private:
     bool drawn_ = false;
     bool exposed_ = false;  // the desktop lost what the window showed
     std::uint64_t signature_ = 0;
+    std::uint64_t work_ = 0;  // the run loop's work() when the window last looked
     std::uint64_t frames_ = 0;
     class DisplayEvents;
     std::uint64_t source_ = 0;  // the run loop's source for the display's events

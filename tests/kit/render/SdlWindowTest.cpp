@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Timer.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/SdlWindow.h"
 #include "kit/ui/Button.h"
@@ -236,6 +237,24 @@ TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
     SDL_PushEvent(&exposed);
     window.step(0);
     EXPECT_EQ(window.framesPresented(), frames + 1);
+    frames = window.framesPresented();
+
+    // Something that moves (a carousel turning a page every 3 s) costs its
+    // own frames and none between them, whatever else the timers do.
+    RunLoop::main().post([&] { label->hidden = false; });
+    int page = 0;
+    auto turn = Timer::scheduled(3.0, true, [&](Timer&) { label->setText("第" + std::to_string(++page) + "页"); });
+    int ticks = 0;
+    auto busy = Timer::scheduled(0.3, true, [&](Timer&) { ++ticks; });
+    window.step(0);
+    frames = window.framesPresented();  // the label shown again
+    for (int i = 0; i < 90; ++i) {
+        RunLoop::main().advance(0.1);
+        window.step(0);
+    }
+    EXPECT_EQ(page, 3);
+    EXPECT_GE(ticks, 29);
+    EXPECT_EQ(window.framesPresented(), frames + 3);
 }
 
 // A page shown in a web view scrolls itself under the wheel; the scroll
