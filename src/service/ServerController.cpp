@@ -134,8 +134,12 @@ std::string ServerController::signSalt() { return kit::Settings::get("sign_salt"
 
 std::optional<std::string> ServerController::jiami(const std::string& text)
 {
-    const std::string sign = EncDec::md5(text + signSalt());
-    return EncDec::encryptUseDES(text + "&sign=" + sign);
+    std::string signedText;
+    signedText.reserve(text.size() + 6 + 32);
+    signedText += text;
+    signedText += "&sign=";
+    signedText += EncDec::md5(text, signSalt());
+    return EncDec::encryptUseDES(signedText);
 }
 
 namespace {
