@@ -22,6 +22,13 @@
 //
 //   build/render_bench
 //   build/render_bench --benchmark_filter=Home
+//
+// Instructions a frame, steadier than time on a busy machine: under
+// callgrind each benchmark's frames are dumped apart ("frames=N" in the
+// dump's description), and bench/instructions.py prints the ratios:
+//   VEXO_BENCH_ITERATIONS=30 valgrind --tool=callgrind --separate-threads=yes
+//       --callgrind-out-file=/tmp/cg build/render_bench --benchmark_repetitions=1   (one command)
+//   bench/instructions.py /tmp/cg.*-01          (the main thread's dumps)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +39,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
+#endif
 
 #include "catalogue/HomeVC.h"
 #include "kit/render/Painter.h"
@@ -201,12 +215,15 @@ void project(benchmark::State& state, const std::string& name, const std::string
     const Point start = sv ? sv->contentOffset() : Point();
     Painter::renderInto(*window, surface);  // what a window keeps from its last frame
     int i = 0;
+    CALLGRIND_ZERO_STATS;
     for (auto _ : state) {
         if (mode == "cold") clearCaches();
         if (sv) sv->setContentOffset(Point(0, Screens::offset(i++, range)));
         Painter::renderInto(*window, surface);
         benchmark::DoNotOptimize(surface.data());
     }
+    const std::string dump = "BM_" + name + "/" + mode + " frames=" + std::to_string(state.iterations());
+    CALLGRIND_DUMP_STATS_AT(dump.c_str());
     if (sv) sv->setContentOffset(start);
     state.counters["pixels_off"] = rec.pixelsOff;
     state.counters["ops"] = static_cast<double>(rec.frame.ops.size());
@@ -225,14 +242,24 @@ void bare(benchmark::State& state, const std::string& name, const std::string& m
     cairo_surface_t* target = replay.render(first, warm);
     cairo_t* cr = cairo_create(target);
     int i = 0;
+    CALLGRIND_ZERO_STATS;
     for (auto _ : state) {
         // The opaque root covers the last frame, as in the painter's.
         replay.draw(scroll ? rec.film[static_cast<std::size_t>(i++ % kScrollFrames)] : rec.frame, cr, warm);
         cairo_surface_flush(target);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
     }
+    const std::string dump = "BM_Bare" + name + "/" + mode + " frames=" + std::to_string(state.iterations());
+    CALLGRIND_DUMP_STATS_AT(dump.c_str());
     cairo_destroy(cr);
     cairo_surface_destroy(target);
+}
+
+// VEXO_BENCH_ITERATIONS: frames of each benchmark, fixed (for instruction
+// counts under callgrind, where time means nothing).
+int iterations() {
+    const char* v = std::getenv("VEXO_BENCH_ITERATIONS");
+    return v ? std::atoi(v) : 0;
 }
 
 std::vector<bench::Baseline> registerAll() {
@@ -240,10 +267,14 @@ std::vector<bench::Baseline> registerAll() {
     for (const char* screen : kScreens)
         for (const char* mode : {"warm", "cold", "scroll"}) {
             const std::string p = std::string("BM_") + screen + "/" + mode, b = std::string("BM_Bare") + screen + "/" + mode;
-            benchmark::RegisterBenchmark(p.c_str(), [screen, mode](benchmark::State& s) { project(s, screen, mode); })
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(b.c_str(), [screen, mode](benchmark::State& s) { bare(s, screen, mode); })
-                ->Unit(benchmark::kMillisecond);
+            auto* pb = benchmark::RegisterBenchmark(p.c_str(), [screen, mode](benchmark::State& s) { project(s, screen, mode); })
+                           ->Unit(benchmark::kMillisecond);
+            auto* bb = benchmark::RegisterBenchmark(b.c_str(), [screen, mode](benchmark::State& s) { bare(s, screen, mode); })
+                           ->Unit(benchmark::kMillisecond);
+            if (const int n = iterations(); n > 0) {
+                pb->Iterations(n);
+                bb->Iterations(n);
+            }
             pairs.push_back({p, b, false});
         }
     return pairs;
