@@ -274,6 +274,30 @@ TEST_F(WebEngineTest, AScreenMayLetItsWebViewGoWhenThePageFinishes) {
     EXPECT_TRUE(pumpUntil([] { return WebEngine::pages() == 0; }));
 }
 
+// The app asks for the engine when it starts but gets it only with the
+// first page: until a web view needs one nothing of it is loaded (the first
+// frame never waits for it). In a fresh process: the engine starts once.
+TEST(WebEngineWhenNeeded, StartsWithTheFirstPageAndNotBefore) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            const bool expected = WebEngine::startWhenNeeded();
+            const bool before = WebEngine::started();
+            auto idle = std::make_shared<WebView>(Rect(0, 0, 100, 100));  // made, loads nothing
+            const bool afterIdle = WebEngine::started();
+            auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
+            web->loadHTMLString("<p>first</p>");
+            std::exit(expected && !before && !afterIdle && WebEngine::started() && web->page() &&
+                              WebEngine::pages() == 1 && !idle->page()
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Without a display GTK cannot start: web views stay recorders and draw the
 // placeholder. Run in a fresh process, since GTK starts once per process.
 TEST(WebEngineWithoutDisplay, WebViewsStayRecordersAndDrawAPlaceholder) {
@@ -283,11 +307,12 @@ TEST(WebEngineWithoutDisplay, WebViewsStayRecordersAndDrawAPlaceholder) {
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "BROADWAY_DISPLAY", "GDK_BACKEND"}) unsetenv(name);
             Renderer::install();
             const bool started = WebEngine::start();
+            const bool expected = WebEngine::startWhenNeeded();
             auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
             web->loadRequest("http://127.0.0.1:9/");
             Surface s = renderToSurface(*web);
             const bool placeholder = s.colorAt(Point(50, 50)).hex() == 0xf4f4f4;
-            std::exit(!started && !WebEngine::failure().empty() && !web->page() && web->loads().size() == 1 &&
+            std::exit(!started && !expected && !WebEngine::failure().empty() && !web->page() && web->loads().size() == 1 &&
                               placeholder
                           ? 0
                           : 1);
