@@ -1,255 +1,288 @@
-// Frame time of the painter on a busy screen: 375 × 667 points at scale 2
-// with about 200 views (navigation bar, banner, icon grid, cards with
-// images, labels and buttons, tab bar), beside its floor: the same frame's
-// draw list replayed with Cairo and Pango and nothing between (a frame
-// after frame, and a first frame of new texts and shadows). The ratios
-// print at the end; pixels_off counts the pixels where the replay differs
-// from the painter's frame by more than a shade.
+// Frame time of the painter on the app's own busiest screens, built by
+// their screen code from the sandbox's sample data (home, game hall, game
+// detail, order records, messages, my games, as the signed-in sample user
+// sees them, pictures included), 375 × 667 points at scale 2, beside the
+// floor: the same frame's draw list replayed with Cairo and Pango and
+// nothing between.
+//
+//   warm     frame after frame of the same screen (each side keeps what a
+//            frame-after-frame program keeps: text layouts, shadow masks,
+//            resampled pictures)
+//   cold     the first frame after every text and shadow changed: nothing
+//            laid out or blurred is kept
+//   scroll   the screen's main scroll view moves 7.5 points a frame through
+//            40 positions (or as far as it goes); the floor replays the 40
+//            recorded frames in turn, keeping its layouts, masks and
+//            pictures by content
+//
+// By default every benchmark runs 7 times, the runs of all of them mixed
+// in random order, and the ratios of the medians print at the end
+// (Google Benchmark's flags change that). pixels_off counts the pixels
+// where the replay differs from the painter's frame by more than a shade.
+//
+//   build/render_bench
+//   build/render_bench --benchmark_filter=Home
+//
+// Instructions a frame, steadier than time on a busy machine: under
+// callgrind each benchmark's frames are dumped apart ("frames=N" in the
+// dump's description), and bench/instructions.py prints the ratios:
+//   VEXO_BENCH_ITERATIONS=30 valgrind --tool=callgrind --separate-threads=yes
+//       --callgrind-out-file=/tmp/cg build/render_bench --benchmark_repetitions=1   (one command)
+//   bench/instructions.py /tmp/cg.*-01          (the main thread's dumps)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
+#endif
+
+#include "catalogue/HomeVC.h"
+#include "kit/render/Painter.h"
+#include "kit/render/Renderer.h"
+#include "kit/render/ScaledImageCache.h"
+#include "kit/render/ShadowMaskCache.h"
+#include "kit/render/TextLayoutCache.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ScrollView.h"
+#include "recharge/GameDetailVC.h"
 #include "support/BareReplay.h"
 #include "support/Baselines.h"
 #include "support/DrawListRecorder.h"
-#include "kit/render/Painter.h"
-#include "kit/render/Renderer.h"
-#include "kit/render/ShadowMaskCache.h"
-#include "kit/render/TextLayoutCache.h"
-#include "kit/ui/Button.h"
-#include "kit/ui/ImageView.h"
-#include "kit/ui/Label.h"
-#include "kit/ui/ScrollView.h"
+#include "support/SandboxApp.h"
 
 using namespace kit;
 
 namespace {
 
-ImagePtr gradientImage(int w, int h, std::uint32_t from, std::uint32_t to) {
-    Bitmap b;
-    b.width = w;
-    b.height = h;
-    b.argb.resize(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double t = static_cast<double>(x + y) / (w + h);
-            auto mix = [t](std::uint32_t a, std::uint32_t c, int shift) {
-                const double v = ((a >> shift) & 0xff) * (1 - t) + ((c >> shift) & 0xff) * t;
-                return static_cast<std::uint32_t>(std::lround(v)) << shift;
-            };
-            b.argb[static_cast<std::size_t>(y) * w + x] = 0xff000000u | mix(from, to, 16) | mix(from, to, 8) | mix(from, to, 0);
+constexpr int kScrollFrames = 40;
+constexpr double kScrollStep = 7.5;
+
+struct Recording {
+    bench::DrawList frame;
+    std::vector<bench::DrawList> film;  // the scroll's frames
+    double pixelsOff = -1;
+};
+
+// The app with its screens, shown one at a time.
+class Screens {
+public:
+    static Screens& shared() {
+        static Screens s;
+        return s;
+    }
+
+    const std::string& error() const { return error_; }
+
+    // Puts screen `name` up (built afresh when another was shown) and
+    // returns the window; null when it cannot be reached.
+    View* show(const std::string& name) {
+        if (!error_.empty()) return nullptr;
+        if (shown_ != name) {
+            if (!build(name)) {
+                error_ = "cannot reach the screen " + name;
+                return nullptr;
+            }
+            shown_ = name;
+            app_.ui.window()->layoutIfNeeded();
         }
-    return Image::fromBitmap(std::move(b), 2);
-}
-
-std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double size, std::uint32_t color,
-                             int lines = 1) {
-    auto l = make<Label>(frame);
-    l->setText(text);
-    l->font = Font::system(size);
-    l->textColor = Color::fromHex(color);
-    l->numberOfLines = lines;
-    return l;
-}
-
-int countViews(const View& v) {
-    int n = 1;
-    for (const auto& s : v.subviews()) n += countViews(*s);
-    return n;
-}
-
-// Views whose frame meets the screen (a scroll view's clipped content
-// outside it does not count).
-int countOnScreen(const View& v, const Rect& screen) {
-    const Rect box = v.convertRectTo(v.bounds(), nullptr);
-    if (!box.intersects(screen)) return 0;
-    int n = 1;
-    for (const auto& s : v.subviews()) n += countOnScreen(*s, screen);
-    return n;
-}
-
-ViewPtr buildScreen() {
-    auto root = make<View>(Rect(0, 0, 375, 667));
-    root->backgroundColor = Color::fromHex(0xf5f5f5);
-    const ImagePtr icon = gradientImage(120, 120, 0xff7a45, 0xffc53d);
-    const ImagePtr banner = gradientImage(750, 300, 0x1890ff, 0x722ed1);
-    const ImagePtr small = gradientImage(56, 56, 0x13c2c2, 0x52c41a);
-    const ImagePtr arrow = gradientImage(24, 24, 0x999999, 0xcccccc);
-
-    auto nav = make<View>(Rect(0, 0, 375, 64));
-    nav->backgroundColor = Color::white();
-    auto back = make<Button>(Rect(0, 20, 44, 44));
-    back->setImage(arrow);
-    nav->addSubview(back);
-    auto title = label(Rect(80, 20, 215, 44), "游戏充值", 18, 0x333333);
-    title->textAlignment = TextAlignment::Center;
-    nav->addSubview(title);
-    root->addSubview(nav);
-
-    auto scroll = make<ScrollView>(Rect(0, 64, 375, 554));
-    scroll->setContentSize({375, 2000});
-    scroll->masksToBounds = true;
-    auto bannerView = make<ImageView>(Rect(0, 0, 375, 150));
-    bannerView->setImage(banner);
-    bannerView->contentMode = ContentMode::ScaleAspectFill;
-    bannerView->masksToBounds = true;
-    scroll->addSubview(bannerView);
-
-    const char* names[] = {"热门", "新游", "礼包", "排行", "开服", "活动", "资讯", "客服"};
-    for (int i = 0; i < 8; ++i) {
-        auto b = make<Button>(Rect(8 + (i % 4) * 90, 158 + (i / 4) * 80, 80, 72));
-        b->setImage(small);
-        b->setTitle(names[i]);
-        b->setTitleColor(Color::fromHex(0x666666));
-        scroll->addSubview(b);
+        return app_.ui.window().get();
     }
 
-    const char* sections[] = {"热门推荐", "最新上架", "限时折扣", "猜你喜欢"};
-    for (int i = 0; i < 18; ++i) {
-        const double y = 322 + (i / 2) * 84 + (i / 4) * 30;
-        if (i % 4 == 0) {
-            auto header = make<View>(Rect(0, y - 30, 375, 30));
-            header->addSubview(label(Rect(10, 5, 200, 20), sections[(i / 4) % 4], 15, 0x333333));
-            auto more = make<Button>(Rect(305, 0, 60, 30));
-            more->setTitle("更多");
-            more->setTitleColor(Color::fromHex(0x999999));
-            header->addSubview(more);
-            scroll->addSubview(header);
+    // The screen's main scroll view: the largest one shown that scrolls up
+    // and down, and how far it goes (at most the 40 steps of a scroll).
+    ScrollView* scroller(double* range = nullptr) {
+        ScrollView* best = nullptr;
+        double area = 0;
+        for (const auto& sv : app_.ui.allByClass<ScrollView>()) {
+            const Rect b = sv->bounds();
+            if (sv->contentSize().height < b.height() + 1) continue;
+            if (b.width() * b.height() > area) {
+                area = b.width() * b.height();
+                best = sv.get();
+            }
         }
-        auto card = make<View>(Rect(8 + (i % 2) * 182, y, 177, 78));
-        card->backgroundColor = Color::white();
-        card->cornerRadius = 8;
-        card->shadowOpacity = 0.15;
-        card->shadowOffset = {0, 2};
-        card->shadowRadius = 4;
-        auto image = make<ImageView>(Rect(6, 6, 44, 44));
-        image->setImage(icon);
-        image->cornerRadius = 10;
-        image->masksToBounds = true;
-        card->addSubview(image);
-        card->addSubview(label(Rect(56, 6, 115, 18), "王者传说 " + std::to_string(i + 1) + "区", 14, 0x333333));
-        card->addSubview(label(Rect(56, 26, 115, 28),
-                               "首充六折，限时赠送礼包，充值秒到账，全天客服在线", 10, 0x999999, 2));
-        auto price = make<Label>(Rect(6, 56, 110, 18));
-        AttributedString text("¥" + std::to_string(60 + i) + ".00 原价¥98");
-        text.addColor(0, 6, Color::fromHex(0xff4d4f));
-        text.addFont(0, 6, Font::bold(13));
-        text.addStrikethrough(7, 5);
-        price->setAttributedText(text);
-        price->font = Font::system(10);
-        price->textColor = Color::fromHex(0x999999);
-        card->addSubview(price);
-        auto buy = make<Button>(Rect(121, 54, 50, 20));
-        buy->setTitle("充值");
-        buy->titleLabel()->font = Font::system(12);
-        buy->backgroundColor = Color::fromHex(0xff7a45);
-        buy->cornerRadius = 10;
-        buy->setTitleColor(Color::white());
-        card->addSubview(buy);
-        scroll->addSubview(card);
+        if (best && range)
+            *range = std::min(kScrollStep * kScrollFrames, best->contentSize().height - best->bounds().height());
+        return best;
     }
-    root->addSubview(scroll);
 
-    auto tabBar = make<View>(Rect(0, 618, 375, 49));
-    tabBar->backgroundColor = Color::white();
-    auto line = make<View>(Rect(0, 0, 375, 0.5));
-    line->backgroundColor = Color::fromHex(0xdddddd);
-    tabBar->addSubview(line);
-    const char* tabs[] = {"首页", "游戏厅", "排行榜", "消息", "我的"};
-    for (int i = 0; i < 5; ++i) {
-        auto item = make<ImageView>(Rect(i * 75 + 25, 4, 25, 25));
-        item->setImage(icon);
-        tabBar->addSubview(item);
-        auto t = label(Rect(i * 75, 31, 75, 14), tabs[i], 10, i == 0 ? 0xff7a45 : 0x999999);
-        t->textAlignment = TextAlignment::Center;
-        tabBar->addSubview(t);
+    // Offset of scroll frame `i` in a scroll that goes `range` points.
+    static double offset(int i, double range) {
+        const double y = kScrollStep * (i % kScrollFrames);
+        return range > 0 ? std::fmod(y, range) : 0;
     }
-    root->addSubview(tabBar);
-    root->layoutIfNeeded();
-    return root;
+
+    Recording& recording(const std::string& name) {
+        auto it = recordings_.find(name);
+        if (it != recordings_.end()) return it->second;
+        Recording& r = recordings_[name];
+        View* window = show(name);
+        if (!window) return r;
+        Surface painted;
+        r.frame = bench::record(*window, 2, &painted);
+        {
+            bench::BareReplay replay;
+            if (replay.prepare(r.frame)) {
+                cairo_surface_t* bare = replay.render(r.frame, true);
+                r.pixelsOff = bench::pixelsOff(bare, painted.get());
+                cairo_surface_destroy(bare);
+            }
+        }
+        double range = 0;
+        if (ScrollView* sv = scroller(&range)) {
+            const Point start = sv->contentOffset();
+            r.film = bench::recordFrames(*window, 2, kScrollFrames,
+                                         [sv, range](int i) { sv->setContentOffset(Point(0, offset(i, range))); });
+            sv->setContentOffset(start);
+        }
+        return r;
+    }
+
+private:
+    Screens() {
+        Renderer::install();
+        if (!app_.start(error_) && error_.empty()) error_ = "the app did not start";
+    }
+
+    std::shared_ptr<NavigationController> tabNavigation(std::size_t tab) {
+        if (!app_.selectTab(tab)) return nullptr;
+        app_.dismissPresented();
+        app_.popToRoot();
+        return app_.ui.navigationController();
+    }
+
+    bool build(const std::string& name) {
+        auto& ui = app_.ui;
+        if (name == "Home") return tabNavigation(0) != nullptr;
+        if (name == "GameHall") {
+            if (!tabNavigation(0) || !ui.tap("游戏大厅")) return false;
+            app_.settle();
+            return ui.topScreen()->className() == "GameVC";
+        }
+        if (name == "GameDetail") {
+            auto nav = tabNavigation(0);
+            if (!nav) return false;
+            auto page = std::make_shared<GameDetailVC>();
+            page->setCid("310");
+            nav->push(page, false);
+            app_.settle();
+            return ui.topScreen() == page;
+        }
+        if (name == "OrderRecords") {
+            if (!tabNavigation(4) || !ui.tap("订单明细")) return false;
+            app_.settle();
+            return ui.topScreen()->className() == "OrderVC";
+        }
+        if (name == "Messages") return tabNavigation(3) != nullptr;
+        if (name == "MyGames") return tabNavigation(2) != nullptr;
+        return false;
+    }
+
+    bench::SandboxApp app_;
+    std::string error_;
+    std::string shown_;
+    std::map<std::string, Recording> recordings_;
+};
+
+const char* const kScreens[] = {"Home", "GameHall", "GameDetail", "OrderRecords", "Messages", "MyGames"};
+
+void clearCaches() {
+    TextLayoutCache::shared().clear();
+    ShadowMaskCache::shared().clear();
 }
 
-void BM_RenderScreen(benchmark::State& state) {
-    installRenderer();
-    ViewPtr root = buildScreen();
+void project(benchmark::State& state, const std::string& name, const std::string& mode) {
+    Screens& screens = Screens::shared();
+    Recording& rec = screens.recording(name);
+    View* window = screens.show(name);
+    if (!window) return state.SkipWithError(screens.error().c_str());
     Surface surface(750, 1334, 2);
-    Painter::renderInto(*root, surface);  // warm the caches
-    if (const char* png = std::getenv("VEXO_BENCH_PNG")) surface.writePNG(png);
+    double range = 0;
+    ScrollView* sv = mode == "scroll" ? screens.scroller(&range) : nullptr;
+    if (mode == "scroll" && (!sv || rec.film.empty()))
+        return state.SkipWithError("nothing to scroll: the screen's content fits it (sample data)");
+    const Point start = sv ? sv->contentOffset() : Point();
+    Painter::renderInto(*window, surface);  // what a window keeps from its last frame
+    int i = 0;
+    CALLGRIND_ZERO_STATS;
     for (auto _ : state) {
-        Painter::renderInto(*root, surface);
+        if (mode == "cold") clearCaches();
+        if (sv) sv->setContentOffset(Point(0, Screens::offset(i++, range)));
+        Painter::renderInto(*window, surface);
         benchmark::DoNotOptimize(surface.data());
     }
-    state.counters["views"] = countViews(*root);
-    state.counters["onscreen"] = countOnScreen(*root, root->bounds());
+    const std::string dump = "BM_" + name + "/" + mode + " frames=" + std::to_string(state.iterations());
+    CALLGRIND_DUMP_STATS_AT(dump.c_str());
+    if (sv) sv->setContentOffset(start);
+    state.counters["pixels_off"] = rec.pixelsOff;
+    state.counters["ops"] = static_cast<double>(rec.frame.ops.size());
 }
-BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMillisecond);
 
-// The first frame after a change of every text: no cached layouts or shadows.
-void BM_RenderScreenCold(benchmark::State& state) {
-    installRenderer();
-    ViewPtr root = buildScreen();
-    Surface surface(750, 1334, 2);
-    for (auto _ : state) {
-        TextLayoutCache::shared().clear();
-        ShadowMaskCache::shared().clear();
-        Painter::renderInto(*root, surface);
-        benchmark::DoNotOptimize(surface.data());
-    }
-    state.counters["views"] = countViews(*root);
-}
-BENCHMARK(BM_RenderScreenCold)->Unit(benchmark::kMillisecond);
-
-// A scroll: the content offset changes every frame.
-void BM_RenderScreenScrolling(benchmark::State& state) {
-    installRenderer();
-    ViewPtr root = buildScreen();
-    auto scroll = std::dynamic_pointer_cast<ScrollView>(root->subviews()[1]);
-    Surface surface(750, 1334, 2);
-    double y = 0;
-    for (auto _ : state) {
-        y = std::fmod(y + 7.5, 800);
-        scroll->setContentOffset({0, y});
-        Painter::renderInto(*root, surface);
-        benchmark::DoNotOptimize(surface.data());
-    }
-}
-BENCHMARK(BM_RenderScreenScrolling)->Unit(benchmark::kMillisecond);
-
-void bareReplay(benchmark::State& state, bool warm) {
-    installRenderer();
-    ViewPtr root = buildScreen();
-    Surface painted;
-    const bench::DrawList list = bench::record(*root, 2, &painted);
+void bare(benchmark::State& state, const std::string& name, const std::string& mode) {
+    Screens& screens = Screens::shared();
+    Recording& rec = screens.recording(name);
+    if (!screens.error().empty()) return state.SkipWithError(screens.error().c_str());
+    const bool scroll = mode == "scroll";
+    if (scroll && rec.film.empty()) return state.SkipWithError("nothing to scroll: the screen's content fits it (sample data)");
+    const bench::DrawList& first = scroll ? rec.film.front() : rec.frame;
     bench::BareReplay replay;
-    if (!replay.prepare(list)) {
-        state.SkipWithError("pictures");
-        return;
-    }
-    cairo_surface_t* target = replay.render(list, warm);  // warm: keeps layouts and masks
-    state.counters["pixels_off"] = bench::pixelsOff(target, painted.get());
+    if (!replay.prepare(first)) return state.SkipWithError("pictures");
+    const bool warm = mode != "cold";
+    cairo_surface_t* target = replay.render(first, warm);
     cairo_t* cr = cairo_create(target);
+    int i = 0;
+    CALLGRIND_ZERO_STATS;
     for (auto _ : state) {
-        replay.draw(list, cr, warm);  // the opaque root covers the last frame, as in the painter's
-
+        // The opaque root covers the last frame, as in the painter's.
+        replay.draw(scroll ? rec.film[static_cast<std::size_t>(i++ % kScrollFrames)] : rec.frame, cr, warm);
         cairo_surface_flush(target);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
     }
+    const std::string dump = "BM_Bare" + name + "/" + mode + " frames=" + std::to_string(state.iterations());
+    CALLGRIND_DUMP_STATS_AT(dump.c_str());
     cairo_destroy(cr);
     cairo_surface_destroy(target);
-    state.counters["ops"] = static_cast<double>(list.ops.size());
 }
 
-void BM_BareReplay(benchmark::State& state) { bareReplay(state, true); }
-BENCHMARK(BM_BareReplay)->Unit(benchmark::kMillisecond);
+// VEXO_BENCH_ITERATIONS: frames of each benchmark, fixed (for instruction
+// counts under callgrind, where time means nothing).
+int iterations() {
+    const char* v = std::getenv("VEXO_BENCH_ITERATIONS");
+    return v ? std::atoi(v) : 0;
+}
 
-void BM_BareReplayCold(benchmark::State& state) { bareReplay(state, false); }
-BENCHMARK(BM_BareReplayCold)->Unit(benchmark::kMillisecond);
+std::vector<bench::Baseline> registerAll() {
+    std::vector<bench::Baseline> pairs;
+    for (const char* screen : kScreens)
+        for (const char* mode : {"warm", "cold", "scroll"}) {
+            const std::string p = std::string("BM_") + screen + "/" + mode, b = std::string("BM_Bare") + screen + "/" + mode;
+            auto* pb = benchmark::RegisterBenchmark(p.c_str(), [screen, mode](benchmark::State& s) { project(s, screen, mode); })
+                           ->Unit(benchmark::kMillisecond);
+            auto* bb = benchmark::RegisterBenchmark(b.c_str(), [screen, mode](benchmark::State& s) { bare(s, screen, mode); })
+                           ->Unit(benchmark::kMillisecond);
+            if (const int n = iterations(); n > 0) {
+                pb->Iterations(n);
+                bb->Iterations(n);
+            }
+            pairs.push_back({p, b, false});
+        }
+    return pairs;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runWithBaselines(argc, argv,
-                                   {{"BM_RenderScreen", "BM_BareReplay"}, {"BM_RenderScreenCold", "BM_BareReplayCold"}});
+    const auto pairs = registerAll();
+    return bench::runWithBaselines(argc, argv, pairs);
 }

@@ -129,6 +129,27 @@ void BM_RequestRawNettle(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestRawNettle);
 
+// Parts of a request, to see where its time goes beside the floor's.
+void BM_RequestPart_ChannelId(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ServerController::gettgid());
+}
+BENCHMARK(BM_RequestPart_ChannelId);
+
+void BM_RequestPart_ParamText(benchmark::State& state) {
+    ServerController::Pairs pairs = kOrder;
+    pairs.emplace_back("tgid", ServerController::gettgid());
+    for (auto _ : state) benchmark::DoNotOptimize(ServerController::paramText("pay_order", pairs));
+}
+BENCHMARK(BM_RequestPart_ParamText);
+
+void BM_RequestPart_SignEncipher(benchmark::State& state) {
+    ServerController::Pairs pairs = kOrder;
+    pairs.emplace_back("tgid", ServerController::gettgid());
+    const std::string text = ServerController::paramText("pay_order", pairs);
+    for (auto _ : state) benchmark::DoNotOptimize(ServerController::jiami(text));
+}
+BENCHMARK(BM_RequestPart_SignEncipher);
+
 // A 2000-character search word: the cost grows with the text.
 void BM_SignEncipherLongText(benchmark::State& state)
 {

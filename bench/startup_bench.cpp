@@ -1,31 +1,45 @@
-// Start-up to the first frame: `vexo --shot` in a fresh home folder that has
-// seen the guides, against the sandbox service, from the process's start to
-// the home page, filled from the sandbox, written as a PNG and the process
-// gone; beside its floor, bare_first_frame drawing the same frame (recorded
-// from the app in this process) with Cairo and Pango only, from its start
-// to its PNG. Both are timed in wall time, a process each; pixels_off
-// counts the pixels where the two PNGs differ by more than a shade.
+// Start-up beside its floor, each a process of its own, run in turn
+// (project, floor, project, floor ...) and compared by medians:
 //
-// Builds vexo, vexo-sandbox and bare_first_frame with it and runs them
-// from its own folder. Without a display the app starts no web engine (as
-// in CI); with one it does, as it would for a user.
+//   - Shot: `vexo --shot` in a fresh home folder that has seen the guides,
+//     against the sandbox service, from the process's start to the home
+//     page filled from the sandbox written as a PNG and the process gone;
+//     beside bare_first_frame doing the same work with the libraries alone:
+//     the app's exchanges with the sandbox (libcurl, JSON), its pictures
+//     downloaded and decoded, its database made (SQLite), the frame drawn
+//     (Cairo, Pango) and written. Without a display and, when there is one
+//     (xvfb-run -a), with it.
+//   - First window frame (with a display): `vexo --first-frame`, from the
+//     start to the first frame shown in its window, beside bare_first_frame
+//     --window showing the same frame (the app's at that moment) after
+//     making the same database.
+//
+// Each prints wall time, CPU time (the process and its waited-for
+// children) and peak resident memory of both, and their ratios. What the
+// floor runs is recorded from the app in this process first, through a
+// proxy that notes every exchange. pixels_off counts the pixels where the
+// bare frame differs from the app's shot by more than a shade.
+//
+//   build/startup_bench                   without a display only
+//   xvfb-run -a build/startup_bench       both
+//   VEXO_BENCH_ROUNDS=15 ...              rounds of each (default 9)
+//   VEXO_BENCH_KEEP=1 ...                 keeps the recorded frames and work (printed at the end)
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cairo.h>
+#include <httplib.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -39,42 +53,27 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
+#include "service/DBHelper.h"
 #include "shell/AppDelegate.h"
 #include "support/BareReplay.h"
-#include "support/Baselines.h"
 #include "support/DrawListRecorder.h"
-
-extern char** environ;
+#include "support/Processes.h"
 
 namespace fs = std::filesystem;
-using Steady = std::chrono::steady_clock;
 
 namespace {
 
-std::string ownFolder() {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+const std::vector<std::string> kDisplayVariables = {"DISPLAY", "WAYLAND_DISPLAY", "BROADWAY_DISPLAY", "GDK_BACKEND"};
+
+int rounds() {
+    const char* v = std::getenv("VEXO_BENCH_ROUNDS");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : 9;
 }
 
-// Runs `args` with its output thrown away; its wall time in seconds, or a
-// negative number when it failed.
-double timedRun(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Steady::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double took = std::chrono::duration<double>(Steady::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
+bool hasDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
 }
 
 // A home folder that has seen the first-run guides, so start-up shows the
@@ -98,101 +97,129 @@ int pixelsOff(const std::string& a, const std::string& b) {
     return off;
 }
 
-// The sandbox service, the app's first frame recorded as a draw list, and
-// a shot of the app to compare the bare frame with: made once.
+// Passes the app's exchanges on to the sandbox and notes each.
+class RecordingProxy {
+public:
+    explicit RecordingProxy(const std::string& serviceUrl) : serviceUrl_(serviceUrl) {
+        const auto slash = serviceUrl.find('/', serviceUrl.find("//") + 2);
+        origin_ = serviceUrl.substr(0, slash);
+        path_ = slash == std::string::npos ? "/" : serviceUrl.substr(slash);
+        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            httplib::Client client(origin_);
+            const std::string type = req.get_header_value("Content-Type");
+            auto answer = client.Post(path_, req.body, type);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                exchanges_.push_back({{"url", serviceUrl_}, {"body", req.body}, {"type", type}});
+            }
+            if (!answer) {
+                res.status = 502;
+                return;
+            }
+            res.status = answer->status;
+            res.set_content(answer->body, answer->get_header_value("Content-Type"));
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~RecordingProxy() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + path_; }
+    nlohmann::json exchanges() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return exchanges_;
+    }
+
+private:
+    std::string serviceUrl_, origin_, path_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    nlohmann::json exchanges_ = nlohmann::json::array();
+};
+
+// The sandbox service, and what the floor does, recorded from the app:
+// made once.
 struct Setup {
-    std::string folder = ownFolder();
+    std::string folder = bench::ownFolder();
     std::string data = std::string(VEXO_ASSETS_DIR) + "/../tools/sandbox/sandbox-data.json";
-    std::string work, url, frame, appShot;
-    pid_t sandbox = 0;
-    std::string error;
+    bench::SandboxProcess sandbox{data};
+    std::string work, url = sandbox.service, frame, launchFrame, workFile, launchWork, appShot;
+    std::string error = sandbox.error;
 
     Setup() {
+        if (!error.empty()) return;
+        setenv("VEXO_MOBILE_SITE_URL", sandbox.site.c_str(), 1);
         work = freshHome();
-        if (work.empty() || !startSandbox() || !recordFrame()) return;
+        if (work.empty() || !record()) return;
         const std::string home = freshHome();
         appShot = work + "/app.png";
-        if (timedRun({folder + "/vexo", "--service", url, "--outside", data, "--home", home, "--shot", appShot}) < 0)
+        if (!bench::run({{folder + "/vexo", "--service", url, "--outside", data, "--home", home, "--shot", appShot}, {}}).ok)
             error = "vexo --shot failed";
         fs::remove_all(home);
     }
     ~Setup() {
-        if (sandbox > 0) {
-            kill(sandbox, SIGTERM);
-            waitpid(sandbox, nullptr, 0);
-        }
         std::error_code ec;
-        if (!work.empty()) fs::remove_all(work, ec);
+        if (std::getenv("VEXO_BENCH_KEEP")) std::printf("kept: %s\n", work.c_str());
+        else if (!work.empty()) fs::remove_all(work, ec);
     }
 
-    bool startSandbox() {
-        int out[2];
-        if (pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string exe = folder + "/vexo-sandbox";
-        std::vector<char*> argv{const_cast<char*>(exe.c_str()), const_cast<char*>("--data"),
-                                const_cast<char*>(data.c_str()), nullptr};
-        const int rc = posix_spawn(&sandbox, exe.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0) {
-            close(out[0]);
-            error = "cannot start " + exe;
+    bool writeFrame(bench::DrawList list, const std::string& name, std::string& path) {
+        const std::string pictures = work + "/" + name + "-pictures";
+        fs::create_directories(pictures);
+        if (!bench::writePictures(list, pictures)) {
+            error = "cannot write the pictures";
             return false;
         }
-        // Its first lines name the service and the mobile site.
-        FILE* lines = fdopen(out[0], "r");
-        char line[512];
-        std::string site;
-        while ((url.empty() || site.empty()) && fgets(line, sizeof line, lines)) {
-            std::string l(line);
-            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-            if (l.rfind("SERVICE ", 0) == 0) url = l.substr(8);
-            if (l.rfind("MOBILE_SITE ", 0) == 0) site = l.substr(12);
-        }
-        // The rest of its output is not read: it goes nowhere.
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, out[0]);
-            close(null);
-        }
-        if (url.empty()) error = "the sandbox named no service";
-        else setenv("VEXO_MOBILE_SITE_URL", site.c_str(), 1);
-        return !url.empty();
+        path = work + "/" + name + ".json";
+        std::ofstream(path) << bench::toJson(list).dump();
+        return true;
     }
 
-    // The app started in this process as vexo starts it, its first frame
-    // recorded once nothing is under way.
-    bool recordFrame() {
+    // The app started in this process as vexo starts it: its frame right
+    // after launch (what its window shows first) and once nothing is under
+    // way (what --shot draws), its exchanges and its database's tables.
+    bool record() {
         const std::string home = work + "/home";
         fs::create_directories(home + "/Preferences");
         fs::copy_file(work + "/Preferences/defaults.json", home + "/Preferences/defaults.json");
+        RecordingProxy proxy(url);
         kit::Paths::setHome(home);
-        kit::Settings::set("service_url", url);
+        kit::Settings::set("service_url", proxy.url());
         kit::Renderer::install();
         auto delegate = std::make_shared<AppDelegate>();
         auto& app = kit::Application::shared();
         app.setDelegate(delegate);
         app.launch();
-        kit::RunLoop::main().runUntilIdle(15, [] {
-            return kit::HttpClient::shared().inFlight() > 0 || kit::ImageLoader::shared().loading() > 0;
-        });
         if (!delegate->window) {
             error = "start-up made no window";
             return false;
         }
-        bench::DrawList list = bench::record(*delegate->window, kit::Screen::main().scale());
-        fs::create_directories(work + "/pictures");
-        if (!bench::writePictures(list, work + "/pictures")) {
-            error = "cannot write the pictures";
-            return false;
+        const double scale = kit::Screen::main().scale();
+        if (!writeFrame(bench::record(*delegate->window, scale), "launch", launchFrame)) return false;
+        kit::RunLoop::main().runUntilIdle(15, [] {
+            return kit::HttpClient::shared().inFlight() > 0 || kit::ImageLoader::shared().loading() > 0;
+        });
+        if (!writeFrame(bench::record(*delegate->window, scale), "frame", frame)) return false;
+
+        nlohmann::json schema = nlohmann::json::array();
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(DBHelper::databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'", -1, &st, nullptr) == SQLITE_OK)
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    schema.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
         }
-        frame = work + "/frame.json";
-        std::ofstream(frame) << bench::toJson(list).dump();
+        sqlite3_close(db);
+        workFile = work + "/work.json";
+        std::ofstream(workFile) << nlohmann::json{{"exchanges", proxy.exchanges()}, {"schema", schema}}.dump();
+        launchWork = work + "/launch-work.json";
+        std::ofstream(launchWork) << nlohmann::json{{"schema", schema}}.dump();
         return true;
     }
 };
@@ -202,48 +229,72 @@ Setup& setup() {
     return s;
 }
 
-void BM_StartupToFirstFrame(benchmark::State& state) {
+void report(benchmark::State& state, const bench::Pair& pair) {
+    state.SetIterationTime(pair.projectMedian(&bench::RunResult::wall));
+    state.counters["project_ms"] = pair.projectMedian(&bench::RunResult::wall) * 1000;
+    state.counters["floor_ms"] = pair.floorMedian(&bench::RunResult::wall) * 1000;
+    state.counters["wall_x"] = pair.projectMedian(&bench::RunResult::wall) / pair.floorMedian(&bench::RunResult::wall);
+    state.counters["cpu_x"] = pair.projectMedian(&bench::RunResult::cpu) / pair.floorMedian(&bench::RunResult::cpu);
+    state.counters["peak_x"] = pair.projectMedian(&bench::RunResult::peakMiB) / pair.floorMedian(&bench::RunResult::peakMiB);
+    bench::addRatios(pair, {{"wall", &bench::RunResult::wall}, {"CPU", &bench::RunResult::cpu},
+                            {"peak", &bench::RunResult::peakMiB}});
+}
+
+// `vexo --shot` beside the bare program, without a display or with one.
+void shot(benchmark::State& state, bool display) {
     Setup& s = setup();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    if (display && !hasDisplay()) return state.SkipWithError("no display: run under xvfb-run -a");
+    const std::vector<std::string> unset = display ? std::vector<std::string>{} : kDisplayVariables;
+    const std::string bareOut = s.work + "/bare.png";
     for (auto _ : state) {
         const std::string home = freshHome();
-        const double took = timedRun({s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home,
-                                      "--shot", home + "/shot.png"});
+        bench::Pair pair;
+        pair.name = display ? "shot, with a display" : "shot, without a display";
+        std::string error;
+        // A fresh home each time: a new user's first start.
+        bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home, "--shot",
+                                home + "/shot.png"},
+                               unset};
+        bench::Command floor{{s.folder + "/bare_first_frame", s.frame, bareOut, "--work", s.workFile}, unset};
+        const bool ok = pair.measure(project, floor, rounds(), error);
         fs::remove_all(home);
-        if (took < 0) {
-            state.SkipWithError("vexo --shot failed");
-            break;
-        }
-        state.SetIterationTime(took);
+        if (!ok) return state.SkipWithError(error.c_str());
+        report(state, pair);
     }
+    state.counters["pixels_off"] = pixelsOff(bareOut, s.appShot);
 }
-BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-void BM_BareFirstFrame(benchmark::State& state) {
+void BM_Shot_WithoutDisplay(benchmark::State& state) { shot(state, false); }
+BENCHMARK(BM_Shot_WithoutDisplay)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Shot_WithDisplay(benchmark::State& state) { shot(state, true); }
+BENCHMARK(BM_Shot_WithDisplay)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the start to the first frame shown in the window.
+void BM_FirstWindowFrame(benchmark::State& state) {
     Setup& s = setup();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
-    const std::string out = s.work + "/bare.png";
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    if (!hasDisplay()) return state.SkipWithError("no display: run under xvfb-run -a");
     for (auto _ : state) {
-        const double took = timedRun({s.folder + "/bare_first_frame", s.frame, out});
-        if (took < 0) {
-            state.SkipWithError("bare_first_frame failed");
-            break;
-        }
-        state.SetIterationTime(took);
+        const std::string home = freshHome();
+        bench::Pair pair;
+        pair.name = "first window frame";
+        std::string error;
+        bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home,
+                                "--first-frame"},
+                               {}};
+        bench::Command floor{{s.folder + "/bare_first_frame", s.launchFrame, "-", "--work", s.launchWork, "--window"}, {}};
+        const bool ok = pair.measure(project, floor, rounds(), error);
+        fs::remove_all(home);
+        if (!ok) return state.SkipWithError(error.c_str());
+        report(state, pair);
     }
-    state.counters["pixels_off"] = pixelsOff(out, s.appShot);
 }
-BENCHMARK(BM_BareFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstWindowFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runWithBaselines(argc, argv, {{"BM_StartupToFirstFrame/iterations:10/manual_time",
-                                                 "BM_BareFirstFrame/iterations:10/manual_time", true}});
+    return bench::runWithSummary(argc, argv);
 }

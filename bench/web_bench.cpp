@@ -1,16 +1,32 @@
-// What a web view costs: the frame time of a screen with a web page on it
-// beside the same screen without it (375 × 667 points at scale 2), the
-// start-up of the web engine and its first page, and the memory of the
-// process with the engine's own processes (PSS). Needs a display (run
-// under xvfb-run -a); without one the web view benchmarks report an error.
+// What a web view costs beside a bare GTK3 + WebKitGTK 4.1 program showing
+// the same page with the same settings (bench/bare/bare_web.cpp). Each side
+// is a process of its own (GTK starts once per process), run in turn
+// (project, floor, project, floor ...), and each prints:
+//
+//   first_ms   the first page with the engine's start: the project's from
+//              the moment it asks for the engine (the app runs by then: its
+//              fonts are set up), the floor's from its process's start (its
+//              libraries, WebKitGTK's among them, load with it), to the page
+//              drawn
+//   second_ms  a second web view: from its creation to its page drawn
+//   pss_mib    PSS of the process and the engine's processes, both views shown
+//   frame_ms   one 750 x 1334 frame with the page on screen
+//
+// The project's side is this program run as `web_bench --probe PAGE`: a kit
+// WebView filling a 375 x 667 view, the engine started by WebEngine, the
+// kit's run loop turning (GLib's events through its event source), frames
+// drawn by the kit's painter. The ratios of the medians print at the end.
+// Needs a display:
 //
 //   xvfb-run -a build/web_bench
+//   VEXO_BENCH_ROUNDS=15 xvfb-run -a build/web_bench     rounds of each (default 9)
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -19,177 +35,155 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
-#include "kit/ui/Label.h"
 #include "kit/ui/WebView.h"
 #include "kit/web/WebEngine.h"
+#include "support/Processes.h"
+#include "support/TreeMemory.h"
 
-using namespace kit;
+namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
 namespace {
 
-std::string sandboxPage(const std::string& file) {
-    std::ifstream in(std::string(VEXO_ASSETS_DIR) + "/../tools/sandbox/pages/" + file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+const std::string kPage = std::string(VEXO_ASSETS_DIR) + "/../tools/sandbox/pages/terms.html";
 
-// PSS in MiB of this process and every process below it (the engine's web
-// and network processes).
-double treePssMiB() {
-    std::map<int, int> parent;
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* e = readdir(proc)) {
-            const int pid = std::atoi(e->d_name);
-            if (pid <= 0) continue;
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            const auto close = line.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(line.substr(close + 2));
-            char state;
-            int ppid = 0;
-            rest >> state >> ppid;
-            parent[pid] = ppid;
-        }
-        closedir(proc);
-    }
-    std::vector<int> tree{getpid()};
-    for (std::size_t i = 0; i < tree.size(); ++i)
-        for (const auto& [pid, ppid] : parent)
-            if (ppid == tree[i]) tree.push_back(pid);
-    double kib = 0;
-    for (int pid : tree) {
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string key;
-        double value;
-        std::string unit;
-        while (rollup >> key) {
-            if (key == "Pss:") {
-                rollup >> value >> unit;
-                kib += value;
-                break;
-            }
-            rollup.ignore(1 << 12, '\n');
-        }
-    }
-    return kib / 1024;
-}
+double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-bool pumpUntil(const std::function<bool()>& done, double seconds = 20) {
-    const auto end = Steady::now() + std::chrono::duration<double>(seconds);
-    while (Steady::now() < end) {
-        if (done()) return true;
-        RunLoop::main().runOnce(0.005);
-    }
-    return done();
-}
+// ---- the project's side ----------------------------------------------------------
 
-// A screen: a bar with a title, and below it either nothing but the page
-// background or a web view showing `html`.
-struct Screen {
-    ViewPtr root;
-    std::shared_ptr<WebView> web;
+struct Shown {
+    kit::ViewPtr root;
+    std::shared_ptr<kit::WebView> web;
 };
 
-Screen buildScreen(const std::string* html) {
-    Screen s;
-    s.root = make<View>(Rect(0, 0, 375, 667));
-    s.root->backgroundColor = Color::white();
-    auto bar = make<View>(Rect(0, 0, 375, 64));
-    bar->backgroundColor = Color::fromHex(0xf8f8f8);
-    auto title = make<Label>(Rect(80, 20, 215, 44));
-    title->setText("服务条款");
-    title->font = Font::bold(17);
-    title->textAlignment = TextAlignment::Center;
-    bar->addSubview(title);
-    if (html) {
-        s.web = make<WebView>(Rect(0, 64, 375, 603));
-        s.root->addSubview(s.web);
-        s.web->loadHTMLString(*html, "http://127.0.0.1/");
-    }
-    s.root->addSubview(bar);
+Shown show(const std::string& html) {
+    Shown s;
+    s.root = kit::make<kit::View>(kit::Rect(0, 0, 375, 667));
+    s.root->backgroundColor = kit::Color::white();
+    s.web = kit::make<kit::WebView>(kit::Rect(0, 0, 375, 667));
+    s.root->addSubview(s.web);
+    s.web->loadHTMLString(html, "http://127.0.0.1/");
     return s;
 }
 
-bool engine(benchmark::State& state) {
-    Renderer::install();
-    if (WebEngine::start()) return true;
-    state.SkipWithError(("no web engine: " + WebEngine::failure()).c_str());
+bool drawn(Shown& s, kit::Surface& frame) {
+    if (s.web->isLoading() || s.web->estimatedProgress() < 1.0) return false;
+    kit::Painter::renderInto(*s.root, frame);
+    return (frame.pixelAtPoint(10, 10) & 0xffffff) != 0xffffff;
+}
+
+bool waitDrawn(Shown& s, kit::Surface& frame) {
+    const auto end = Steady::now() + std::chrono::seconds(60);
+    while (Steady::now() < end) {
+        if (drawn(s, frame)) return true;
+        kit::RunLoop::main().runOnce(0.05);
+    }
     return false;
 }
 
-// Loads `html` in a new screen and waits until its page is drawn.
-Screen readyScreen(const std::string& html) {
-    Screen s = buildScreen(&html);
-    pumpUntil([&] { return !s.web->isLoading() && s.web->estimatedProgress() >= 1.0; });
-    Surface probe(750, 1334, 2.0);
-    pumpUntil([&] {
-        Painter::renderInto(*s.root, probe);
-        return probe.colorAt(Point(10, 80)).hex() != 0xffffff;  // the page's header, not white
-    });
-    return s;
+int probe(const std::string& pageFile) {
+    // The kit's own set-up (fonts for its text) is done by then in the app.
+    kit::Renderer::install();
+    std::ifstream in(pageFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string html = text.str();
+    std::printf("start\n");
+    std::fflush(stdout);
+    const auto start = Steady::now();
+    if (!kit::WebEngine::start()) {
+        std::fprintf(stderr, "web_bench: no web engine (%s)\n", kit::WebEngine::failure().c_str());
+        return 1;
+    }
+    kit::Surface frame(750, 1334, 2.0);
+    Shown first = show(html);
+    if (!waitDrawn(first, frame)) return 1;
+    const auto firstDrawn = Steady::now();
+    std::printf("first\n");
+    std::fflush(stdout);
+    Shown second = show(html);
+    if (!waitDrawn(second, frame)) return 1;
+    const auto secondDrawn = Steady::now();
+
+    bool settled = false;  // the engine's processes settle before their memory is read
+    kit::RunLoop::main().schedule(1.0, [&] { settled = true; });
+    while (!settled) kit::RunLoop::main().runOnce(-1);
+    const double pss = bench::treePssMiB();
+
+    constexpr int kFrames = 60;
+    const auto f0 = Steady::now();
+    for (int i = 0; i < kFrames; ++i) kit::Painter::renderInto(*second.root, frame);
+    const double frameMs = ms(f0, Steady::now()) / kFrames;
+    std::printf("{\"first_ms\": %.3f, \"second_ms\": %.3f, \"pss_mib\": %.3f, \"frame_ms\": %.4f}\n",
+                ms(start, firstDrawn), ms(firstDrawn, secondDrawn), pss, frameMs);
+    std::fflush(stdout);
+    return 0;
 }
 
-// The first web view of the process: the engine starts (GTK, the web
-// context), the page's processes start, the page loads and is drawn.
-void BM_FirstWebViewStartUp(benchmark::State& state) {
-    const std::string terms = sandboxPage("terms.html");
-    const double before = treePssMiB();
+// ---- the comparison ---------------------------------------------------------------
+
+std::string ownPath() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).string();
+}
+
+int rounds() {
+    const char* v = std::getenv("VEXO_BENCH_ROUNDS");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : 9;
+}
+
+void BM_WebViewBesideBareWebKit(benchmark::State& state) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return state.SkipWithError("no display: run under xvfb-run -a");
+    const std::string self = ownPath();
+    const std::string bare = fs::path(self).parent_path() / "bare_web";
+    const char* figures[] = {"first_ms", "second_ms", "pss_mib", "frame_ms"};
     for (auto _ : state) {
-        const auto t0 = Steady::now();
-        if (!engine(state)) return;
-        const auto t1 = Steady::now();
-        Screen first = readyScreen(terms);
-        const auto t2 = Steady::now();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-        state.counters["engine_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        state.counters["first_page_ms"] = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        pumpUntil([] { return false; }, 1.0);  // let the processes settle before measuring
-        const double withOne = treePssMiB();
-        const auto t3 = Steady::now();
-        Screen second = readyScreen(terms);
-        state.counters["second_page_ms"] = std::chrono::duration<double, std::milli>(Steady::now() - t3).count();
-        pumpUntil([] { return false; }, 1.0);
-        const double withTwo = treePssMiB();
-        state.counters["pss_before_MiB"] = before;
-        state.counters["pss_one_view_MiB"] = withOne;
-        state.counters["pss_two_views_MiB"] = withTwo;
+        std::map<std::string, std::vector<double>> project, floor;
+        for (int i = 0; i < rounds(); ++i) {
+            for (bool isProject : {true, false}) {
+                bench::Command c{isProject ? std::vector<std::string>{self, "--probe", kPage}
+                                           : std::vector<std::string>{bare, kPage},
+                                 {}, true};
+                const bench::RunResult r = bench::run(c);
+                const std::string last = r.lines.empty() ? std::string() : r.lines.back().second;
+                const nlohmann::json j = nlohmann::json::parse(last, nullptr, false);
+                if (!r.ok || !j.is_object()) {
+                    state.SkipWithError((std::string(isProject ? "the probe" : "bare_web") + " failed").c_str());
+                    return;
+                }
+                for (const char* f : figures) (isProject ? project : floor)[f].push_back(j.value(f, 0.0));
+                // The first page from the engine's start: in the app, from the
+                // moment a web view asks for it (the app has been running); in
+                // the bare program, from its process's start, its libraries'
+                // loading included, as it loads the engine's with them.
+                const double first = r.lineTime("first"), from = isProject ? r.lineTime("start") : 0.0;
+                if (first >= 0 && from >= 0) (isProject ? project : floor)["first_ms"].back() = (first - from) * 1000;
+                (isProject ? project : floor)["process_ms"].push_back(r.wall * 1000);
+            }
+        }
+        state.SetIterationTime(bench::median(project["first_ms"]) / 1000);
+        for (const char* f : {"first_ms", "second_ms", "pss_mib", "frame_ms", "process_ms"}) {
+            const double p = bench::median(project[f]), b = bench::median(floor[f]);
+            state.counters[std::string(f) + "_x"] = b > 0 ? p / b : 0;
+            char line[200];
+            std::snprintf(line, sizeof line, "web view %-11s project %9.3f  floor %9.3f  %5.2fx  (medians of %d, interleaved)",
+                          f, p, b, b > 0 ? p / b : 0.0, rounds());
+            bench::summary().push_back(line);
+        }
     }
 }
-BENCHMARK(BM_FirstWebViewStartUp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_FrameWithoutWebView(benchmark::State& state) {
-    Renderer::install();
-    Screen s = buildScreen(nullptr);
-    Surface frame(750, 1334, 2.0);
-    for (auto _ : state) {
-        Painter::renderInto(*s.root, frame);
-        benchmark::DoNotOptimize(frame.data());
-    }
-}
-BENCHMARK(BM_FrameWithoutWebView)->Unit(benchmark::kMicrosecond);
-
-void frameWithPage(benchmark::State& state, const std::string& file) {
-    if (!engine(state)) return;
-    Screen s = readyScreen(sandboxPage(file));
-    Surface frame(750, 1334, 2.0);
-    for (auto _ : state) {
-        Painter::renderInto(*s.root, frame);
-        benchmark::DoNotOptimize(frame.data());
-    }
-}
-
-void BM_FrameWithWebView_Terms(benchmark::State& state) { frameWithPage(state, "terms.html"); }
-BENCHMARK(BM_FrameWithWebView_Terms)->Unit(benchmark::kMicrosecond);
-
-// The sandbox's game: a canvas that draws every frame.
-void BM_FrameWithWebView_Game(benchmark::State& state) { frameWithPage(state, "game.html"); }
-BENCHMARK(BM_FrameWithWebView_Game)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WebViewBesideBareWebKit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--probe") == 0) return probe(argv[2]);
+    return bench::runWithSummary(argc, argv);
+}

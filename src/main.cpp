@@ -1,7 +1,7 @@
 // vexo: the phone client in an SDL2 window of the screen's size (a click is a
 // tap, a drag scrolls, keys type), or drawn once to a PNG.
 //
-//   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png] [--verbose]
+//   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png] [--first-frame] [--verbose]
 
 #include <chrono>
 #include <filesystem>
@@ -46,6 +46,7 @@ int usage(const std::string& problem) {
                  "                   the companion payment app is then installed and pays, unless its\n"
                  "                   \"companion_app\" says {\"installed\": false} or another \"status\"\n"
                  "  --shot FILE.png  draw the screen after start-up to FILE.png instead of opening a window\n"
+                 "  --first-frame    quit once the window shows its first frame (timing start-up)\n"
                  "  --verbose        the app's log on the terminal too (it is always in <home>/Logs/vexo.log)\n";
     return 2;
 }
@@ -101,13 +102,14 @@ bool startupBusy() {
 
 int main(int argc, char** argv) {
     std::string home, service, shot, outsidePath;
-    bool small = false, verbose = false;
+    bool small = false, verbose = false, firstFrame = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h") return usage(""), 0;
         else if (arg == "--small") small = true;
         else if (arg == "--verbose") verbose = true;
+        else if (arg == "--first-frame") firstFrame = true;
         else if (arg == "--home" && hasValue) home = argv[++i];
         else if (arg == "--service" && hasValue) service = argv[++i];
         else if (arg == "--shot" && hasValue) shot = argv[++i];
@@ -137,9 +139,10 @@ int main(int argc, char** argv) {
     if (!service.empty()) kit::Settings::set("service_url", service);
     if (small) kit::Screen::main().setMode(kit::Size{640, 960});
     kit::Renderer::install();
-    // Web pages run in the engine when there is a display; without one web
-    // views draw a placeholder.
-    if (!kit::WebEngine::start(kit::Paths::caches() + "/WebKit"))
+    // Web pages run in the engine when there is a display, which starts
+    // when the first web view needs a page (the first frame never waits for
+    // it); without a display web views draw a placeholder.
+    if (!kit::WebEngine::startWhenNeeded(kit::Paths::caches() + "/WebKit"))
         std::cerr << "vexo: web pages are not shown (" << kit::WebEngine::failure() << ")\n";
 
     const bool firstStart = kit::UserDefaults::standard().stringForKey("isFirstOpen") != "NO";
@@ -168,6 +171,11 @@ int main(int argc, char** argv) {
     if (!sdl.isOpen()) {
         std::cerr << "vexo: no window (" << sdl.error() << "); without a display use xvfb-run, or --shot FILE.png\n";
         return 1;
+    }
+    if (firstFrame) {
+        sdl.step(0);
+        app.terminate();
+        return 0;
     }
     sdl.run();
     app.terminate();

@@ -162,10 +162,25 @@ BareReplay::~BareReplay() {
     g_object_unref(fontMap_);
 }
 
-bool BareReplay::prepare(const DrawList& list) {
-    for (const Picture& p : list.pictures) {
+bool BareReplay::prepare(const DrawList& list, const std::map<std::size_t, std::string>& downloaded) {
+    for (std::size_t i = 0; i < list.pictures.size(); ++i) {
+        const Picture& p = list.pictures[i];
         cairo_surface_t* s = nullptr;
-        if (!p.argb.empty()) {
+        if (auto bytes = downloaded.find(i); bytes != downloaded.end()) {
+            struct Reader {
+                const std::string* bytes;
+                std::size_t at = 0;
+            } reader{&bytes->second};
+            s = cairo_image_surface_create_from_png_stream(
+                [](void* closure, unsigned char* data, unsigned int length) {
+                    auto* r = static_cast<Reader*>(closure);
+                    if (r->bytes->size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+                    std::memcpy(data, r->bytes->data() + r->at, length);
+                    r->at += length;
+                    return CAIRO_STATUS_SUCCESS;
+                },
+                &reader);
+        } else if (!p.argb.empty()) {
             s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
             cairo_surface_flush(s);
             unsigned char* data = cairo_image_surface_get_data(s);
@@ -195,6 +210,27 @@ const PangoFontDescription* BareReplay::font(const std::string& family, double s
     pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
     pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     return fonts_[key] = d;
+}
+
+// Everything of a text but where it goes: frames that show the same text
+// in another place (a list scrolled) share its layout.
+std::string BareReplay::contentKey(const Text& t) {
+    std::string key = t.text;
+    auto put = [&key](double d) { key.append(reinterpret_cast<const char*>(&d), sizeof d); };
+    key += '\0';
+    key += t.family;
+    key += '\0';
+    for (double d : {t.size, double(t.bold), double(t.alignment), double(t.charWrap), double(t.lines),
+                     double(t.ellipsize), t.width, t.lineSpacing, t.kerning})
+        put(d);
+    for (const TextRun& r : t.runs) {
+        key += r.family;
+        key += '\0';
+        for (double d : {double(r.start), double(r.end), r.size, double(r.bold), r.color.r, r.color.g, r.color.b,
+                         r.color.a, double(r.underline), double(r.strikethrough)})
+            put(d);
+    }
+    return key;
 }
 
 PangoLayout* BareReplay::layout(const Text& t) {
@@ -478,7 +514,7 @@ void BareReplay::draw(const DrawList& list, cairo_t* cr, bool warm) {
             const Text& t = list.texts[static_cast<std::size_t>(op.index)];
             PangoLayout* l = nullptr;
             if (warm) {
-                PangoLayout*& kept = layouts_[at];
+                PangoLayout*& kept = layouts_[contentKey(t)];
                 if (!kept) kept = layout(t);
                 l = kept;
             } else {

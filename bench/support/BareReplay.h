@@ -5,8 +5,9 @@
 // and time the same work.
 //
 // A warm frame uses what a frame-after-frame program keeps: text layouts,
-// shadow masks and pictures resampled to the size they show at. A cold
-// frame lays out its text and blurs its shadows again. Pictures are decoded
+// shadow masks and pictures resampled to the size they show at, each kept
+// by its content (a text moved by a scroll keeps its layout). A cold frame
+// lays out its text and blurs its shadows again. Pictures are decoded
 // once (prepare), from pixels or from PNG files.
 
 #include <cairo.h>
@@ -34,7 +35,9 @@ public:
     BareReplay& operator=(const BareReplay&) = delete;
 
     // Decodes the list's pictures; false when a file cannot be read.
-    bool prepare(const DrawList& list);
+    // `downloaded` holds the PNG bytes of pictures fetched from their
+    // address, by index; those are decoded from the bytes.
+    bool prepare(const DrawList& list, const std::map<std::size_t, std::string>& downloaded = {});
     // Draws the list into `cr` (device pixels: the list's scale is applied
     // here). `warm` uses and keeps layouts and shadow masks.
     void draw(const DrawList& list, cairo_t* cr, bool warm);
@@ -46,6 +49,7 @@ private:
         cairo_surface_t* surface = nullptr;
         int x = 0, y = 0;
     };
+    static std::string contentKey(const Text& text);
     PangoLayout* layout(const Text& text);
     void showText(cairo_t* cr, const Text& text, PangoLayout* layout);
     const PangoFontDescription* font(const std::string& family, double size, bool bold);
@@ -59,7 +63,7 @@ private:
     std::map<std::tuple<std::string, double, bool>, PangoFontDescription*> fonts_;
     std::vector<cairo_surface_t*> pictures_;
     std::map<std::tuple<int, int, int>, cairo_surface_t*> scaled_;  // picture, width, height
-    std::map<std::size_t, PangoLayout*> layouts_;                   // by op
+    std::map<std::string, PangoLayout*> layouts_;                   // by content (contentKey)
     std::map<std::string, Mask> masks_, frameMasks_;                // by shape, scale, sub-pixel place
 };
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -24,12 +26,12 @@ public:
         display_->ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (run.run_type == Run::RT_Iteration || mean) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) {
                 const std::string name = run.run_name.str();
-                if (!mean && means_.count(name)) continue;
+                if (!median && medians_.count(name)) continue;
                 times_[name] = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
-                if (mean) means_[name] = true;
+                if (median) medians_[name] = true;
             }
         }
     }
@@ -42,12 +44,25 @@ public:
 
 private:
     std::unique_ptr<benchmark::BenchmarkReporter> display_;
-    std::map<std::string, bool> means_;
+    std::map<std::string, bool> medians_;
 };
 
 }  // namespace
 
 int runWithBaselines(int argc, char** argv, const std::vector<Baseline>& pairs) {
+    // Unless told otherwise: 7 runs of each, all runs mixed in random order,
+    // medians reported.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitions = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
+    static char r[] = "--benchmark_repetitions=7", mix[] = "--benchmark_enable_random_interleaving=true",
+                only[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitions) args.insert(args.end(), {r, mix, only});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    argc = count;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Recorder recorder(benchmark::CreateDefaultDisplayReporter());

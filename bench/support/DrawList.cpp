@@ -48,7 +48,8 @@ json toJson(const DrawList& list) {
     }
     j["texts"] = std::move(texts);
     json pictures = json::array();
-    for (const Picture& p : list.pictures) pictures.push_back(p.file);
+    for (const Picture& p : list.pictures)
+        pictures.push_back(p.url.empty() ? json(p.file) : json{{"file", p.file}, {"url", p.url}});
     j["pictures"] = std::move(pictures);
     return j;
 }
@@ -120,7 +121,12 @@ DrawList fromJson(const json& j) {
     }
     for (const json& p : j.at("pictures")) {
         Picture picture;
-        picture.file = p;
+        if (p.is_object()) {
+            picture.file = p.value("file", "");
+            picture.url = p.value("url", "");
+        } else {
+            picture.file = p;
+        }
         list.pictures.push_back(std::move(picture));
     }
     return list;

@@ -60,9 +60,11 @@ struct Text {
 };
 
 // A picture: its pixels (premultiplied ARGB32, in process) or a PNG file
-// (for a separate process).
+// (for a separate process). A picture the app downloaded has its address:
+// a program in a process of its own downloads and decodes it as the app did.
 struct Picture {
     std::string file;
+    std::string url;
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb;
 };

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "kit/foundation/Bitmap.h"
 #include "kit/render/FontSystem.h"
 #include "kit/render/Painter.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/ImageView.h"
 
 namespace bench {
 namespace {
@@ -28,7 +30,8 @@ std::vector<double> rect(const kit::Rect& r) { return {r.x(), r.y(), r.width(), 
 
 }  // namespace
 
-DrawListRecorder::DrawListRecorder(const kit::Surface& surface, DrawList& out) : CairoCanvas(surface), out_(out) {}
+DrawListRecorder::DrawListRecorder(const kit::Surface& surface, DrawList& out, DrawList* pictureTable)
+    : CairoCanvas(surface), out_(out), table_(pictureTable ? *pictureTable : out) {}
 
 void DrawListRecorder::add(int kind, std::vector<double> v, int index) {
     out_.ops.push_back(Op{kind, std::move(v), index});
@@ -144,13 +147,14 @@ void DrawListRecorder::drawShadow(const kit::Path& shape, const kit::Shadow& sha
 void DrawListRecorder::drawImage(const kit::Image& image, const kit::Rect& bounds, kit::ContentMode mode) {
     const kit::Rect r = kit::contentRect(mode, image.size(), bounds);
     if (auto bitmap = image.bitmap(); bitmap && !image.size().isEmpty() && !r.isEmpty()) {
-        auto [it, isNew] = pictures_.emplace(bitmap.get(), static_cast<int>(out_.pictures.size()));
+        auto [it, isNew] = known_.emplace(bitmap.get(), static_cast<int>(table_.pictures.size()));
         if (isNew) {
             Picture p;
             p.width = bitmap->width;
             p.height = bitmap->height;
             p.argb = bitmap->argb;
-            out_.pictures.push_back(std::move(p));
+            if (auto url = urls_.find(bitmap.get()); url != urls_.end()) p.url = url->second;
+            table_.pictures.push_back(std::move(p));
         }
         add(Op::Image, rect(r), it->second);
     }
@@ -201,20 +205,64 @@ void DrawListRecorder::endContentShadow(const kit::Shadow& shadow) {
     CairoCanvas::endContentShadow(shadow);
 }
 
-DrawList record(kit::View& root, double scale, kit::Surface* drawn) {
-    root.layoutIfNeeded();
+namespace {
+
+// Pictures that image views downloaded, by their pixels.
+std::map<const void*, std::string> addresses(kit::View& root) {
+    std::map<const void*, std::string> urls;
+    std::function<void(kit::View&)> collect = [&](kit::View& v) {
+        if (auto* iv = dynamic_cast<kit::ImageView*>(&v); iv && !iv->imageURL().empty() && iv->image())
+            if (auto bitmap = iv->image()->bitmap()) urls.emplace(bitmap.get(), iv->imageURL());
+        for (const auto& s : v.subviews()) collect(*s);
+    };
+    collect(root);
+    return urls;
+}
+
+DrawList emptyList(kit::View& root, double scale) {
     DrawList list;
     list.width = root.bounds().width();
     list.height = root.bounds().height();
     list.scale = scale;
-    kit::Surface surface(static_cast<int>(std::ceil(list.width * scale)), static_cast<int>(std::ceil(list.height * scale)),
-                         scale);
+    return list;
+}
+
+kit::Surface surfaceFor(const DrawList& list) {
+    return kit::Surface(static_cast<int>(std::ceil(list.width * list.scale)),
+                        static_cast<int>(std::ceil(list.height * list.scale)), list.scale);
+}
+
+}  // namespace
+
+DrawList record(kit::View& root, double scale, kit::Surface* drawn) {
+    root.layoutIfNeeded();
+    DrawList list = emptyList(root, scale);
+    kit::Surface surface = surfaceFor(list);
     {
         DrawListRecorder recorder(surface, list);
+        recorder.setAddresses(addresses(root));
         kit::Painter::paintRoot(root, recorder);
     }
     if (drawn) *drawn = surface;
     return list;
+}
+
+std::vector<DrawList> recordFrames(kit::View& root, double scale, int count, const std::function<void(int)>& step) {
+    std::vector<DrawList> frames;
+    frames.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    std::map<const void*, int> known;
+    for (int i = 0; i < count; ++i) {
+        if (step) step(i);
+        root.layoutIfNeeded();
+        frames.push_back(emptyList(root, scale));
+        kit::Surface surface = surfaceFor(frames.back());
+        DrawListRecorder recorder(surface, frames.back(), &frames.front());
+        recorder.setAddresses(addresses(root));
+        recorder.setKnownPictures(known);
+        kit::Painter::paintRoot(root, recorder);
+        known = recorder.knownPictures();
+    }
+    return frames;
 }
 
 bool writePictures(DrawList& list, const std::string& folder) {

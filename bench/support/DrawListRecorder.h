@@ -2,8 +2,10 @@
 // The kit's painter drawing a view tree while every call it makes on its
 // canvas is written down as a DrawList: the same culling, the same order.
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DrawList.h"
 #include "kit/render/CairoCanvas.h"
@@ -14,7 +16,14 @@ namespace bench {
 
 class DrawListRecorder : public kit::CairoCanvas {
 public:
-    DrawListRecorder(const kit::Surface& surface, DrawList& out);
+    // Pictures go to `pictureTable` (a list shared by several frames) when
+    // given, else to `out`.
+    DrawListRecorder(const kit::Surface& surface, DrawList& out, DrawList* pictureTable = nullptr);
+    // Pictures that came from an address (an image view's), by their pixels.
+    void setAddresses(std::map<const void*, std::string> urls) { urls_ = std::move(urls); }
+    // The pictures already in the table, by their pixels.
+    void setKnownPictures(std::map<const void*, int> known) { known_ = std::move(known); }
+    const std::map<const void*, int>& knownPictures() const { return known_; }
 
     void save() override;
     void restore() override;
@@ -38,12 +47,20 @@ private:
     void add(int kind, std::vector<double> v, int index = -1);
     int addPath(const kit::Path& path);
     DrawList& out_;
-    std::map<const void*, int> pictures_;  // by bitmap
+    DrawList& table_;
+    std::map<const void*, int> known_;  // picture index by bitmap
+    std::map<const void*, std::string> urls_;
 };
 
 // Lays out `root` and draws it at `scale` while recording: the draw list
-// of one frame (pictures as pixels), and the frame itself in `drawn`.
+// of one frame (pictures as pixels, with their addresses where image views
+// downloaded them), and the frame itself in `drawn`.
 DrawList record(kit::View& root, double scale, kit::Surface* drawn = nullptr);
+
+// `count` frames drawn one after another, `step(i)` changing the tree
+// before frame i (a scroll): their draw lists share one table of pictures,
+// held by the first, as a program drawing them in turn keeps its pictures.
+std::vector<DrawList> recordFrames(kit::View& root, double scale, int count, const std::function<void(int)>& step);
 
 // Writes each picture of `list` as a PNG file in `folder` (named by its
 // index) and sets its file name: the list can then go to another process.

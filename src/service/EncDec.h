@@ -8,6 +8,8 @@ public:
     // 32 upper-case hexadecimal digits of the MD5 of the text's bytes (up to
     // the first NUL byte).
     static std::string md5(const std::string& text);
+    // md5(text + suffix), without making that text.
+    static std::string md5(const std::string& text, const std::string& suffix);
 
     // DES-CBC with the key as initialisation vector, PKCS#7 padding, Base64
     // (RFC 4648, "=" padding, no line breaks), then every "+" written as

@@ -1,11 +1,21 @@
 #include "service/ServerController.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
@@ -82,18 +92,40 @@ std::optional<nlohmann::json> callSync(const std::string& api, Pairs pairs, Logg
 
 std::string ServerController::paramText(const std::string& api, const Pairs& pairs)
 {
-    // std::string compares bytes as unsigned char: ascending ASCII order.
-    std::map<std::string, std::string> sorted;
-    sorted["api"] = kit::percentEncode(api);
-    for (const auto& [key, value] : pairs)
-        sorted[key] = value ? kit::percentEncode(*value) : std::string("(null)");
+    // Each key once, a later pair replacing an earlier one of the same key
+    // (the api's too), in ascending byte order: std::string compares bytes
+    // as unsigned char.
+    static const std::string apiKey = "api";
+    struct Entry {
+        const std::string* key;
+        const std::string* value;  // null: absent
+        std::size_t order;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(pairs.size() + 1);
+    entries.push_back({&apiKey, &api, 0});
+    std::size_t length = 0;
+    for (const auto& [key, value] : pairs) {
+        entries.push_back({&key, value ? &*value : nullptr, entries.size()});
+        length += key.size() + (value ? value->size() : 6) + 2;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = a.key->compare(*b.key);
+        return c != 0 ? c < 0 : a.order < b.order;
+    });
     std::string text;
-    for (const auto& [key, value] : sorted) {
+    text.reserve(length + api.size() + 8);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && *entries[i + 1].key == *entries[i].key)
+            continue;  // a later pair of this key wins
         if (!text.empty())
             text += '&';
-        text += key;
+        text += *entries[i].key;
         text += '=';
-        text += value;
+        if (entries[i].value)
+            kit::appendPercentEncoded(text, *entries[i].value);
+        else
+            text += "(null)";
     }
     return text;
 }
@@ -102,36 +134,158 @@ std::string ServerController::signSalt() { return kit::Settings::get("sign_salt"
 
 std::optional<std::string> ServerController::jiami(const std::string& text)
 {
-    const std::string sign = EncDec::md5(text + signSalt());
-    return EncDec::encryptUseDES(text + "&sign=" + sign);
+    std::string signedText;
+    signedText.reserve(text.size() + 6 + 32);
+    signedText += text;
+    signedText += "&sign=";
+    signedText += EncDec::md5(text, signSalt());
+    return EncDec::encryptUseDES(signedText);
 }
 
-std::string ServerController::gettgid()
-{
-    if (auto user = TempData::getuserdata(); user && user->tgid != 0)
-        return std::to_string(user->tgid);
+namespace {
 
-    std::string candidate = kit::Settings::get("channel_id_default", "7880001");
-    const fs::path dir = fs::path(kit::Paths::bundle()) / "_CodeSignature";
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec))
-        return candidate;
+// The channel marker folder is listed again only when it can have changed.
+// inotify watches the bundle (the folder may come and go), the folder and
+// every folder below a marker; the run loop waits on its descriptor like
+// on any other event, and the first event marks the listing stale, so the
+// next request lists the folder afresh. A change is seen by the requests
+// made once the loop has turned, as every outside event is; no request
+// pays for a look at the disk. Without inotify every request lists the
+// folder.
+class MarkerWatch : public kit::RunLoop::EventSource {
+public:
+    MarkerWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~MarkerWatch() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool usable() const { return fd_ >= 0; }
+    bool stale() const { return stale_ || fd_ < 0; }
+
+    // Forgets what was watched; the listing that follows is fresh until
+    // the next event.
+    void restart()
+    {
+        for (int w : watches_)
+            inotify_rm_watch(fd_, w);
+        watches_.clear();
+        stale_ = false;
+    }
+    // Watches `folder` too; false when it exists and cannot be watched
+    // (the listing then stays stale: the folder is listed every time).
+    bool add(const std::string& folder)
+    {
+        const std::uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_MOVE_SELF | IN_ONLYDIR;
+        const int w = inotify_add_watch(fd_, folder.c_str(), events);
+        if (w >= 0)
+            watches_.push_back(w);
+        else if (errno != ENOENT && errno != ENOTDIR)
+            stale_ = true;
+        return w >= 0;
+    }
+
+    double prepare(std::vector<pollfd>& fds) override
+    {
+        if (fd_ >= 0)
+            fds.push_back({fd_, POLLIN, 0});
+        return -1;
+    }
+    bool dispatch(const pollfd* fds, std::size_t count) override
+    {
+        if (count == 0 || !(fds[0].revents & POLLIN))
+            return false;
+        alignas(inotify_event) char buffer[4096];
+        while (read(fd_, buffer, sizeof buffer) > 0)
+            stale_ = true;
+        return false;  // nothing shown changed
+    }
+
+private:
+    int fd_ = -1;
+    std::vector<int> watches_;
+    bool stale_ = true;
+};
+
+struct MarkerListing {
+    std::string bundle;            // where it was read
+    std::optional<std::string> id; // the packaged id, none without a marker
+    std::vector<std::string> folders;  // the folder, the bundle, then the folders below markers
+};
+
+// The id of the last marker in sorted path order, and the folders whose
+// changes can change it.
+MarkerListing readMarkers(const std::string& bundle)
+{
+    MarkerListing listing;
+    listing.bundle = bundle;
+    const fs::path dir = fs::path(bundle) / "_CodeSignature";
+    listing.folders = {dir.string(), bundle};
     std::vector<std::string> markers;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::string rel = it->path().lexically_relative(dir).generic_string();
-        if (kit::startsWith(rel, "cid_"))
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) {
+        for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            std::string rel = it->path().lexically_relative(dir).generic_string();
+            if (!kit::startsWith(rel, "cid_"))
+                continue;
+            std::error_code dirEc;
+            if (it->is_directory(dirEc))
+                listing.folders.push_back(it->path().string());
             markers.push_back(std::move(rel));
+        }
     }
     // A folder listing has no fixed order: the last marker in sorted order
     // wins, so the same package always gives the same id.
     std::sort(markers.begin(), markers.end());
     for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
         std::string id = kit::replaceAll(*it, "cid_", "");
-        if (!id.empty())
-            return id;
+        if (!id.empty()) {
+            listing.id = std::move(id);
+            break;
+        }
     }
-    return candidate;
+    return listing;
+}
+
+// The packaged channel id, none without a marker.
+const std::optional<std::string>& packagedChannel()
+{
+    static std::shared_ptr<MarkerWatch> watch = [] {
+        auto w = std::make_shared<MarkerWatch>();
+        if (w->usable())
+            kit::RunLoop::main().addSource(w);
+        return w;
+    }();
+    static MarkerListing cached;
+    static bool read = false;
+    const std::string bundle = kit::Paths::bundle();
+    if (!read || watch->stale() || cached.bundle != bundle) {
+        // Watched before it is listed: a change meanwhile marks it stale.
+        if (watch->usable()) {
+            watch->restart();
+            watch->add(bundle);
+            watch->add((fs::path(bundle) / "_CodeSignature").string());
+        }
+        cached = readMarkers(bundle);
+        if (watch->usable())
+            for (std::size_t i = 2; i < cached.folders.size(); ++i)
+                watch->add(cached.folders[i]);
+        read = true;
+    }
+    return cached.id;
+}
+
+}  // namespace
+
+std::string ServerController::gettgid()
+{
+    if (auto user = TempData::getuserdata(); user && user->tgid != 0)
+        return std::to_string(user->tgid);
+    if (const auto& id = packagedChannel())
+        return *id;
+    return kit::Settings::get("channel_id_default", "7880001");
 }
 
 // ---- sign-in and account ---------------------------------------------------

@@ -2,7 +2,6 @@
 // and their tab strip, the carousels, the entries to other screens, the
 // first-run guide and the new-version link.
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -155,9 +154,10 @@ TEST_F(HomeTest, OneChainAtATimeAndAStoppedChainLetsAPullDownStartAnother)
     ui.pumpUntil([&] { return service.count("gamelist") == 1; }, 5, "the first list request");
     EXPECT_TRUE(home->chainRunning());
     pullDown();
-    // The first answer is still due: nothing else went out meanwhile.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    ui.pumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, 1);
+    // The first answer is still due: once everything queued has run,
+    // nothing else has gone out meanwhile.
+    ui.pump();
+    EXPECT_EQ(kit::HttpClient::shared().inFlight(), 1u);
     EXPECT_EQ(service.count(), 1u);
     service.release("gamelist");
     settle();

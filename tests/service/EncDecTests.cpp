@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/foundation/RunLoop.h"
 #include "service/EncDec.h"
 #include "service/ServerController.h"
 #include "ServiceTestsCommon.h"
@@ -122,6 +123,9 @@ protected:
         fs::create_directories(p.parent_path());
         std::ofstream(p.string()) << "";
     }
+    // The app watches its package: a change is seen once its run loop has
+    // turned, as every event from outside is.
+    static void loopTurns() { kit::RunLoop::main().runOnce(0); }
     static void signIn(int tgid)
     {
         auto u = std::make_shared<UserModel>();
@@ -160,7 +164,38 @@ TEST_F(ChannelId, OnlyPathsBeginningWithMarkerCount)
     marker("sub/cid_999");  // relative path "sub/cid_999" does not begin with "cid_"
     EXPECT_EQ(ServerController::gettgid(), "7880001");
     marker("cid_42");
+    loopTurns();
     EXPECT_EQ(ServerController::gettgid(), "42");
+}
+
+// The folder is not read for every request, yet a marker that changes while
+// the app runs is seen by the requests after it: a marker renamed, one in a
+// marker folder renamed, the folder gone and made again.
+TEST_F(ChannelId, AMarkerChangedWhileRunningIsSeenByTheNextRequests)
+{
+    const fs::path folder = fs::path(bundle_) / "_CodeSignature";
+    marker("cid_1");
+    EXPECT_EQ(ServerController::gettgid(), "1");
+    loopTurns();
+    EXPECT_EQ(ServerController::gettgid(), "1");
+
+    fs::rename(folder / "cid_1", folder / "cid_2");
+    loopTurns();
+    EXPECT_EQ(ServerController::gettgid(), "2");
+
+    marker("cid_3/a");
+    loopTurns();
+    EXPECT_EQ(ServerController::gettgid(), "3/a");
+    fs::rename(folder / "cid_3" / "a", folder / "cid_3" / "b");
+    loopTurns();
+    EXPECT_EQ(ServerController::gettgid(), "3/b");
+
+    fs::remove_all(folder);
+    loopTurns();
+    EXPECT_EQ(ServerController::gettgid(), "7880001");
+    marker("cid_4");
+    loopTurns();
+    EXPECT_EQ(ServerController::gettgid(), "4");
 }
 
 TEST_F(ChannelId, SignedInUserTgidOverridesUnlessZero)

@@ -5,8 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include <gtest/gtest.h>
 
 #include "ServiceTestsCommon.h"
@@ -120,10 +118,9 @@ TEST_F(Transport, NoAnswerOrBadStatusShowsTheToastAndCallsNothing)
             service().on("gamelist", c.reply);
             clearScreen();
             Outcome o;
-            const auto start = std::chrono::steady_clock::now();
             plain ? list(o) : detail(o);
-            ASSERT_TRUE(pumpUntil([&] { return toastCount() > 0; })) << c.what;
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+            // Well within the 40 s a request takes without its time-out.
+            ASSERT_TRUE(pumpUntil([&] { return toastCount() > 0; }, 20)) << c.what;
             EXPECT_EQ(lastToast(), kToast) << c.what;
             EXPECT_EQ(toastCount(), 1u) << c.what;
             EXPECT_FALSE(indicatorVisible()) << c.what;

@@ -415,6 +415,7 @@ TEST_F(ToolClassChannel, PackagedIdIsLoggedAndANonZeroUserTgidReplacesIt)
         fs::create_directories(bundle_ + "/_CodeSignature");
         if (c.marker)
             std::ofstream(bundle_ + "/_CodeSignature/" + c.marker) << "";
+        kit::RunLoop::main().runOnce(0);  // the app sees a changed package once its loop has turned
         if (c.userTgid) {
             auto u = std::make_shared<UserModel>();
             u->username = "13800000000";

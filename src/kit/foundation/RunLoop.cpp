@@ -1,11 +1,21 @@
 #include "kit/foundation/RunLoop.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 
 namespace kit {
 
-RunLoop::RunLoop() : clock_(std::make_shared<RealClock>()) {}
+RunLoop::RunLoop() : clock_(std::make_shared<RealClock>()) {
+    // Without it (no eventfd) a wait lasts at most a few milliseconds, so
+    // posted tasks still run.
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 RunLoop& RunLoop::main() {
     static RunLoop* loop = new RunLoop();  // lives for the whole process
@@ -30,7 +40,10 @@ void RunLoop::post(Task task) {
         waiting_ = false;  // one wake-up is enough
         wakers = wakers_;
     }
-    wake_.notify_one();
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
     for (auto& w : wakers) w();
 }
 
@@ -76,23 +89,14 @@ void RunLoop::removePoller(PollerId id) {
     std::erase_if(pollers_, [id](const PollerEntry& p) { return p.id == id; });
 }
 
-RunLoop::DrainId RunLoop::addDrain(Drain drain) {
-    DrainId id = nextDrain_++;
-    drains_.emplace_back(id, std::move(drain));
+RunLoop::SourceId RunLoop::addSource(std::shared_ptr<EventSource> source) {
+    SourceId id = nextSource_++;
+    if (source) sources_.emplace_back(id, std::move(source));
     return id;
 }
 
-void RunLoop::removeDrain(DrainId id) {
-    std::erase_if(drains_, [id](const auto& d) { return d.first == id; });
-}
-
-bool RunLoop::runDrains() {
-    if (drains_.empty()) return false;
-    bool any = false;
-    auto drains = drains_;  // a drain may remove itself
-    for (auto& d : drains)
-        if (d.second && d.second()) any = true;
-    return any;
+void RunLoop::removeSource(SourceId id) {
+    std::erase_if(sources_, [id](const auto& s) { return s.first == id; });
 }
 
 bool RunLoop::runPosted() {
@@ -104,6 +108,7 @@ bool RunLoop::runPosted() {
     for (auto& t : batch) {
         if (t) t();
     }
+    work_ += batch.size();
     return !batch.empty();
 }
 
@@ -134,6 +139,7 @@ bool RunLoop::fireDue(double upTo) {
             auto* mc = static_cast<ManualClock*>(clock_.get());
             if (e.due > mc->now()) mc->set(e.due);
         }
+        ++work_;
         if (e.task) e.task();
         runPosted();
         any = true;
@@ -144,51 +150,79 @@ bool RunLoop::fireDue(double upTo) {
 bool RunLoop::runOnce(double maxWait) {
     bool any = runPosted();
     double wait = maxWait;
-    if (!drains_.empty()) {
-        if (runDrains()) any = true;
-        wait = std::min(wait, maxDrainWait);
-    }
     if (!clock_->isManual()) {
-        double due = nextDue();
-        if (due >= 0) wait = std::min(wait, std::max(0.0, due - clock_->now()));
+        const double due = nextDue();
+        if (due >= 0) {
+            const double untilDue = std::max(0.0, due - clock_->now());
+            if (wait < 0 || untilDue < wait) wait = untilDue;
+        }
     }
-    this->wait(wait);
-    any = runDrains() || any;
+    if (this->wait(wait)) any = true;
     any = runPosted() || any;
     any = fireDue(clock_->now()) || any;
     return any;
 }
 
-// Waits up to `seconds` in the pollers, else asleep; a task posted meanwhile
-// (from another thread) ends the wait.
-void RunLoop::wait(double seconds) {
-    // Copy: a poller may remove itself.
+// Sleeps in poll(2) on the sources' descriptors and the wake-up descriptor
+// (or in the first poller, which watches them too), then lets the sources
+// handle what is ready.
+bool RunLoop::wait(double seconds) {
+    // Local: a source may run a turn of its own (a nested loop).
+    std::vector<pollfd> fds;
+    fds.reserve(8);
+    if (wakeFd_ >= 0) fds.push_back({wakeFd_, POLLIN, 0});
+    // Copies: a source or poller may remove itself, or another, meanwhile.
+    const auto sources = sources_;
+    std::vector<std::size_t> first(sources.size() + 1);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        first[i] = fds.size();
+        const double limit = sources[i].second->prepare(fds);
+        if (limit >= 0 && (seconds < 0 || limit < seconds)) seconds = limit;
+    }
+    first[sources.size()] = fds.size();
     const auto pollers = pollers_;
     {
-        std::unique_lock<std::mutex> lock(postMutex_);
+        std::lock_guard<std::mutex> lock(postMutex_);
         if (!posted_.empty()) seconds = 0;
-        if (seconds > 0) {
+        if (seconds != 0) {
             waiting_ = true;
             wakers_.clear();
             for (const auto& p : pollers)
                 if (p.wake) wakers_.push_back(p.wake);
-            if (pollers.empty()) {
-                wake_.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 0.05)),
-                               [this] { return !posted_.empty(); });
-                waiting_ = false;
-                return;
-            }
         }
     }
-    const double each = pollers.size() > 1 ? seconds / static_cast<double>(pollers.size()) : seconds;
-    for (const auto& p : pollers) p.poll(each > 0 && pendingTasks() == 0 ? each : 0);
-    std::lock_guard<std::mutex> lock(postMutex_);
-    waiting_ = false;
+    if (wakeFd_ < 0 && (seconds < 0 || seconds > 0.005)) seconds = 0.005;
+    if (seconds != 0) ++wakeUps_;
+
+    if (!pollers.empty()) {
+        // A poller gets a finite wait; an hour stands for none.
+        pollers.front().poll(seconds < 0 ? 3600.0 : seconds, fds);
+        std::vector<pollfd> none;
+        for (std::size_t i = 1; i < pollers.size(); ++i) pollers[i].poll(0, none);
+    } else if (seconds != 0 || fds.size() > (wakeFd_ >= 0 ? 1u : 0u)) {
+        int timeout = -1;
+        if (seconds >= 0) timeout = static_cast<int>(std::min(std::ceil(seconds * 1000.0), double(INT_MAX / 2)));
+        if (::poll(fds.data(), fds.size(), timeout) < 0)
+            for (auto& f : fds) f.revents = 0;  // interrupted: nothing is known to be ready
+    }
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        waiting_ = false;
+    }
+    if (wakeFd_ >= 0 && fds.front().revents) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    }
+    bool any = false;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (sources[i].second->dispatch(fds.data() + first[i], first[i + 1] - first[i])) any = true;
+    if (any) ++work_;
+    return any;
 }
 
 void RunLoop::run() {
     stopped_ = false;
-    while (!stopped_) runOnce(0.05);
+    while (!stopped_) runOnce(-1);
 }
 
 bool RunLoop::runUntilIdle(double limit, const std::function<bool()>& busy) {

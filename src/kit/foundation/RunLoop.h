@@ -1,10 +1,11 @@
 #pragma once
-#include <atomic>
-#include <condition_variable>
+#include <poll.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "kit/foundation/Clock.h"
@@ -16,6 +17,12 @@ namespace kit {
 //
 // Scheduled calls ("timers") fire in time order; calls posted with post()
 // or defer() run on the next turn.
+//
+// A turn that has nothing to do sleeps: in poll(2) on the descriptors of
+// its event sources (a window's display connection, another event loop's
+// descriptors) and on a descriptor of its own that post() writes to, until
+// one is ready, a timer is due or the turn's limit is reached. Nothing wakes
+// it otherwise.
 class RunLoop {
 public:
     using Task = std::function<void()>;
@@ -42,30 +49,48 @@ public:
     void cancel(TimerId id);
     bool isScheduled(TimerId id) const;
 
-    // I/O sources the loop waits on (used by the net layer): a poller is
-    // asked how long it may block at most and is called each turn. Its
-    // waker, when it has one, cuts that wait short; it is called from
-    // whichever thread posts a task while the loop waits.
-    using Poller = std::function<void(double maxWaitSeconds)>;
+    // Something else that wakes the loop: descriptors to watch and the work
+    // to do once they are ready. A source stays until it is removed
+    // (reset() keeps it).
+    class EventSource {
+    public:
+        virtual ~EventSource() = default;
+        // Before a wait: append the descriptors to watch to `fds` and return
+        // the longest the wait may last in seconds (0 when work is ready
+        // now, negative for no limit of its own).
+        virtual double prepare(std::vector<pollfd>& fds) = 0;
+        // After the wait (every prepare() is followed by one dispatch()):
+        // `fds` are the `count` descriptors it appended, with what poll()
+        // found. Does what is ready; true when it did anything.
+        virtual bool dispatch(const pollfd* fds, std::size_t count) = 0;
+    };
+    using SourceId = std::uint64_t;
+    SourceId addSource(std::shared_ptr<EventSource> source);
+    void removeSource(SourceId id);
+
+    // I/O that waits by itself (the net layer's transfers): a poller is
+    // called each turn with how long it may block at most and the
+    // descriptors the loop watches besides (its own wake-up among them),
+    // which it waits on too, setting their revents. The first poller
+    // waits; any further one is called without a wait. Its waker, when it
+    // has one, cuts a wait short; it is called from whichever thread posts
+    // a task while the loop waits.
+    using Poller = std::function<void(double maxWaitSeconds, std::vector<pollfd>& alsoWatch)>;
     using Waker = std::function<void()>;
     using PollerId = std::uint64_t;
     PollerId addPoller(Poller poller, Waker waker = nullptr);
     void removePoller(PollerId id);
 
-    // Another event loop living in the process (GLib's, for the web
-    // engine): a drain handles whatever is ready without waiting and
-    // returns true when it did anything. Drains run every turn before and
-    // after the wait, and while any is registered a turn waits at most
-    // maxDrainWait seconds, so their events are not held up by the wait.
-    using Drain = std::function<bool()>;
-    using DrainId = std::uint64_t;
-    DrainId addDrain(Drain drain);
-    void removeDrain(DrainId id);
-    static constexpr double maxDrainWait = 0.005;
+    // A source's events changed what a window shows outside the view tree
+    // (a page drew): the window draws its next frame even when its views
+    // look the same. takeScreenChanged() reads and clears the mark.
+    void markScreenChanged() { screenChanged_ = true; }
+    bool takeScreenChanged() { return std::exchange(screenChanged_, false); }
 
-    // One turn: run posted tasks and drains, let pollers wait up to maxWait
-    // seconds, run drains again, then fire due timers (real clock). Returns
-    // true if anything ran.
+    // One turn: run posted tasks, sleep until a source is ready, a task is
+    // posted, a timer is due (real clock) or maxWait seconds have passed
+    // (negative: no limit), let the sources handle what is ready, then fire
+    // due timers (real clock). Returns true if anything ran.
     bool runOnce(double maxWait = 0.0);
     // Real clock: runs until stop().
     void run();
@@ -89,6 +114,12 @@ public:
     std::size_t pendingTimers() const;
     // Tasks posted and not yet run (thread-safe).
     std::size_t pendingTasks() const;
+    // Turns that slept since the process started (each wake-up is one).
+    std::uint64_t wakeUps() const { return wakeUps_; }
+    // Tasks, timers and source events handled so far, however the loop was
+    // turned (runOnce, advance, drain): a window looks for a change of its
+    // views when this moved.
+    std::uint64_t work() const { return work_; }
 
 private:
     RunLoop();
@@ -101,6 +132,9 @@ private:
     bool runPosted();
     bool fireDue(double upTo);
     double nextDue() const;
+    // Sleeps up to `seconds` (negative: no limit); true when a source did
+    // something.
+    bool wait(double seconds);
 
     std::shared_ptr<Clock> clock_;
     mutable std::mutex postMutex_;
@@ -113,17 +147,19 @@ private:
         Poller poll;
         Waker wake;
     };
-    void wait(double seconds);
     std::vector<PollerEntry> pollers_;
-    // Set while a turn waits; post() then wakes it. Wakers are copied
-    // under postMutex_ so another thread never sees the list change.
+    PollerId nextPoller_ = 1;
+    std::vector<std::pair<SourceId, std::shared_ptr<EventSource>>> sources_;
+    SourceId nextSource_ = 1;
+    // Set while a turn waits; post() then writes to wakeFd_ (and calls the
+    // wakers). Wakers are copied under postMutex_ so another thread never
+    // sees the list change.
     bool waiting_ = false;
     std::vector<Waker> wakers_;
-    std::condition_variable wake_;
-    PollerId nextPoller_ = 1;
-    bool runDrains();
-    std::vector<std::pair<DrainId, Drain>> drains_;
-    DrainId nextDrain_ = 1;
+    int wakeFd_ = -1;
+    bool screenChanged_ = false;
+    std::uint64_t wakeUps_ = 0;
+    std::uint64_t work_ = 0;
     bool stopped_ = false;
 };
 

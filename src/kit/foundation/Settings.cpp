@@ -1,6 +1,5 @@
 #include "kit/foundation/Settings.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -59,9 +58,15 @@ void load() {
 std::string Settings::get(const std::string& key, const std::string& fallback) {
     Store& s = store();
     if (auto it = s.overrides.find(key); it != s.overrides.end()) return it->second;
-    std::string env = "VEXO_";
-    for (char c : key) env += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (const char* v = std::getenv(env.c_str()); v && *v) return v;
+    // VEXO_ and the key in capitals (ASCII), built on the stack: every
+    // request reads a few settings.
+    char env[96] = "VEXO_";
+    if (key.size() < sizeof env - 5) {
+        std::size_t n = 5;
+        for (char c : key) env[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        env[n] = '\0';
+        if (const char* v = std::getenv(env); v && *v) return v;
+    }
     if (!s.loaded) load();
     if (auto it = s.file.find(key); it != s.file.end()) return it->second;
     return fallback;

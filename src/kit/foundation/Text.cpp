@@ -6,9 +6,14 @@
 namespace kit {
 
 std::string percentEncode(const std::string& s, const std::string& keep) {
-    static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size() * 3);
+    appendPercentEncoded(out, s, keep);
+    return out;
+}
+
+void appendPercentEncoded(std::string& out, const std::string& s, const std::string& keep) {
+    static const char* hex = "0123456789ABCDEF";
     for (unsigned char c : s) {
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                      c == '-' || c == '.' || c == '_' || c == '~' ||
@@ -21,7 +26,6 @@ std::string percentEncode(const std::string& s, const std::string& keep) {
             out += hex[c & 15];
         }
     }
-    return out;
 }
 
 static int hexVal(char c) {

@@ -7,6 +7,8 @@ namespace kit {
 // RFC 3986: everything except ALPHA / DIGIT / "-" / "." / "_" / "~" escaped,
 // plus any characters listed in `keep`.
 std::string percentEncode(const std::string& s, const std::string& keep = "");
+// The same appended to `out`.
+void appendPercentEncoded(std::string& out, const std::string& s, const std::string& keep = "");
 std::string percentDecode(const std::string& s, bool plusIsSpace = false);
 std::vector<std::string> split(const std::string& s, const std::string& sep);
 std::string replaceAll(std::string s, const std::string& from, const std::string& to);

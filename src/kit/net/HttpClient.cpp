@@ -1,6 +1,7 @@
 #include "kit/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -310,7 +311,7 @@ void HttpClient::cancelAll() {
 void HttpClient::attachPoller() {
     RunLoop& loop = RunLoop::main();
     if (poller_) loop.removePoller(poller_);
-    poller_ = loop.addPoller([this](double maxWait) { poll(maxWait); },
+    poller_ = loop.addPoller([this](double maxWait, std::vector<pollfd>& alsoWatch) { poll(maxWait, alsoWatch); },
                              [multi = multi_] { curl_multi_wakeup(static_cast<CURLM*>(multi)); });
 }
 
@@ -322,18 +323,34 @@ void HttpClient::detachPoller() {
     poller_ = 0;
 }
 
-void HttpClient::poll(double maxWait) {
+void HttpClient::poll(double maxWait, std::vector<pollfd>& alsoWatch) {
     auto* multi = static_cast<CURLM*>(multi_);
     if (!active_.empty()) {
         int running = 0;
         curl_multi_perform(multi, &running);
         collect();
         if (!active_.empty() && maxWait > 0) {
+            // The loop's own descriptors (its wake-up, a window's events)
+            // end the wait as the transfers' do.
+            std::vector<curl_waitfd> extra(alsoWatch.size());
+            for (std::size_t i = 0; i < alsoWatch.size(); ++i)
+                extra[i] = {alsoWatch[i].fd, alsoWatch[i].events, 0};
             const double wait = std::min(maxWait, kMaxPollSlice);
-            curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::ceil(wait * 1000.0)), nullptr);
+            curl_multi_poll(multi, extra.data(), static_cast<unsigned>(extra.size()),
+                            static_cast<int>(std::ceil(wait * 1000.0)), nullptr);
+            for (std::size_t i = 0; i < alsoWatch.size(); ++i) alsoWatch[i].revents = extra[i].revents;
             curl_multi_perform(multi, &running);
             collect();
+            if (active_.empty()) detachPoller();
+            return;
         }
+    }
+    // Nothing to wait for here: the loop's descriptors are looked at as
+    // the loop itself would.
+    if (!alsoWatch.empty()) {
+        const int timeout = maxWait > 0 ? static_cast<int>(std::ceil(std::min(maxWait, kMaxPollSlice) * 1000.0)) : 0;
+        if (::poll(alsoWatch.data(), alsoWatch.size(), timeout) < 0)
+            for (auto& f : alsoWatch) f.revents = 0;
     }
     if (active_.empty()) detachPoller();
 }

@@ -109,7 +109,7 @@ private:
     ~HttpClient() = default;  // the shared client lives until the process ends
 
     void cancel(const std::shared_ptr<Transfer>& t);
-    void poll(double maxWait);
+    void poll(double maxWait, std::vector<pollfd>& alsoWatch);
     void collect();
     void attachPoller();
     void detachPoller();

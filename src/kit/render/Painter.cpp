@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "kit/render/CairoCanvas.h"
+#include "kit/render/FrameSignature.h"
 #include "kit/render/ImageCodec.h"
 
 namespace kit {
@@ -87,6 +88,8 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
     if (castsShapeShadow(v)) c.drawShadow(shadowShape(v), v.shadow());
     else if (hasShadow(v) && (contentShadow = dynamic_cast<CairoCanvas*>(&c)))
         contentShadow->beginContentShadow(subtreeExtent(v));
+    else if (auto* signature = hasShadow(v) ? dynamic_cast<FrameSignature*>(&c) : nullptr)
+        signature->contentShadow(v.shadow());
 
     const bool clip = v.masksToBounds;
     std::optional<Rect> inner = visible;
@@ -113,12 +116,18 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
     if (contentShadow) contentShadow->endContentShadow(v.shadow());
 }
 
+// What the canvas can still draw in, in its user space; none when it
+// cannot tell (everything is drawn then).
+std::optional<Rect> visibleRect(Canvas& canvas) {
+    if (auto* cairo = dynamic_cast<CairoCanvas*>(&canvas)) return cairo->visibleRect();
+    if (auto* signature = dynamic_cast<FrameSignature*>(&canvas)) return signature->visibleRect();
+    return std::nullopt;
+}
+
 }  // namespace
 
 void Painter::paint(View& view, Canvas& canvas) {
-    std::optional<Rect> visible;
-    if (auto* cairo = dynamic_cast<CairoCanvas*>(&canvas)) visible = cairo->visibleRect();
-    paintView(view, canvas, visible);
+    paintView(view, canvas, visibleRect(canvas));
 }
 
 void Painter::paintRoot(View& root, Canvas& canvas) {
@@ -127,9 +136,7 @@ void Painter::paintRoot(View& root, Canvas& canvas) {
     if (group) canvas.beginGroup(root.alpha);
     else canvas.save();
     canvas.translate(-root.bounds().x(), -root.bounds().y());
-    std::optional<Rect> visible;
-    if (auto* cairo = dynamic_cast<CairoCanvas*>(&canvas)) visible = cairo->visibleRect();
-    drawLayer(root, canvas, visible);
+    drawLayer(root, canvas, visibleRect(canvas));
     if (group) canvas.endGroup();
     else canvas.restore();
 }

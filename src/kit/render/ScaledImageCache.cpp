@@ -61,6 +61,7 @@ std::shared_ptr<cairo_surface_t> ScaledImageCache::get(const std::shared_ptr<con
 
     const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(scaled)) * height;
     if (bytes > maxBytes_ / 4) return result;  // too big to keep
+    dropOrphans();
     order_.push_front(key);
     map_.emplace(key, Entry{bitmap, result, bytes, order_.begin()});
     bytes_ += bytes;
@@ -74,6 +75,21 @@ void ScaledImageCache::evict(const Key& key) {
     bytes_ -= it->second.bytes;
     order_.erase(it->second.position);
     map_.erase(it);
+}
+
+// An entry whose picture is gone can never be asked for again: a screen
+// that comes back decodes its pictures anew. Kept, such entries would fill
+// the cache to its limit over a long session.
+void ScaledImageCache::dropOrphans() {
+    for (auto it = map_.begin(); it != map_.end();) {
+        if (it->second.source.expired()) {
+            bytes_ -= it->second.bytes;
+            order_.erase(it->second.position);
+            it = map_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void ScaledImageCache::clear() {

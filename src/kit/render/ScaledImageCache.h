@@ -41,6 +41,7 @@ private:
         Order::iterator position;
     };
     void evict(const Key& key);
+    void dropOrphans();
 
     std::size_t maxBytes_;
     std::size_t bytes_ = 0;

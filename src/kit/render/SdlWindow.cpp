@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/render/FrameSignature.h"
 #include "kit/render/Painter.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/Screen.h"
@@ -18,6 +19,31 @@
 #include "kit/ui/Window.h"
 
 namespace kit {
+
+int sdlDisplayConnection(SDL_Window* window);  // SdlDisplayConnection.cpp
+
+// The display's events as a source of the run loop: the loop sleeps on the
+// display connection, and not at all while SDL holds events not yet
+// handled. Where the connection cannot be watched (SDL's dummy driver, a
+// display server other than X11) the loop looks again every 10 ms.
+class SdlWindow::DisplayEvents : public RunLoop::EventSource {
+public:
+    explicit DisplayEvents(SDL_Window* window) : fd_(sdlDisplayConnection(window)) {}
+    double prepare(std::vector<pollfd>& fds) override {
+        // Reads what the connection has into SDL's queue (Xlib may have
+        // taken events off the socket while the app drew).
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 0;
+        if (fd_ < 0) return 0.01;
+        fds.push_back({fd_, POLLIN, 0});
+        return -1;
+    }
+    // The window reads the events itself, after the turn.
+    bool dispatch(const pollfd*, std::size_t) override { return false; }
+
+private:
+    int fd_ = -1;
+};
 
 SdlWindow::SdlWindow(View& root, double windowScale)
     : root_(root), kitWindow_(dynamic_cast<Window*>(&root)), dispatcher_(&root) {
@@ -50,8 +76,15 @@ SdlWindow::SdlWindow(View& root, double windowScale)
         error_ = SDL_GetError();
         return;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // Every pixel is drawn by Cairo: the renderer only copies the frame to
+    // the window (scaled when it does not fit). SDL's software renderer does
+    // that through the window's shared memory without an OpenGL stack,
+    // which costs a hundred MiB and half a second to load where OpenGL is
+    // itself software, and a texture upload for every frame.
+    // (SDL would otherwise load OpenGL to find out whether it is faster.)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
         error_ = SDL_GetError();
         SDL_DestroyWindow(window_);
@@ -75,10 +108,12 @@ SdlWindow::SdlWindow(View& root, double windowScale)
     frame_ = Surface(pixelW_, pixelH_, scale_);
     SDL_StartTextInput();
     Pasteboard::general().setMirror([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+    source_ = RunLoop::main().addSource(std::make_shared<DisplayEvents>(window_));
     running_ = true;
 }
 
 SdlWindow::~SdlWindow() {
+    if (source_) RunLoop::main().removeSource(source_);
     if (texture_) Pasteboard::general().setMirror(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -219,6 +254,9 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     case SDL_QUIT: running_ = false; break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) running_ = false;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED)
+            exposed_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
@@ -259,6 +297,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
 void SdlWindow::present() {
     if (!frame_) return;
     Painter::renderInto(root_, frame_, true);
+    ++frames_;
     if (!texture_) return;
     frame_.flush();
     SDL_UpdateTexture(texture_, nullptr, frame_.data(), frame_.stride());
@@ -268,32 +307,47 @@ void SdlWindow::present() {
     SDL_RenderPresent(renderer_);
 }
 
-bool SdlWindow::step(double maxWait) {
-    if (!isOpen() || !running_) return false;
-    bool changed = !drawn_;
+bool SdlWindow::handlePendingEvents() {
+    bool any = false;
     SDL_Event e;
     while (running_ && SDL_PollEvent(&e)) {
         handleEvent(e);
-        changed = true;
+        any = true;
     }
+    return any;
+}
+
+void SdlWindow::refresh() {
+    work_ = RunLoop::main().work();
+    // A page that drew, or a desktop that lost the window's pixels, needs
+    // a frame whatever the views say.
+    const bool forced = !drawn_ || exposed_ || RunLoop::main().takeScreenChanged();
+    const std::uint64_t signature = FrameSignature::of(root_);
+    if (!forced && signature == signature_) return;
+    signature_ = signature;
+    exposed_ = false;
+    drawn_ = true;
+    present();
+}
+
+bool SdlWindow::step(double maxWait) {
+    if (!isOpen() || !running_) return false;
+    bool changed = handlePendingEvents();
+    // Timers, posted work, network completions and pages; the wait ends
+    // early for the display's events, which are handled right after.
+    if (running_ && RunLoop::main().runOnce(maxWait)) changed = true;
+    if (handlePendingEvents()) changed = true;
     if (!running_) return false;
-    // Timers, posted work and network completions.
-    if (RunLoop::main().runOnce(std::max(0.0, maxWait))) changed = true;
-    // Nothing in the kit moves by itself between events, so an idle window
-    // is drawn again only now and then.
-    const std::uint64_t now = SDL_GetTicks64();
-    if (changed || now - lastDraw_ >= 500) {
-        present();
-        drawn_ = true;
-        lastDraw_ = now;
-    }
+    // Work the loop did another way (a test moving the clock) counts too.
+    if (RunLoop::main().work() != work_) changed = true;
+    if (changed || !drawn_ || exposed_) refresh();
     return running_;
 }
 
 void SdlWindow::run() {
     if (!isOpen()) return;
     running_ = true;
-    while (step(0.008)) {
+    while (step(-1)) {
     }
 }
 

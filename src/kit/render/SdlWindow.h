@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,11 @@ class Window;
 // sideways). While the window is open, text the app copies to its
 // pasteboard also goes to the desktop's clipboard. The kit's main run loop
 // turns between frames.
+//
+// At rest the window sleeps: the run loop waits on the display's
+// connection, its own timers and posted work, and nothing else. After an
+// event or a turn that ran something, the frame is drawn only when it
+// would look different (its FrameSignature changed, or a page drew).
 // A kit::Window root takes the events through its own touch and key entry
 // points; any other view gets them through a TouchDispatcher of its own.
 //
@@ -47,13 +53,16 @@ public:
     void stop() { running_ = false; }
 
     // One turn: handle pending window events, run the run loop for up to
-    // `maxWait` seconds, draw the frame when anything happened. False once
-    // the window was closed or stop() was called.
-    bool step(double maxWait = 0.008);
+    // `maxWait` seconds (negative: until something happens), handle the
+    // events that came meanwhile, and draw the frame when it changed. False
+    // once the window was closed or stop() was called.
+    bool step(double maxWait = 0);
     // Handles one SDL event (mouse, keys, quit).
     void handleEvent(const SDL_Event& event);
     // Draws the tree and shows it.
     void present();
+    // Frames drawn and shown so far.
+    std::uint64_t framesPresented() const { return frames_; }
 
     // The last frame drawn.
     const Surface& frame() const { return frame_; }
@@ -61,6 +70,10 @@ public:
 
 private:
     Point toPoints(int x, int y) const;
+    // Handles the events SDL has; true when there were any.
+    bool handlePendingEvents();
+    // Draws and shows the frame when it would look different from the last.
+    void refresh();
     void typeText(const char* utf8);
     void touchDown(Point p);
     void touchMove(Point p);
@@ -82,7 +95,12 @@ private:
     bool mouseDown_ = false;
     bool running_ = false;
     bool drawn_ = false;
-    unsigned long long lastDraw_ = 0;
+    bool exposed_ = false;  // the desktop lost what the window showed
+    std::uint64_t signature_ = 0;
+    std::uint64_t work_ = 0;  // the run loop's work() when the window last looked
+    std::uint64_t frames_ = 0;
+    class DisplayEvents;
+    std::uint64_t source_ = 0;  // the run loop's source for the display's events
     bool sdlStarted_ = false;
     std::string error_;
 };

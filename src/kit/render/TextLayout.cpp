@@ -151,21 +151,23 @@ void TextLayout::build(const AttributedString& text, const TextStyle& base) {
     }
 
     const int limit = style.numberOfLines;
-    int total = pango_layout_get_line_count(layout_);
-    if (limit > 0 && total > limit && width_ > 0 && truncates(style.lineBreakMode)) {
+    const bool truncating = limit > 0 && width_ > 0 && truncates(style.lineBreakMode);
+    // A text of one paragraph is laid out once, limited from the start
+    // (a text that fits is not touched by the limit).
+    const bool onePass = truncating && !hasParagraphBreak(s);
+    if (onePass) {
         pango_layout_set_ellipsize(layout_, ellipsizeMode(style.lineBreakMode));
-        if (!hasParagraphBreak(s)) {
-            pango_layout_set_height(layout_, -limit);
-        } else {
-            // A negative height limits lines per paragraph; a height in
-            // units limits the whole text. Aim between the bottom of the
-            // last line to show and the bottom of the one after it.
-            pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
-            const LinesBox shown = measureLines(layout_, limit);
-            const LinesBox next = measureLines(layout_, limit + 1);
-            pango_layout_set_ellipsize(layout_, ellipsizeMode(style.lineBreakMode));
-            pango_layout_set_height(layout_, (shown.bottom + next.bottom) / 2);
-        }
+        pango_layout_set_height(layout_, -limit);
+    }
+    int total = pango_layout_get_line_count(layout_);
+    if (!onePass && truncating && total > limit) {
+        // Several paragraphs: a negative height limits lines per paragraph,
+        // a height in units limits the whole text. Aim between the bottom
+        // of the last line to show and the bottom of the one after it.
+        const LinesBox shown = measureLines(layout_, limit);
+        const LinesBox next = measureLines(layout_, limit + 1);
+        pango_layout_set_ellipsize(layout_, ellipsizeMode(style.lineBreakMode));
+        pango_layout_set_height(layout_, (shown.bottom + next.bottom) / 2);
         total = pango_layout_get_line_count(layout_);
     }
 

@@ -1,6 +1,7 @@
 #include "kit/ui/Image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -86,7 +87,10 @@ unsigned be16(const std::string& b, std::size_t i) {
 void Image::setDecoder(Decoder decoder) { decoderSlot() = std::move(decoder); }
 bool Image::hasDecoder() { return static_cast<bool>(decoderSlot()); }
 
-Image::Image(Source source, double scale) : source_(source), scale_(scale > 0 ? scale : 1) {}
+Image::Image(Source source, double scale) : source_(source), scale_(scale > 0 ? scale : 1) {
+    static std::atomic<std::uint64_t> next{1};
+    serial_ = next.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::optional<std::pair<int, int>> Image::probeSize(const std::string& b) {
     static const char png[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};

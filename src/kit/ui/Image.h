@@ -62,6 +62,9 @@ public:
     // The pixels, decoded on first use; nullptr when no decoder can read them.
     std::shared_ptr<const Bitmap> bitmap() const;
 
+    // Unique to this image in the process (an address may be reused).
+    std::uint64_t serial() const { return serial_; }
+
     // Pixel size from a PNG or JPEG header.
     static std::optional<std::pair<int, int>> probeSize(const std::string& bytes);
 
@@ -71,6 +74,7 @@ private:
     // Keeps encoded bytes and reads their pixel size; false when they are no image.
     bool takeEncoded(std::string bytes);
     Source source_;
+    std::uint64_t serial_;
     std::string name_, path_;
     double scale_ = 1;
     int pixelWidth_ = 0, pixelHeight_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
@@ -18,9 +19,9 @@
 #endif
 
 // The engine (WebKitGTK and the two hundred libraries under it) is a module
-// loaded by the first start() that finds a display, so a process that
-// never shows a page (most tests, a shot without a display) starts without
-// them: their loading alone takes a tenth of a second.
+// loaded when the engine starts, so a process that never shows a page
+// (most tests, a shot of the home page) starts without them: their loading
+// alone takes a tenth of a second.
 //
 // The module calls back into the kit; these are the functions it uses,
 // named here so that every program that can start the engine has them
@@ -33,7 +34,6 @@ namespace {
     reinterpret_cast<const void*>(&kit::Log::line),
     reinterpret_cast<const void*>(&kit::RunLoop::main),
     reinterpret_cast<const void*>(&kit::Screen::main),
-    reinterpret_cast<const void*>(&kit::WebView::setPageFactory),
     &typeid(kit::CairoCanvas),
 };
 
@@ -43,6 +43,7 @@ struct Loader {
     std::string failure;
     int (*pages)() = nullptr;
     bool (*start)(const char*, char*, unsigned long) = nullptr;
+    kit::WebPage* (*newPage)(kit::WebPageClient*) = nullptr;
 };
 
 Loader& loader() {
@@ -76,14 +77,11 @@ void* openModule(std::string& error) {
     return nullptr;
 }
 
-}  // namespace
-
-extern "C" const void* const* vexo_web_engine_loader() { return kUsedByTheModule; }
-
-namespace kit {
-
-bool WebEngine::start(const std::string& dataDirectory) {
+// Loads the module and starts the engine, once; later calls give the first
+// call's answer.
+bool startEngine(const std::string& dataDirectory) {
     Loader& l = loader();
+    if (l.started) return true;
     if (!l.start) {
         if (l.tried) return false;
         l.tried = true;
@@ -96,11 +94,12 @@ bool WebEngine::start(const std::string& dataDirectory) {
         if (module) {
             l.start = reinterpret_cast<bool (*)(const char*, char*, unsigned long)>(dlsym(module, "vexo_web_engine_start"));
             l.pages = reinterpret_cast<int (*)()>(dlsym(module, "vexo_web_engine_pages"));
+            l.newPage = reinterpret_cast<kit::WebPage* (*)(kit::WebPageClient*)>(dlsym(module, "vexo_web_engine_new_page"));
         }
-        if (!l.start || !l.pages) {
+        if (!l.start || !l.pages || !l.newPage) {
             l.start = nullptr;
             l.failure = "the web engine cannot be loaded (" + (module ? std::string("no entry points") : error) + ")";
-            Log::line("web engine: " + l.failure);
+            kit::Log::line("web engine: " + l.failure);
             return false;
         }
     }
@@ -108,6 +107,41 @@ bool WebEngine::start(const std::string& dataDirectory) {
     l.started = l.start(dataDirectory.c_str(), why, sizeof why);
     l.failure = l.started ? "" : why;
     return l.started;
+}
+
+std::unique_ptr<kit::WebPage> newPage(kit::WebPageClient& client) {
+    Loader& l = loader();
+    return std::unique_ptr<kit::WebPage>(l.newPage ? l.newPage(&client) : nullptr);
+}
+
+}  // namespace
+
+extern "C" const void* const* vexo_web_engine_loader() { return kUsedByTheModule; }
+
+namespace kit {
+
+bool WebEngine::start(const std::string& dataDirectory) {
+    if (!startEngine(dataDirectory)) return false;
+    WebView::setPageFactory(newPage);
+    return true;
+}
+
+bool WebEngine::startWhenNeeded(const std::string& dataDirectory) {
+    if (loader().started) return start(dataDirectory);
+    if (!hasDisplay()) {
+        loader().failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
+        return false;
+    }
+    // The factory stays: once the engine runs it only makes pages.
+    WebView::setPageFactory([dataDirectory](WebPageClient& client) -> std::unique_ptr<WebPage> {
+        if (!startEngine(dataDirectory)) {
+            static bool told = false;
+            if (!std::exchange(told, true)) Log::line("web engine: pages are not shown (" + loader().failure + ")");
+            return nullptr;
+        }
+        return newPage(client);
+    });
+    return true;
 }
 
 bool WebEngine::started() { return loader().started; }

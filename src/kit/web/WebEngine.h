@@ -16,11 +16,19 @@ namespace kit {
 // calls give the first call's answer (and install the page factory again
 // after WebView::setPageFactory(nullptr) took it away).
 //
+// startWhenNeeded() starts nothing yet: where a display exists it installs
+// a page factory that starts the engine when the first web view needs a
+// page, so a program that shows no page (or not yet) never pays for the
+// engine (a second of CPU and a hundred MiB). It returns whether pages can
+// be expected (a display exists); whether the engine then starts shows
+// with the first page.
+//
 // `dataDirectory` keeps cookies, storage and the HTTP cache of pages across
 // runs; empty keeps nothing on disk (tests).
 class WebEngine {
 public:
     static bool start(const std::string& dataDirectory = {});
+    static bool startWhenNeeded(const std::string& dataDirectory = {});
     static bool started();
     // Why start() failed ("" when it did not).
     static const std::string& failure();

@@ -1,18 +1,21 @@
 // The web engine itself, built as a module of its own that WebEngine::start
 // loads (see WebEngine.cpp): only a process that shows pages loads WebKitGTK
 // and the two hundred libraries below it. The kit's functions it calls come
-// from the program that loads it.
+// from the program that loads it; the loader makes the pages of web views
+// through vexo_web_engine_new_page.
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Screen.h"
-#include "kit/ui/WebView.h"
 #include "kit/web/GtkWebPage.h"
 
 namespace kit {
@@ -38,29 +41,62 @@ public:
     ~CountedPage() override { --state().pages; }
 };
 
-// GLib's events (the engine's processes talking to this one, its timers):
-// everything ready is handled each turn of the run loop. The turn counts as
-// busy when a page drew something new, so a window draws it.
-bool drainGLib() {
-    GMainContext* context = g_main_context_default();
-    for (int i = 0; i < 256 && g_main_context_iteration(context, FALSE); ++i) {
+// GLib's main context (the engine's processes talking to this one, GTK's
+// display connection, the engine's timers) as a source of the run loop:
+// the loop sleeps on GLib's descriptors until one is ready or GLib's next
+// timeout, and dispatches what is ready (the usual prepare, query, check,
+// dispatch of a loop that hosts GLib's). A turn in which a page drew
+// something new marks the screen changed, so a window draws it.
+class GLibSource : public RunLoop::EventSource {
+public:
+    double prepare(std::vector<pollfd>& fds) override {
+        context_ = g_main_context_default();
+        acquired_ = g_main_context_acquire(context_);
+        if (!acquired_) return 0.005;  // another thread runs GLib's loop: look again soon
+        gint timeout = -1;
+        const bool ready = g_main_context_prepare(context_, &priority_);
+        gint n = g_main_context_query(context_, priority_, &timeout, polled_.data(), static_cast<gint>(polled_.size()));
+        if (n > static_cast<gint>(polled_.size())) {
+            polled_.resize(static_cast<std::size_t>(n));
+            n = g_main_context_query(context_, priority_, &timeout, polled_.data(), n);
+        }
+        count_ = static_cast<std::size_t>(std::max(0, n));
+        for (std::size_t i = 0; i < count_; ++i)
+            fds.push_back({polled_[i].fd, static_cast<short>(polled_[i].events), 0});
+        if (ready) return 0;
+        return timeout < 0 ? -1.0 : timeout / 1000.0;
     }
-    return GtkWebPage::takeDamage();
-}
 
-void installFactory() {
-    WebView::setPageFactory([](WebPageClient& client) -> std::unique_ptr<WebPage> {
-        return std::make_unique<CountedPage>(client, state().context);
-    });
-}
+    bool dispatch(const pollfd* fds, std::size_t count) override {
+        if (!acquired_) return false;
+        for (std::size_t i = 0; i < count_ && i < count; ++i) polled_[i].revents = static_cast<gushort>(fds[i].revents);
+        bool any = false;
+        if (g_main_context_check(context_, priority_, polled_.data(), static_cast<gint>(count_))) {
+            g_main_context_dispatch(context_);
+            any = true;
+        }
+        g_main_context_release(context_);
+        acquired_ = false;
+        if (GtkWebPage::takeDamage()) {
+            RunLoop::main().markScreenChanged();
+            any = true;
+        }
+        return any;
+    }
+
+private:
+    GMainContext* context_ = nullptr;
+    bool acquired_ = false;
+    gint priority_ = 0;
+    std::vector<GPollFD> polled_ = std::vector<GPollFD>(16);
+    std::size_t count_ = 0;
+};
 
 // Brings GTK and the engine up; `failure` says why not. A display was
-// found by the loader. Later calls give the first call's answer (and install
-// the page factory again).
+// found by the loader. Later calls give the first call's answer.
 bool start(const std::string& dataDirectory, std::string& failure) {
     EngineState& s = state();
     if (s.tried) {
-        if (s.started) installFactory();
         failure = s.failure;
         return s.started;
     }
@@ -97,8 +133,7 @@ bool start(const std::string& dataDirectory, std::string& failure) {
     // A modest in-memory cache: a few pages, not a desktop browser's worth.
     webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
-    RunLoop::main().addDrain(drainGLib);
-    installFactory();
+    RunLoop::main().addSource(std::make_shared<GLibSource>());
     s.started = true;
     Log::line("web engine: WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
               std::to_string(webkit_get_minor_version()) + " started");
@@ -120,5 +155,11 @@ __attribute__((visibility("default"))) bool vexo_web_engine_start(const char* da
 }
 
 __attribute__((visibility("default"))) int vexo_web_engine_pages() { return kit::state().pages; }
+
+// A page of the started engine for `client` (the caller owns it), or null.
+__attribute__((visibility("default"))) kit::WebPage* vexo_web_engine_new_page(kit::WebPageClient* client) {
+    if (!kit::state().started || !client) return nullptr;
+    return new kit::CountedPage(*client, kit::state().context);
+}
 
 }  // extern "C"

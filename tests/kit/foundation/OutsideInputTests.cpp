@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <iterator>
 #include <filesystem>
 #include <fstream>

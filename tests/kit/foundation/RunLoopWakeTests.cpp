@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,7 +14,6 @@
 #include "kit/foundation/RunLoop.h"
 
 using namespace kit;
-using Steady = std::chrono::steady_clock;
 
 namespace {
 
@@ -21,9 +23,11 @@ struct BlockingSource {
     std::condition_variable cv;
     bool woken = false;
     int wakes = 0;
+    std::atomic<bool> polling{false};
 
     void poll(double seconds) {
         std::unique_lock<std::mutex> lock(mutex);
+        polling = true;
         cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return woken; });
         woken = false;
     }
@@ -55,19 +59,16 @@ struct RealLoop : ::testing::Test {
 // for I/O ends then, not when its wait runs out.
 TEST_F(RealLoop, ATaskPostedFromAnotherThreadEndsTheWaitForIO) {
     BlockingSource source;
-    poller = RunLoop::main().addPoller([&](double s) { source.poll(s); }, [&] { source.wake(); });
+    poller = RunLoop::main().addPoller([&](double s, std::vector<pollfd>&) { source.poll(s); }, [&] { source.wake(); });
     bool ran = false;
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        while (!source.polling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         RunLoop::main().post([&] { ran = true; });
     });
-    const auto start = Steady::now();
     RunLoop::main().runOnce(10.0);
-    const double waited = std::chrono::duration<double>(Steady::now() - start).count();
     other.join();
     EXPECT_TRUE(ran);
-    EXPECT_LT(waited, 5.0);
-    EXPECT_EQ(source.wakes, 1);
+    EXPECT_EQ(source.wakes, 1);  // the wait was cut short, not run out
 
     // Posts while the loop is not waiting wake nobody.
     RunLoop::main().post([] {});
@@ -76,6 +77,61 @@ TEST_F(RealLoop, ATaskPostedFromAnotherThreadEndsTheWaitForIO) {
     EXPECT_EQ(RunLoop::main().pendingTasks(), 2u);
     EXPECT_TRUE(RunLoop::main().runOnce(0));
     EXPECT_EQ(RunLoop::main().pendingTasks(), 0u);
+}
+
+// A source's descriptor ends the wait: the loop sleeps in poll() on it (a
+// window's display connection, the web engine's sockets), and a task
+// posted from another thread wakes the loop as well, with no I/O poller.
+TEST_F(RealLoop, ASourcesDescriptorOrAPostEndsTheWait) {
+    struct Pipe : RunLoop::EventSource {
+        int fds[2] = {-1, -1};
+        int dispatched = 0;
+        std::string read;
+        Pipe() { EXPECT_EQ(pipe(fds), 0); }
+        ~Pipe() override {
+            close(fds[0]);
+            close(fds[1]);
+        }
+        double prepare(std::vector<pollfd>& watch) override {
+            watch.push_back({fds[0], POLLIN, 0});
+            return -1;
+        }
+        bool dispatch(const pollfd* ready, std::size_t count) override {
+            EXPECT_EQ(count, 1u);
+            if (!(ready[0].revents & POLLIN)) return false;
+            char c[16];
+            const ssize_t n = ::read(fds[0], c, sizeof c);
+            if (n > 0) read.append(c, static_cast<std::size_t>(n));
+            ++dispatched;
+            return true;
+        }
+    };
+    auto pipeSource = std::make_shared<Pipe>();
+    const auto id = RunLoop::main().addSource(pipeSource);
+
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(::write(pipeSource->fds[1], "x", 1), 1);
+    });
+    EXPECT_TRUE(RunLoop::main().runOnce(-1));  // no limit: only the pipe can end it
+    writer.join();
+    EXPECT_EQ(pipeSource->read, "x");
+    EXPECT_EQ(pipeSource->dispatched, 1);
+
+    bool ran = false;
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        RunLoop::main().post([&] { ran = true; });
+    });
+    EXPECT_TRUE(RunLoop::main().runOnce(-1));
+    poster.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(pipeSource->dispatched, 1);  // its descriptor was not ready
+
+    // Removed, it is asked no more.
+    RunLoop::main().removeSource(id);
+    EXPECT_FALSE(RunLoop::main().runOnce(0));
+    EXPECT_EQ(pipeSource->dispatched, 1);
 }
 
 // Start-up's shot: drawn once the answers and their follow-ups have run,
@@ -92,11 +148,9 @@ TEST_F(RealLoop, RunUntilIdleEndsWhenNothingIsUnderWayOrDue) {
         decoding = false;
     });
     RunLoop::main().schedule(5.0, [&] { ran.push_back("carousel"); });
-    const auto start = Steady::now();
     EXPECT_TRUE(RunLoop::main().runUntilIdle(10, [&] { return decoding.load(); }));
     worker.join();
-    EXPECT_LT(std::chrono::duration<double>(Steady::now() - start).count(), 4.0);
-    EXPECT_EQ(ran, (std::vector<std::string>{"decoded", "follow-up"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"decoded", "follow-up"}));  // the carousel was not waited for
 
     // With nothing under way it returns at once; a busy source that never
     // ends gives up at the limit.

@@ -3,12 +3,15 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Timer.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/SdlWindow.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/RefreshHeader.h"
 #include "kit/ui/ScrollView.h"
@@ -178,6 +181,80 @@ TEST_F(SdlWindowTest, WheelReturnAndClipboardWorkAsOnTheDesktop) {
     char* desktop = SDL_GetClipboardText();
     EXPECT_STREQ(desktop, "GIFT-8H3K-22QX");
     SDL_free(desktop);
+}
+
+// At rest the window draws nothing: a turn that ran work draws a frame only
+// when the views would look different, or when a source says the screen
+// changed outside the tree (a page drew), or when the desktop lost the
+// window's pixels.
+TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
+    auto root = make<Window>(Rect(0, 0, 375, 667));
+    root->backgroundColor = Color::white();
+    auto label = make<Label>(Rect(20, 100, 300, 30));
+    label->setText("余额 0");
+    root->addSubview(label);
+    auto strip = make<ScrollView>(Rect(0, 200, 375, 100));
+    strip->setContentSize(Size(375 * 3, 100));
+    auto farAway = make<Label>(Rect(375 * 2 + 20, 20, 200, 30));
+    farAway->setText("第三页");
+    strip->addSubview(farAway);
+    root->addSubview(strip);
+    root->makeKeyAndVisible();
+
+    SdlWindow window(*root, 0.5);
+    if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    window.step(0);
+    const auto first = window.framesPresented();
+    EXPECT_EQ(first, 1u);
+
+    struct Turn {
+        const char* what;
+        std::function<void()> work;
+        bool draws;
+    } turns[] = {
+        {"nothing ran", nullptr, false},
+        {"work that changes nothing on screen", [] {}, false},
+        {"the same text set again", [&] { label->setText("余额 0"); }, false},
+        {"a new text", [&] { label->setText("余额 120"); }, true},
+        {"a change off screen (another page of a strip)", [&] { farAway->setText("第三页 new"); }, false},
+        {"the strip turns to that page", [&] { strip->setContentOffset(Point(375 * 2, 0)); }, true},
+        {"a hidden view", [&] { label->hidden = true; }, true},
+        {"a page drew", [] { RunLoop::main().markScreenChanged(); }, true},
+    };
+    auto frames = first;
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.what);
+        if (t.work) RunLoop::main().post(t.work);
+        window.step(0);
+        EXPECT_EQ(window.framesPresented(), frames + (t.draws ? 1 : 0));
+        frames = window.framesPresented();
+    }
+
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    window.step(0);
+    EXPECT_EQ(window.framesPresented(), frames + 1);
+    frames = window.framesPresented();
+
+    // Something that moves (a carousel turning a page every 3 s) costs its
+    // own frames and none between them, whatever else the timers do.
+    RunLoop::main().post([&] { label->hidden = false; });
+    int page = 0;
+    auto turn = Timer::scheduled(3.0, true, [&](Timer&) { label->setText("第" + std::to_string(++page) + "页"); });
+    int ticks = 0;
+    auto busy = Timer::scheduled(0.3, true, [&](Timer&) { ++ticks; });
+    window.step(0);
+    frames = window.framesPresented();  // the label shown again
+    for (int i = 0; i < 90; ++i) {
+        RunLoop::main().advance(0.1);
+        window.step(0);
+    }
+    EXPECT_EQ(page, 3);
+    EXPECT_GE(ticks, 29);
+    EXPECT_EQ(window.framesPresented(), frames + 3);
 }
 
 // A page shown in a web view scrolls itself under the wheel; the scroll

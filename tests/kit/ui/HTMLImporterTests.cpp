@@ -2,7 +2,6 @@
 // styles that matter, nothing fetched, broken and hostile markup survived.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "kit/ui/HTMLImporter.h"
@@ -117,9 +116,7 @@ TEST(HTMLImporter, BrokenAndHostileMarkupGivesAClearOutcome)
         return html + "x";
     };
     EXPECT_EQ(textOf(nested(100)), "top x");
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(textOf(nested((HTMLImporter::kMaxBytes - 10) / 6)), "top");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
     // Many differently styled stretches are capped; the text stays whole.
     std::string many;

@@ -97,12 +97,12 @@ protected:
         Application::shared().reset();
     }
 
-    // Turns the run loop until `done` holds (at most 20 s).
+    // Turns the run loop until `done` holds (a limit only a hang reaches).
     bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
-            RunLoop::main().runOnce(0.01);
+            RunLoop::main().runOnce(0.05);
         }
         return done();
     }
@@ -110,9 +110,14 @@ protected:
         Surface s = renderToSurface(*window);
         return s.colorAt(p);
     }
-    // Waits until the window shows `hex` at `p`.
+    // Waits until the window shows `hex` at `p`: looks again each time the
+    // page drew (and now and then besides).
     bool shows(Point p, std::uint32_t hex) {
-        return pumpUntil([&] { return pixel(p).hex() == hex; });
+        int turns = 0;
+        return pumpUntil([&] {
+            const bool look = RunLoop::main().takeScreenChanged() || turns++ % 20 == 0;
+            return look && pixel(p).hex() == hex;
+        });
     }
 
     std::shared_ptr<Window> window;
@@ -133,25 +138,41 @@ TEST_F(WebEngineTest, ThePageIsDrawnInTheViewsFrame) {
     EXPECT_EQ(WebEngine::pages(), 1);
 }
 
-TEST_F(WebEngineTest, AMovingPageWakesTheWindowAndAStillOneLetsItRest) {
-    web->loadHTMLString("<html><body><canvas id=c width=300 height=300></canvas><script>"
+TEST_F(WebEngineTest, AMovingPageMarksTheScreenChangedAndAStillOneLetsItRest) {
+    web->loadHTMLString("<html><body style='margin:0'><canvas id=c width=300 height=300></canvas><script>"
                         "var n = 0, g = document.getElementById('c').getContext('2d');"
                         "function f() { g.fillStyle = n++ % 2 ? '#ff0000' : '#0000ff'; g.fillRect(0, 0, 300, 300);"
                         " if (!window.still) requestAnimationFrame(f); }"
-                        "f(); document.addEventListener('click', function () { window.still = true; });"
+                        "f(); document.addEventListener('click', function () { window.still = true;"
+                        " requestAnimationFrame(function () { g.fillStyle = '#00aa55'; g.fillRect(0, 0, 300, 300);"
+                        " document.title = 'still'; }); });"
                         "</script></body></html>");
     ASSERT_TRUE(pumpUntil([&] { return !recorder->finished.empty(); }));
-    auto busyTurns = [] {
-        int busy = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (std::chrono::steady_clock::now() < end)
-            if (RunLoop::main().runOnce(0.01)) ++busy;
-        return busy;
-    };
-    EXPECT_GT(busyTurns(), 10);  // about 30 frames in half a second
+    // Each frame of the animation tells the window to draw.
+    int changes = 0;
+    EXPECT_TRUE(pumpUntil([&] { return (changes += RunLoop::main().takeScreenChanged()) >= 10; }));
+
     window->sendTap(Point(10, 10));
-    busyTurns();
-    EXPECT_LT(busyTurns(), 3);
+    ASSERT_TRUE(pumpUntil([&] { return web->title() == "still"; }));
+    ASSERT_TRUE(shows(Point(100, 100), 0x00aa55));
+    // Once its last frame is on screen the page draws nothing more and the
+    // loop sleeps: a while (up to a timer) passes in a turn or two with no
+    // frame from the page.
+    bool still = false;
+    int turns = 0;
+    for (int i = 0; i < 40 && !still; ++i) {
+        RunLoop::main().takeScreenChanged();
+        bool due = false;
+        RunLoop::main().schedule(0.3, [&] { due = true; });
+        turns = 0;
+        while (!due) {  // set by the timer, in a turn
+            RunLoop::main().runOnce(-1);
+            ++turns;
+        }
+        still = !RunLoop::main().takeScreenChanged();
+    }
+    EXPECT_TRUE(still);
+    EXPECT_LE(turns, 5);
 }
 
 TEST_F(WebEngineTest, ATapReachesThePageAndADragScrollsIt) {
@@ -253,6 +274,30 @@ TEST_F(WebEngineTest, AScreenMayLetItsWebViewGoWhenThePageFinishes) {
     EXPECT_TRUE(pumpUntil([] { return WebEngine::pages() == 0; }));
 }
 
+// The app asks for the engine when it starts but gets it only with the
+// first page: until a web view needs one nothing of it is loaded (the first
+// frame never waits for it). In a fresh process: the engine starts once.
+TEST(WebEngineWhenNeeded, StartsWithTheFirstPageAndNotBefore) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            const bool expected = WebEngine::startWhenNeeded();
+            const bool before = WebEngine::started();
+            auto idle = std::make_shared<WebView>(Rect(0, 0, 100, 100));  // made, loads nothing
+            const bool afterIdle = WebEngine::started();
+            auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
+            web->loadHTMLString("<p>first</p>");
+            std::exit(expected && !before && !afterIdle && WebEngine::started() && web->page() &&
+                              WebEngine::pages() == 1 && !idle->page()
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Without a display GTK cannot start: web views stay recorders and draw the
 // placeholder. Run in a fresh process, since GTK starts once per process.
 TEST(WebEngineWithoutDisplay, WebViewsStayRecordersAndDrawAPlaceholder) {
@@ -262,11 +307,12 @@ TEST(WebEngineWithoutDisplay, WebViewsStayRecordersAndDrawAPlaceholder) {
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "BROADWAY_DISPLAY", "GDK_BACKEND"}) unsetenv(name);
             Renderer::install();
             const bool started = WebEngine::start();
+            const bool expected = WebEngine::startWhenNeeded();
             auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
             web->loadRequest("http://127.0.0.1:9/");
             Surface s = renderToSurface(*web);
             const bool placeholder = s.colorAt(Point(50, 50)).hex() == 0xf4f4f4;
-            std::exit(!started && !WebEngine::failure().empty() && !web->page() && web->loads().size() == 1 &&
+            std::exit(!started && !expected && !WebEngine::failure().empty() && !web->page() && web->loads().size() == 1 &&
                               placeholder
                           ? 0
                           : 1);

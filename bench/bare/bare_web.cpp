@@ -1,0 +1,166 @@
+// The floor of a web view: a program that shows a page with GTK3 and
+// WebKitGTK 4.1 and nothing between, with the settings the kit's engine
+// uses (pages at the screen's scale, a web context that keeps nothing on
+// disk, the document-browser cache model, software drawing, no scroll
+// bars, an offscreen window of the view's size). It does what web_bench's
+// project probe does and prints the same figures as one JSON line:
+//
+//   first_ms   from main() to the first page drawn (the engine starts); the
+//              line "first" is printed then (web_bench times it from the
+//              process's start, its libraries' loading included)
+//   second_ms  a second view: from its creation to its page drawn
+//   pss_mib    PSS of the process and its children (the engine's) with both
+//   frame_ms   one frame of 750 x 1334 pixels with the page on it
+//
+//   bare_web PAGE.html
+//
+// A page counts as drawn once it has finished loading and a frame shows
+// its top left pixel in a colour other than white.
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/TreeMemory.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr int kWidth = 375, kHeight = 667, kScale = 2;
+
+struct Page {
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool finished = false;
+};
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<Page*>(data)->finished = true;
+}
+
+Page* newPage(WebKitWebContext* context) {
+    auto* page = new Page;
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new("::-webkit-scrollbar { display: none; }",
+                                                              WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+    page->view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    WebKitSettings* settings = webkit_web_view_get_settings(page->view);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    page->window = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(page->window), GTK_WIDGET(page->view));
+    gtk_widget_set_size_request(GTK_WIDGET(page->view), kWidth, kHeight);
+    gtk_window_resize(GTK_WINDOW(page->window), kWidth, kHeight);
+    g_signal_connect(page->view, "load-changed", G_CALLBACK(onLoadChanged), page);
+    gtk_widget_show_all(page->window);
+    return page;
+}
+
+// One frame of the screen with the page on it.
+void drawFrame(Page* page, cairo_surface_t* surface) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, kScale, kScale);
+    gtk_widget_draw(GTK_WIDGET(page->view), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+}
+
+bool drawn(Page* page, cairo_surface_t* surface) {
+    if (!page->finished) return false;
+    drawFrame(page, surface);
+    const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+    return (px[10 * kScale * cairo_image_surface_get_stride(surface) / 4 + 10 * kScale] & 0xffffff) != 0xffffff;
+}
+
+// Runs GLib's loop until `page` is drawn (at most a minute).
+bool waitDrawn(Page* page, cairo_surface_t* surface) {
+    const auto end = Steady::now() + std::chrono::seconds(60);
+    while (Steady::now() < end) {
+        if (drawn(page, surface)) return true;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    return false;
+}
+
+// Runs GLib's loop for `seconds`.
+void settle(double seconds) {
+    bool done = false;
+    g_timeout_add(static_cast<guint>(seconds * 1000), [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    }, &done);
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+}
+
+double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = Steady::now();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bare_web PAGE.html\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string html = text.str();
+
+    setenv("GDK_SCALE", "2", 0);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "bare_web: no display\n");
+        return 1;
+    }
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+        gint dpi = 0;
+        g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+        if (dpi <= 0) g_object_set(settings, "gtk-xft-dpi", 96 * 1024, nullptr);
+    }
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * kScale, kHeight * kScale);
+    Page* first = newPage(context);
+    webkit_web_view_load_html(first->view, html.c_str(), "http://127.0.0.1/");
+    if (!waitDrawn(first, surface)) return 1;
+    const auto firstDrawn = Steady::now();
+    std::printf("first\n");
+    std::fflush(stdout);
+
+    Page* second = newPage(context);
+    webkit_web_view_load_html(second->view, html.c_str(), "http://127.0.0.1/");
+    if (!waitDrawn(second, surface)) return 1;
+    const auto secondDrawn = Steady::now();
+
+    settle(1.0);  // the engine's processes settle before their memory is read
+    const double pss = bench::treePssMiB();
+
+    constexpr int kFrames = 60;
+    const auto f0 = Steady::now();
+    for (int i = 0; i < kFrames; ++i) drawFrame(second, surface);
+    const double frame = ms(f0, Steady::now()) / kFrames;
+
+    std::printf("{\"first_ms\": %.3f, \"second_ms\": %.3f, \"pss_mib\": %.3f, \"frame_ms\": %.4f}\n",
+                ms(start, firstDrawn), ms(firstDrawn, secondDrawn), pss, frame);
+    std::fflush(stdout);
+    cairo_surface_destroy(surface);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Memory of a process with its children (a web engine's processes), for
+// the benchmarks and the bare programs alike: header only, the standard
+// library and /proc.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// PSS in MiB of `root` (this process by default) and every process below it.
+inline double treePssMiB(int root = 0) {
+    if (root <= 0) root = getpid();
+    std::map<int, int> parent;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* e = readdir(proc)) {
+            const int pid = std::atoi(e->d_name);
+            if (pid <= 0) continue;
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            const auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            char state;
+            int ppid = 0;
+            rest >> state >> ppid;
+            parent[pid] = ppid;
+        }
+        closedir(proc);
+    }
+    std::vector<int> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, ppid] : parent)
+            if (ppid == tree[i]) tree.push_back(pid);
+    double kib = 0;
+    for (int pid : tree) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        std::string key;
+        while (rollup >> key) {
+            if (key == "Pss:") {
+                double value = 0;
+                rollup >> value;
+                kib += value;
+                break;
+            }
+            rollup.ignore(1 << 12, '\n');
+        }
+    }
+    return kib / 1024;
+}
+
+}  // namespace bench
