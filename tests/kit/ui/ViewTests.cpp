@@ -143,7 +143,7 @@ struct SmallTargets {
         root->addSubview(bar);
         for (auto [button, name] : {std::pair{back, "back"}, std::pair{wide, "wide"}, std::pair{off, "off"}}) {
             bar->addSubview(button);
-            button->addTarget([this, name](Control&) { taps.push_back(name); }, ControlEvent::TouchUpInside);
+            button->addTarget([this, label = name](Control&) { taps.push_back(label); }, ControlEvent::TouchUpInside);
         }
         off->setEnabled(false);
         bar->addSubview(icon);
