@@ -209,7 +209,9 @@ bool RunLoop::wait(double seconds) {
         std::lock_guard<std::mutex> lock(postMutex_);
         waiting_ = false;
     }
-    if (wakeFd_ >= 0 && fds.front().revents) {
+    // A poller may not say what was ready: the wake-up is read all the same,
+    // or it would end the next wait with nothing to do.
+    if (wakeFd_ >= 0 && (fds.front().revents || !pollers.empty())) {
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
     }

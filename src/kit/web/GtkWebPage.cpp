@@ -508,8 +508,11 @@ namespace {
 constexpr const char* kInputWorld = "kit-input";
 constexpr const char* kTouchAnswers = "kitTouch";
 // How long the page may take to answer a touch before its default happens
-// (microseconds).
-constexpr gint64 kAnswerWait = 500 * 1000;
+// (microseconds). As on the phone, the click and the scroll wait for the
+// page's handlers; only a page this late (hung, or with no document to
+// answer) has them without its answer. A busy machine answers late, not
+// wrongly: a short wait would click through a prevented touch.
+constexpr gint64 kAnswerWait = 5 * 1000 * 1000;
 
 // Tells, for every touch event, whether the page's handlers prevented its
 // default: read once the event's dispatch is over. A touch whose element

@@ -6,6 +6,7 @@
 // -a); skipped without one.
 
 #include <gtest/gtest.h>
+#include <glib.h>
 #include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -162,135 +164,163 @@ protected:
 
 // ---- navigations ---------------------------------------------------------------
 
-TEST_F(HostilePageTest, OnlyALinkTheUserTappedOpensAnotherApp) {
-    const struct {
-        const char* what;
-        std::string body, script;
-        const char* target;  // the address the page goes for
-        bool opens;
-    } cases[] = {
-        {"a tap on a non-link whose handler sets the location", kFullPage,
+// Each case is a test of its own, so the cases spread over the cores.
+struct LinkCase {
+    const char* name;
+    const char* what;
+    std::string body, script;
+    const char* target;  // the address the page goes for
+    bool opens;
+};
+std::ostream& operator<<(std::ostream& out, const LinkCase& c) { return out << c.what; }
+
+const std::vector<LinkCase>& linkCases() {
+    static const std::vector<LinkCase> cases = {
+        {"TapOnANonLink", "a tap on a non-link whose handler sets the location", kFullPage,
          "hit.onclick = function () { location.href = 'mqq://nonlink'; };", "mqq://nonlink", false},
-        {"a script that moves a moment after a tap", kFullPage,
+        {"ScriptMovesAfterATap", "a script that moves a moment after a tap", kFullPage,
          "hit.onclick = function () { setTimeout(function () { location.href = 'mqq://later'; }, 20); };",
          "mqq://later", false},
-        {"a tap on a button that submits a form to another app",
+        {"FormSubmission", "a tap on a button that submits a form to another app",
          "<form action='mqq://form' method=get><button id=hit name=q value=1 "
          "style='position:absolute;left:0;top:0;width:375px;height:667px'>go</button></form>",
          "", "mqq://form?q=1", false},
-        {"a tapped link whose page redirects to another app", fullLink("/redirect"), "", "mqq://redirected", false},
-        {"a page that moves by itself without a tap", "", "setTimeout(function () { location.href = 'mqq://self'; }, 20);",
-         "mqq://self", false},
-        {"a tap's handler that clicks a link of its own", kFullPage,
+        {"Redirect", "a tapped link whose page redirects to another app", fullLink("/redirect"), "",
+         "mqq://redirected", false},
+        {"NoTap", "a page that moves by itself without a tap", "",
+         "setTimeout(function () { location.href = 'mqq://self'; }, 20);", "mqq://self", false},
+        {"ScriptClicksALink", "a tap's handler that clicks a link of its own", kFullPage,
          "hit.onclick = function () { var a = document.createElement('a'); a.href = 'mqq://synthetic';"
          " document.body.appendChild(a); a.click(); };",
          "mqq://synthetic", false},
-        {"a tap's handler that clicks a link of its own, not in the page", kFullPage,
+        {"ScriptClicksADetachedLink", "a tap's handler that clicks a link of its own, not in the page", kFullPage,
          "hit.onclick = function () { var a = document.createElement('a'); a.href = 'mqq://detached'; a.click(); };",
          "mqq://detached", false},
-        {"a tap's handler that sends a link a click event of its own", kFullPage + "<a id=a href='mqq://event'>a</a>",
+        {"ScriptSendsALinkAClick", "a tap's handler that sends a link a click event of its own",
+         kFullPage + "<a id=a href='mqq://event'>a</a>",
          "hit.onclick = function () { a.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, "
          "button: 0, buttons: 1, detail: 1, clientX: 5, clientY: 5})); };",
          "mqq://event", false},
-        {"a link the user tapped", fullLink("mqq://tapped"), "", "mqq://tapped", true},
+        {"TappedLink", "a link the user tapped", fullLink("mqq://tapped"), "", "mqq://tapped", true},
     };
-    Site site;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Application::shared().reset();
-        std::shared_ptr<Recorder> recorder;
-        auto web = webView(recorder);
-        web->loadHTMLString(page(c.body, c.script + "\npost('ready');"), site.url("/"));
-        ASSERT_TRUE(pumpUntil([&] { return recorder->heard("ready") && recorder->finished > 0; }));
-        window->sendTap(Point(180, 300));
-        ASSERT_TRUE(pumpUntil([&] { return recorder->wasAsked(c.target); })) << "the page never went for it";
-        // The decision is made when the delegate is asked: whatever the
-        // application was handed, it has it now.
-        if (c.opens) {
-            EXPECT_EQ(Application::shared().openedURLs(), std::vector<std::string>{c.target});
-        } else {
-            EXPECT_TRUE(Application::shared().openedURLs().empty());
-        }
-        web->removeFromSuperview();
-    }
-    // One line for each page: each view wrote its own when it went.
-    EXPECT_EQ(logLines("the page's move to another app refused: no tapped link"), 8);
+    return cases;
 }
+
+class HostileLinkTest : public HostilePageTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(HostileLinkTest, OnlyALinkTheUserTappedOpensAnotherApp) {
+    const LinkCase& c = GetParam();
+    Site site;
+    std::shared_ptr<Recorder> recorder;
+    auto web = webView(recorder);
+    web->loadHTMLString(page(c.body, c.script + "\npost('ready');"), site.url("/"));
+    ASSERT_TRUE(pumpUntil([&] { return recorder->heard("ready") && recorder->finished > 0; }));
+    window->sendTap(Point(180, 300));
+    ASSERT_TRUE(pumpUntil([&] { return recorder->wasAsked(c.target); })) << "the page never went for it";
+    // The decision is made when the delegate is asked: whatever the
+    // application was handed, it has it now.
+    if (c.opens) {
+        EXPECT_EQ(Application::shared().openedURLs(), std::vector<std::string>{c.target});
+    } else {
+        EXPECT_TRUE(Application::shared().openedURLs().empty());
+    }
+    // A refused page writes its line when its view goes.
+    web->removeFromSuperview();
+    web.reset();
+    EXPECT_EQ(logLines("the page's move to another app refused: no tapped link"), c.opens ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileLinkTest, ::testing::ValuesIn(linkCases()),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // ---- script messages -------------------------------------------------------------
 
-TEST_F(HostilePageTest, ScriptMessagesReachTheHandlerOnlyFromTheTopFrameWithinTheCapsAndReadable) {
-    const std::string frame = page("", "post('from the frame'); post({frame: true});");
-    const struct {
-        const char* what;
-        std::string script;
-        std::vector<nlohmann::json> heard;  // before "after"
-        const char* logged;                 // the reason in the log line
-    } cases[] = {
-        {"plain values", "post('a'); post({zone: '1', key: 'k'}); post([1, [2]]); post();",
+struct MessageCase {
+    const char* name;
+    const char* what;
+    std::string script;
+    std::vector<nlohmann::json> heard;  // before "after"
+    const char* logged;                 // the reason in the log line
+};
+std::ostream& operator<<(std::ostream& out, const MessageCase& c) { return out << c.what; }
+
+const std::vector<MessageCase>& messageCases() {
+    static const std::vector<MessageCase> cases = {
+        {"PlainValues", "plain values", "post('a'); post({zone: '1', key: 'k'}); post([1, [2]]); post();",
          {"a", nlohmann::json::parse(R"({"zone":"1","key":"k"})"), nlohmann::json::parse("[1,[2]]"), nullptr},
          nullptr},
-        {"a huge message (100 MB)", "post('x'.repeat(100 * 1000 * 1000));", {}, "dropped: too large"},
-        {"a message just over the cap in UTF-8",
+        {"Huge", "a huge message (100 MB)", "post('x'.repeat(100 * 1000 * 1000));", {}, "dropped: too large"},
+        {"JustOverTheCapInUtf8", "a message just over the cap in UTF-8",
          "post('\u4e2d'.repeat(" + std::to_string(WebView::maxScriptMessageBytes / 3) + "));", {},
          "dropped: too large"},
-        {"a huge array", "var a = []; for (var i = 0; i < 3000000; ++i) a.push(i); post(a);", {},
+        {"HugeArray", "a huge array", "var a = []; for (var i = 0; i < 3000000; ++i) a.push(i); post(a);", {},
          "dropped: too large"},
-        {"a deep message (100 000 levels)", "var v = 1; for (var i = 0; i < 100000; ++i) v = [v]; post(v);", {},
-         "dropped: too deep"},
-        {"a self-referencing message", "var o = {}; o.self = o; post(o);", {}, "dropped: unreadable"},
-        {"a function", "post(function () {});", {}, "dropped: unreadable"},
-        {"a huge text handed to the bridge past postMessage",
+        {"Deep", "a deep message (100 000 levels)", "var v = 1; for (var i = 0; i < 100000; ++i) v = [v]; post(v);",
+         {}, "dropped: too deep"},
+        {"SelfReferencing", "a self-referencing message", "var o = {}; o.self = o; post(o);", {},
+         "dropped: unreadable"},
+        {"Function", "a function", "post(function () {});", {}, "dropped: unreadable"},
+        {"HugeTextPastPostMessage", "a huge text handed to the bridge past postMessage",
          "document.dispatchEvent(new CustomEvent('kit:message', {detail: 'qqZone\\n' + 'x'.repeat(1e8)}));", {},
          "dropped: too large"},
-        {"a deep text handed to the bridge past postMessage",
+        {"DeepTextPastPostMessage", "a deep text handed to the bridge past postMessage",
          "document.dispatchEvent(new CustomEvent('kit:message', {detail: 'qqZone\\n' + '['.repeat(1000) + "
          "']'.repeat(1000)}));",
          {}, "dropped: too deep"},
-        {"no JSON text handed to the bridge past postMessage",
+        {"NoJsonPastPostMessage", "no JSON text handed to the bridge past postMessage",
          "document.dispatchEvent(new CustomEvent('kit:message', {detail: 'qqZone\\n{x'}));", {},
          "dropped: unreadable"},
-        {"an object handed to the bridge past postMessage",
+        {"ObjectPastPostMessage", "an object handed to the bridge past postMessage",
          "document.dispatchEvent(new CustomEvent('kit:message', {detail: {toString: function () { return "
          "'qqZone\\n1'; }}}));",
          {}, nullptr},
-        {"postMessage replaced by the page", "window.webkit.messageHandlers.qqZone.postMessage = null; "
-                                             "delete window.webkit; window.webkit = {}; post('still');",
+        {"PostMessageReplaced", "postMessage replaced by the page",
+         "window.webkit.messageHandlers.qqZone.postMessage = null; "
+         "delete window.webkit; window.webkit = {}; post('still');",
          {"still"}, nullptr},
-        {"a fresh frame's postMessage",
+        {"FreshFrame", "a fresh frame's postMessage",
          "var f = document.createElement('iframe'); document.body.appendChild(f);"
          "f.contentWindow.webkit.messageHandlers.qqZone.postMessage('from a fresh frame');",
          {}, "dropped: from a frame inside the page"},
     };
-    Site site(Site::Pages{{"/frame", frame}});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Log::clearRecent();
-        std::shared_ptr<Recorder> recorder;
-        auto web = webView(recorder);
-        // "after" comes a turn later, after what the page's process refused.
-        web->loadHTMLString(
-            page("", "try {" + c.script + "} catch (e) { post('threw ' + e); }\nsetTimeout(function () { post('after'); });"),
-            site.url("/"));
-        ASSERT_TRUE(pumpUntil([&] { return recorder->heard("after"); }));
-        std::vector<nlohmann::json> expected = c.heard;
-        expected.push_back("after");
-        EXPECT_EQ(recorder->messages, expected);
-        // The web view writes what it refused when the burst ends, or when it goes.
-        web->removeFromSuperview();
-        web.reset();
-        if (c.logged) {
-            EXPECT_EQ(logLines(c.logged), 1) << c.logged;
-        } else {
-            EXPECT_EQ(logLines("dropped"), 0);
-        }
-    }
+    return cases;
+}
 
-    // A frame of another origin inside the page posts as well: only the
-    // page's own messages are heard.
+class HostileMessageTest : public HostilePageTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(HostileMessageTest, ReachesTheHandlerOnlyFromTheTopFrameWithinTheCapsAndReadable) {
+    const MessageCase& c = GetParam();
+    Site site;
     std::shared_ptr<Recorder> recorder;
     auto web = webView(recorder);
-    Log::clearRecent();
+    // "after" comes a turn later, after what the page's process refused.
+    web->loadHTMLString(
+        page("", "try {" + c.script + "} catch (e) { post('threw ' + e); }\nsetTimeout(function () { post('after'); });"),
+        site.url("/"));
+    ASSERT_TRUE(pumpUntil([&] { return recorder->heard("after"); }));
+    std::vector<nlohmann::json> expected = c.heard;
+    expected.push_back("after");
+    EXPECT_EQ(recorder->messages, expected);
+    // The web view writes what it refused when the burst ends, or when it goes.
+    web->removeFromSuperview();
+    web.reset();
+    if (c.logged) {
+        EXPECT_EQ(logLines(c.logged), 1) << c.logged;
+    } else {
+        EXPECT_EQ(logLines("dropped"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileMessageTest, ::testing::ValuesIn(messageCases()),
+                         [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+// A frame of another origin inside the page posts as well: only the page's
+// own messages are heard.
+TEST_F(HostilePageTest, AFrameOfAnotherOriginIsNotHeard) {
+    const std::string frame = page("", "post('from the frame'); post({frame: true});");
+    Site site(Site::Pages{{"/frame", frame}});
+    std::shared_ptr<Recorder> recorder;
+    auto web = webView(recorder);
     web->loadHTMLString(page("<iframe id=f src='" + site.otherOrigin("/frame") + "'></iframe>",
                              "f.onload = function () { setTimeout(function () { post('after'); }); };"),
                         site.url("/"));
@@ -356,9 +386,18 @@ long cpuTicks(int pid) {
     }
     return utime + stime;
 }
-// The process is gone, or dying: ended, or SIGKILL delivered and waiting to
-// be taken.
+// The process is gone, or dying: ended, exiting, or SIGKILL delivered and
+// waiting to be taken.
 bool endedOrKilled(int pid) {
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 9 && rest >> field; ++i)
+            if (i == 9 && (std::stoul(field) & 0x4)) return true;  // PF_EXITING
+    }
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     bool any = false;
@@ -400,7 +439,13 @@ TEST_F(HostilePageTest, APageSpinningInScriptStopsWhenItsViewGoesAndOtherPagesRu
 
     web->removeFromSuperview();
     web.reset();
-    RunLoop::main().runOnce(0);  // the engine's view goes on the next turn
+    // The engine's view goes in the engine's first idle turn, whatever else
+    // is ready: before any idle of lower priority.
+    bool idled = false;
+    g_idle_add_full(
+        G_PRIORITY_LOW, [](gpointer flag) -> gboolean { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; },
+        &idled, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return idled; }));
     EXPECT_TRUE(endedOrKilled(spinning)) << "the page's process runs on after its view went";
     EXPECT_TRUE(pumpUntil([&] { return !webProcesses().count(spinning); }));
     EXPECT_TRUE(pumpUntil([] { return WebEngine::pages() == 1; }));
