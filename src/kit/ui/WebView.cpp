@@ -465,6 +465,7 @@ struct WebView::Finger {
     bool moved = false;  // further than a tap
     bool sentMove = false;
     bool ended = false;
+    bool endAnswered = false;  // the page has handled the finger's end
     bool startPrevented = false;
     // Who the drag belongs to: decided by the page's answer to touchstart
     // and to the first touchmove.
@@ -528,11 +529,20 @@ void WebView::touchesEnded(const Touch& t) {
     userActed();
     const bool tap = !finger->moved && t.timestamp - finger->startTime < longPressDuration;
     if (tap) noteUserTap();
+    const std::uint64_t tapNumber = lastTap_.number;
     std::weak_ptr<View> weak = weak_from_this();
-    page_->touch(WebPage::TouchStage::Ended, p, [weak, finger, tap, p](bool prevented) {
-        if (!tap || prevented || finger->startPrevented) return;
+    page_->touch(WebPage::TouchStage::Ended, p, [weak, finger, tap, tapNumber, p](bool prevented) {
+        finger->endAnswered = true;
         auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (self && self->page_) self->page_->click(p);
+        if (!self) return;
+        // The user's touch reaches the page only now (a busy page answers
+        // late): what the page does in answer to it is still the user's.
+        self->userActed();
+        if (!tap || prevented || finger->startPrevented) return;
+        // The tap's time is when the page gets its click: a message the
+        // page posts in answer comes after that.
+        if (self->lastTap_.number == tapNumber) self->lastTap_.time = RunLoop::main().now();
+        if (self->page_) self->page_->click(p);
     });
 }
 
@@ -541,6 +551,7 @@ void WebView::noteUserTap() { lastTap_ = UserTap{RunLoop::main().now(), lastTap_
 void WebView::touchesCancelled(const Touch& t) {
     if (!page_ || !finger_ || finger_->ended) return View::touchesCancelled(t);
     finger_->ended = true;
+    finger_->endAnswered = true;  // nothing of it is the user's to the page
     page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](bool) {});
 }
 
@@ -549,7 +560,8 @@ void WebView::touchesCancelled(const Touch& t) {
 void WebView::userActed() { lastUserAction_ = RunLoop::main().now(); }
 
 bool WebView::userActedLately() const {
-    if (finger_ && !finger_->ended) return true;
+    // A finger on the page, or one whose end the page has not handled yet.
+    if (finger_ && (!finger_->ended || !finger_->endAnswered)) return true;
     return RunLoop::main().now() - lastUserAction_ <= userActionWindow;
 }
 

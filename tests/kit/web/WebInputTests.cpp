@@ -229,6 +229,28 @@ TEST_F(WebInputRulesTest, ThePagesFieldTakesTheKeyboardOnlyFromTheUser) {
     page->client.pageInputFocusChanged(true);
     EXPECT_EQ(View::firstResponder(), nullptr);
     EXPECT_EQ(page->take(), (std::vector<std::string>{"blur"}));
+
+    // A busy page handles the tap long after it: the field it focuses in
+    // answer to it, in its touchend or after the click, is the user's, and
+    // the tap's time is when its click reached the page.
+    for (bool focusedBeforeTheAnswer : {true, false}) {
+        SCOPED_TRACE(focusedBeforeTheAnswer ? "in touchend" : "after the click");
+        window->sendTap(Point(100, 164));
+        RunLoop::main().advance(WebView::userActionWindow + 1);
+        page->answer({false});
+        if (focusedBeforeTheAnswer) page->client.pageInputFocusChanged(true);
+        page->answer({false});
+        // What the page may ask for just after a tap counts from its click.
+        EXPECT_EQ(web->lastUserTap().time, RunLoop::main().now());
+        if (!focusedBeforeTheAnswer) {
+            RunLoop::main().advance(WebView::userActionWindow / 2);
+            page->client.pageInputFocusChanged(true);
+        }
+        EXPECT_TRUE(web->isFirstResponder());
+        page->take();
+        page->client.pageInputFocusChanged(false);
+        ASSERT_EQ(View::firstResponder(), nullptr);
+    }
 }
 
 // The desktop's keyboard in the phone's window: typed text (an input
