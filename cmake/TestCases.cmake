@@ -45,12 +45,15 @@ foreach(suite IN LISTS suites)
   set(name "${VEXO_TEST_PREFIX}.${suite}")
   add_test("${name}" "${VEXO_TEST_BINARY}" "--gtest_filter=${suite}.*")
   set(cost 1)
+  set(timeout "${VEXO_TEST_TIMEOUT}")
   if(suite MATCHES "${VEXO_LONG_SUITES}")
+    # A limit only a hang reaches, on a slow machine under the sanitizers.
     set(cost 1000)
+    math(EXPR timeout "${timeout} * 3")
   endif()
   set_tests_properties("${name}" PROPERTIES
     WORKING_DIRECTORY "${VEXO_TEST_DIR}"
     ENVIRONMENT "${VEXO_TEST_ENV}"
-    TIMEOUT "${VEXO_TEST_TIMEOUT}"
+    TIMEOUT "${timeout}"
     COST ${cost})
 endforeach()
