@@ -18,6 +18,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Canvas.h"
+#include "kit/ui/QuietPage.h"
 #include "kit/ui/WebPage.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
@@ -27,21 +28,11 @@ namespace {
 
 // Stands in for the engine: keeps the web view's client so that the harness
 // can post script messages as a page would.
-class Page : public kit::WebPage {
+class Page : public kittest::QuietPage {
 public:
     explicit Page(kit::WebPageClient& c) : client(c) {}
     void loadURL(const std::string& url) override { client.pageURLChanged(url); }
-    void loadHTML(const std::string&, const std::string&) override {}
-    void reload() override {}
-    void stop() override {}
-    void goBack() override {}
-    void goForward() override {}
-    void addScriptMessageName(const std::string&) override {}
-    void removeScriptMessageName(const std::string&) override {}
-    void setSize(kit::Size) override {}
     bool paint(kit::Canvas&, const kit::Rect&) override { return false; }
-    void click(kit::Point) override {}
-    void scroll(kit::Point, double, double) override {}
     kit::WebPageClient& client;
 };
 

@@ -17,6 +17,7 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextFieldDelegate.h"
+#include "kit/ui/QuietPage.h"
 #include "kit/ui/WebPage.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
@@ -260,20 +261,9 @@ TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
 // A page shown in a web view scrolls itself under the wheel; the scroll
 // view around the web view stays where it is.
 TEST_F(SdlWindowTest, WheelOverAShownPageScrollsThePage) {
-    struct Page : WebPage {
+    struct Page : kittest::QuietPage {
         std::vector<std::pair<Point, Point>>* scrolls;
         explicit Page(std::vector<std::pair<Point, Point>>* s) : scrolls(s) {}
-        void loadURL(const std::string&) override {}
-        void loadHTML(const std::string&, const std::string&) override {}
-        void reload() override {}
-        void stop() override {}
-        void goBack() override {}
-        void goForward() override {}
-        void addScriptMessageName(const std::string&) override {}
-        void removeScriptMessageName(const std::string&) override {}
-        void setSize(Size) override {}
-        bool paint(Canvas&, const Rect&) override { return true; }
-        void click(Point) override {}
         void scroll(Point p, double dx, double dy) override { scrolls->push_back({p, Point(dx, dy)}); }
     };
     std::vector<std::pair<Point, Point>> scrolls;

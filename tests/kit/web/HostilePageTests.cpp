@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kit/foundation/Log.h"
+#include "kit/net/Loopback.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
@@ -44,8 +45,8 @@ class Site {
 public:
     using Pages = std::map<std::string, std::string>;
     explicit Site(Pages pages = {}) : pages_(std::move(pages)) {
-        server_.set_keep_alive_max_count(1);
-        server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.set_keep_alive_max_count(1);  // nothing to wait for when it stops
+        http_.server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             if (req.path == "/redirect") {
                 res.set_redirect("mqq://redirected");
                 return;
@@ -57,25 +58,17 @@ public:
             }
             res.set_content(it->second, "text/html; charset=utf-8");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Site() {
-        server_.stop();
-        thread_.join();
+        http_.start();
     }
     // The same server under two origins: 127.0.0.1 and localhost.
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return http_.url(path); }
     std::string otherOrigin(const std::string& path) const {
-        return "http://localhost:" + std::to_string(port_) + path;
+        return "http://localhost:" + std::to_string(http_.port()) + path;
     }
 
 private:
     Pages pages_;
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    nettest::HttpServer http_;
 };
 
 class Recorder : public WebViewNavigationDelegate, public ScriptMessageHandler {

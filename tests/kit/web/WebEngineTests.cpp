@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/net/Loopback.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
@@ -30,32 +31,24 @@ namespace {
 class Pages {
 public:
     Pages() {
-        server_.set_keep_alive_max_count(1);  // nothing to wait for when it stops
-        server_.Get("/a", [](const httplib::Request&, httplib::Response& res) {
+        http_.server.set_keep_alive_max_count(1);  // nothing to wait for when it stops
+        http_.server.Get("/a", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(
                 "<html><head><title>A</title></head><body style='margin:0;background:#00aa55'>"
                 "<a id=l href='/b' style='position:absolute;left:0;top:0;width:375px;height:100px;"
                 "display:block;background:#ff0000'>to b</a></body></html>",
                 "text/html");
         });
-        server_.Get("/b", [](const httplib::Request&, httplib::Response& res) {
+        http_.server.Get("/b", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><head><title>B</title></head><body style='margin:0;background:#0000ff'></body></html>",
                             "text/html");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        http_.start();
     }
-    ~Pages() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return http_.url(path); }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    nettest::HttpServer http_;
 };
 
 class Recorder : public WebViewNavigationDelegate, public ScriptMessageHandler {

@@ -25,6 +25,7 @@
 #include "kit/render/SdlWindow.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/KeyboardManager.h"
+#include "kit/ui/QuietPage.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/WebView.h"
@@ -80,19 +81,9 @@ protected:
 
 // Records what the web view hands the page; the answers to touches wait
 // until the test gives them.
-class ScriptedPage : public WebPage {
+class ScriptedPage : public kittest::QuietPage {
 public:
     explicit ScriptedPage(WebPageClient& c) : client(c) {}
-    void loadURL(const std::string&) override {}
-    void loadHTML(const std::string&, const std::string&) override {}
-    void reload() override {}
-    void stop() override {}
-    void goBack() override {}
-    void goForward() override {}
-    void addScriptMessageName(const std::string&) override {}
-    void removeScriptMessageName(const std::string&) override {}
-    void setSize(Size) override {}
-    bool paint(Canvas&, const Rect&) override { return true; }
     void click(Point p) override { calls.push_back("click " + at(p)); }
     void scroll(Point, double dx, double dy) override { calls.push_back("scroll " + at(Point(dx, dy))); }
     void touch(TouchStage stage, Point p, std::function<void(bool)> answered) override {
