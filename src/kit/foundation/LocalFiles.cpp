@@ -262,6 +262,12 @@ Folder openFolder(const std::string& dir, bool make, bool closeUp) {
     return f;
 }
 
+// The folder a path names its file in ("." for a bare name).
+std::string folderOf(const fs::path& path) {
+    const std::string parent = path.parent_path().string();
+    return parent.empty() ? "." : parent;
+}
+
 // A name for a temporary file that no other writer picks at the same time.
 std::string uniqueSuffix() {
     static std::atomic<unsigned> counter {0};
@@ -335,7 +341,7 @@ bool LocalFiles::makeFolder(const std::string& dir, bool closeUp, std::string* w
 bool LocalFiles::writeFile(const std::string& path, std::string_view bytes) {
     const fs::path target(path);
     const std::string name = target.filename().string();
-    Folder folder = openFolder(target.parent_path().string(), false, false);
+    Folder folder = openFolder(folderOf(target), false, false);
     if (!folder.fd || name.empty()) {
         Log::line("cannot write " + path + ": " + (folder.fd ? "it names a folder" : folder.why));
         return false;
@@ -398,7 +404,7 @@ bool LocalFiles::writeFile(const std::string& path, std::string_view bytes) {
 int LocalFiles::openToAppend(const std::string& path, std::string* why) {
     const fs::path target(path);
     const std::string name = target.filename().string();
-    Folder folder = openFolder(target.parent_path().string(), false, false);
+    Folder folder = openFolder(folderOf(target), false, false);
     if (!folder.fd || name.empty()) {
         if (why) *why = folder.fd ? "it names a folder" : folder.why;
         return -1;
@@ -439,7 +445,7 @@ LocalFiles::Contents LocalFiles::readFile(const std::string& path, std::size_t m
     if (insideHome(path)) {
         const fs::path target(path);
         const std::string name = target.filename().string();
-        Folder folder = openFolder(target.parent_path().string(), false, false);
+        Folder folder = openFolder(folderOf(target), false, false);
         if (!folder.fd) {
             if (folder.err != ENOENT) {
                 c.outcome = Outcome::Broken;

@@ -192,6 +192,20 @@ TEST_F(LocalFilesTest, NothingOutsideTheHomeFolderIsMoved) {
     fs::remove(outside);
 }
 
+// A bare file name (a picture the person named, "shot.png") is written in
+// the current folder, outside the home, as it always was.
+TEST_F(LocalFilesTest, ABareNameIsWrittenInTheCurrentFolder) {
+    const fs::path before = fs::current_path();
+    const std::string here = home_ + "-cwd";
+    fs::create_directories(here);
+    fs::current_path(here);
+    const bool written = LocalFiles::writeFile("shot.png", "png");
+    fs::current_path(before);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(LocalFiles::readFile(here + "/shot.png", 100).bytes, "png");
+    fs::remove_all(here);
+}
+
 // ---- links in the home ---------------------------------------------------------------
 
 // Everything at and under `root`, links not followed: each entry's kind,
