@@ -248,25 +248,32 @@ bool DBHelper::openConnection()
 
 DBHelper::Health DBHelper::checkFile(std::string& why)
 {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "pragma quick_check", -1, &stmt, nullptr);
     Health health = Health::Unknown;
-    if (rc == SQLITE_OK && stmt) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            const auto* text = sqlite3_column_text(stmt, 0);
-            const std::string first = text ? reinterpret_cast<const char*>(text) : "";
-            health = first == "ok" ? Health::Sound : Health::Damaged;
-            why = first;
+    int rc = SQLITE_OK;
+    // Out of memory twice over on a file this small is the file's own
+    // doing (a damaged schema record can ask for it), not the machine's.
+    for (int attempt = 0; attempt < 2 && health == Health::Unknown; ++attempt) {
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v2(db_, "pragma quick_check", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK && stmt) {
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                const auto* text = sqlite3_column_text(stmt, 0);
+                const std::string first = text ? reinterpret_cast<const char*>(text) : "";
+                health = first == "ok" ? Health::Sound : Health::Damaged;
+                why = first;
+            }
         }
+        if (health == Health::Unknown && (!passing(rc) || ((rc & 0xff) == SQLITE_NOMEM && attempt > 0))) {
+            // A file SQLite cannot read ("file is not a database", "database
+            // disk image is malformed", "unsupported file format"...).
+            health = Health::Damaged;
+            why = sqlite3_errmsg(db_);
+        }
+        sqlite3_finalize(stmt);
+        if ((rc & 0xff) != SQLITE_NOMEM)
+            break;
     }
-    if (health == Health::Unknown && !passing(rc)) {
-        // A file SQLite cannot read ("file is not a database", "database
-        // disk image is malformed", "unsupported file format"...).
-        health = Health::Damaged;
-        why = sqlite3_errmsg(db_);
-    }
-    sqlite3_finalize(stmt);
     if (health != Health::Sound)
         return health;
 

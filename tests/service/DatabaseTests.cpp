@@ -310,6 +310,15 @@ TEST_F(Database, ABrokenFileIsSetAsideAndAFreshOneWorksAtOnce)
         {"garbage", false, [&] { fs::remove(path); std::ofstream(path) << std::string(5000, '\x5a'); }},
         {"truncated to half", false, [&] { filled(); fs::resize_file(path, fs::file_size(path) / 2); }},
         {"truncated within its header", false, [&] { filled(); fs::resize_file(path, 60); }},
+        {"a schema record SQLite runs out of memory reading", false, [&] {
+             // The fuzzer's find: the harness's first byte, then the file.
+             std::ifstream in(VEXO_ASSETS_DIR "/../fuzz/regressions/local_files/database-schema-out-of-memory.bin",
+                              std::ios::binary);
+             in.get();
+             fs::remove(path);
+             std::ofstream(path, std::ios::binary) << in.rdbuf();
+             ASSERT_GT(fs::file_size(path), 1000u);
+         }},
         {"a damaged page", false, [&] {
              filled();
              std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
