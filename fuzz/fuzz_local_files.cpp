@@ -1,13 +1,23 @@
 // The app's own files as a hostile disk could leave them: at start-up the
-// user-defaults file (first byte even) or the database (odd) holds the
-// input's other bytes. Whatever they hold, the app reads what it can, keeps
-// aside what it cannot, and works in that same run: the defaults are written
-// and read back; a user is stored and a message kept.
+// user-defaults file (first byte's bit 0 clear) or the database (set) holds
+// the input's other bytes, either in its own place or (bit 1 set) in a file
+// outside the home that a link in its place leads to. Whatever they hold,
+// the app reads what it can, keeps aside what it cannot, follows no link,
+// and works in that same run: the defaults are written and read back; a
+// user is stored and a message kept. What a link leads to stays as it was.
+//
+// Nothing is kept from one input to the next: each runs in a home of its
+// own that is removed afterwards, so that libFuzzer's leak check after
+// every input stays on.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "FuzzSupport.h"
 #include "kit/foundation/Log.h"
@@ -20,14 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string base;
-std::size_t inputs = 0;
-
 // Anything beside `path` that was there before, under its own or its
 // set-aside name: nothing is deleted.
 bool keptOrUsed(const std::string& path)
 {
-    if (fs::exists(path))
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)))
         return true;
     for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
         if (e.path().filename().string().rfind(fs::path(path).filename().string() + ".broken-", 0) == 0)
@@ -35,26 +43,43 @@ bool keptOrUsed(const std::string& path)
     return false;
 }
 
-void defaults(const std::string& bytes)
+// Puts `bytes` at `path`, or in `outside` with a link to it at `path`.
+void place(const std::string& path, const std::string& bytes, const std::string& outside)
+{
+    std::ofstream(outside.empty() ? path : outside, std::ios::binary) << bytes;
+    if (!outside.empty()) {
+        ::chmod(outside.c_str(), 0644);
+        fs::create_symlink(outside, path);
+    }
+}
+
+void defaults(const std::string& bytes, const std::string& outside)
 {
     const std::string path = kit::Paths::preferences() + "/defaults.json";
-    std::ofstream(path, std::ios::binary) << bytes;
+    place(path, bytes, outside);
     auto& d = kit::UserDefaults::standard();
     d.reload();
     fuzz::require(keptOrUsed(path), "a broken defaults file was deleted");
+    if (!outside.empty()) {
+        const auto theirs = nlohmann::json::parse(bytes, nullptr, false);
+        fuzz::require(!theirs.is_object() || theirs.empty() || d.objectForKey(theirs.begin().key()).is_null(),
+                      "the defaults were read through a link");
+    }
     d.setString("isFirstOpen", "NO");
     fuzz::require(d.synchronize(), "the defaults could not be written");
     d.reload();
     fuzz::require(d.stringForKey("isFirstOpen") == "NO", "the defaults written were not read back");
+    d.clear();
 }
 
-void database(const std::string& bytes)
+void database(const std::string& bytes, const std::string& outside)
 {
     const std::string path = DBHelper::databasePath();
-    std::ofstream(path, std::ios::binary) << bytes;
+    place(path, bytes, outside);
     DBHelper db;
     fuzz::require(db.isOpen(), "the database could not be opened");
     db.inittables();
+    fuzz::require(outside.empty() || db.getUser().empty(), "the database was read through a link");
     UserModel u;
     u.username = "13800000000";
     u.token = "t";
@@ -68,7 +93,7 @@ void database(const std::string& bytes)
     db.addmsgWithMid("title", "content", 1, 0);
     fuzz::require(db.getallmsg().size() == before + 1, "a message was not kept");
     db.close();
-    fuzz::require(fs::exists(path) || keptOrUsed(path), "a broken database was deleted");
+    fuzz::require(keptOrUsed(path), "a broken database was deleted");
 }
 
 }  // namespace
@@ -76,7 +101,8 @@ void database(const std::string& bytes)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::setUp();
-    base = kit::Paths::home();
+    std::error_code ec;
+    fs::remove_all(kit::Paths::home(), ec);  // each input makes its own
     return 0;
 }
 
@@ -84,17 +110,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    // A home of its own each time: a database is checked at its first
-    // opening in a run, as at every start.
-    const std::string home = base + "/" + std::to_string(++inputs);
-    kit::Paths::setHome(home);
+    // A home of its own each time, named afresh: a database is checked at
+    // its first opening in a run, as at every start.
+    const std::string home = kit::Paths::makeTempHome("vexo-fuzz-files");
+    const std::string outside = (data[0] & 2) ? home + "-outside" : "";
     const std::string bytes = fuzz::text(data + 1, size - 1);
-    if (data[0] % 2 == 0)
-        defaults(bytes);
+    if (data[0] & 1)
+        database(bytes, outside);
     else
-        database(bytes);
+        defaults(bytes, outside);
+    if (!outside.empty()) {
+        struct stat st {};
+        fuzz::require(::lstat(outside.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0644,
+                      "what a link led to was moved or closed up");
+        std::ifstream in(outside, std::ios::binary);
+        fuzz::require(std::string(std::istreambuf_iterator<char>(in), {}) == bytes, "what a link led to was written");
+    }
     kit::Log::clearRecent();
     std::error_code ec;
     fs::remove_all(home, ec);
+    if (!outside.empty())
+        fs::remove(outside, ec);
     return 0;
 }

@@ -4,7 +4,6 @@
 //   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png] [--first-frame] [--verbose]
 
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -39,7 +38,8 @@ namespace {
 int usage(const std::string& problem) {
     if (!problem.empty()) std::cerr << "vexo: " << problem << "\n";
     std::cerr << "usage: vexo [options]\n"
-                 "  --home DIR       the app's home folder (default ~/.vexo)\n"
+                 "  --home DIR       the app's home folder (default ~/.vexo); one vexo per home: a second\n"
+                 "                   start on a home in use (--shot too) says so and ends with status 3\n"
                  "  --service URL    the platform service (default: setting service_url)\n"
                  "  --small          the 640 x 960 display\n"
                  "  --outside FILE   what the outside clients deliver (the sandbox data file's \"outside\");\n"
@@ -131,9 +131,27 @@ int main(int argc, char** argv) {
         outside = data->contains("outside") ? (*data)["outside"] : *data;
     }
 
-    if (!home.empty()) kit::Paths::setHome(home);
-    if (!std::filesystem::is_directory(kit::Paths::home()))
-        return usage("cannot use " + kit::Paths::home() + " as the home folder: it is not a folder");
+    // One app per home folder: the home is claimed before anything in it
+    // is read or written (the log, the defaults, the database, the start-up
+    // sign-in), so that a second start changes nothing of the first's. The
+    // same holds for --shot, which signs in at start-up too.
+    if (home.empty()) home = kit::Paths::home();
+    std::string why;
+    if (!kit::Paths::setHome(home, &why)) {
+        std::cerr << "vexo: cannot use " << home << " as the home folder: " << why << "\n";
+        return 1;
+    }
+    const auto claim = kit::Paths::claimHome();
+    if (claim.claim == kit::Paths::Claim::InUse) {
+        std::cerr << "vexo: " << home << " is in use by another vexo"
+                  << (claim.holder > 0 ? " (process " + std::to_string(claim.holder) + ")" : std::string())
+                  << "; close that one first, or start this one with --home DIR\n";
+        return 3;
+    }
+    if (claim.claim == kit::Paths::Claim::Failed) {
+        std::cerr << "vexo: cannot use " << home << " as the home folder: " << claim.why << "\n";
+        return 1;
+    }
     if (kit::Log::toFile(kit::Paths::logs() + "/vexo.log"))
         kit::Log::tell("vexo: the log is " + kit::Log::filePath() + (verbose ? "" : " (--verbose shows it here too)"));
     if (!service.empty()) kit::Settings::set("service_url", service);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
 
 #include <sqlite3.h>
 
@@ -77,23 +76,29 @@ std::string schemaText(const char* create)
 // Files that belong to the database and go wherever it goes.
 const std::vector<std::string> kCompanions = {"-journal", "-wal", "-shm"};
 
-// Database files found sound in this run, by path and file identity: each
-// is checked once, at its first opening.
+// The database file found sound in this run, by path and file identity:
+// a file is checked at its first opening, and again whenever another file
+// (or another home's) is opened. One file is kept in mind, not every one
+// ever opened: the app has one.
 struct Identity {
     dev_t dev = 0;
     ino_t ino = 0;
     bool operator==(const Identity&) const = default;
 };
-std::map<std::string, Identity>& soundFiles()
+struct SoundFile {
+    std::string path;
+    Identity identity;
+};
+std::optional<SoundFile>& soundFile()
 {
-    static std::map<std::string, Identity> files;
-    return files;
+    static std::optional<SoundFile> file;
+    return file;
 }
 
 std::optional<Identity> identityOf(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::lstat(path.c_str(), &st) != 0)
         return std::nullopt;
     return Identity{st.st_dev, st.st_ino};
 }
@@ -133,6 +138,8 @@ std::string kindOf(const struct stat& st)
 {
     if (S_ISDIR(st.st_mode))
         return "a folder";
+    if (S_ISLNK(st.st_mode))
+        return "a link";
     if (S_ISFIFO(st.st_mode))
         return "a pipe";
     if (S_ISSOCK(st.st_mode))
@@ -141,37 +148,42 @@ std::string kindOf(const struct stat& st)
 }
 
 // Makes `path` a regular file readable by its owner only, creating it when
-// missing; something else in its place is set aside (then true is
-// returned). SQLite gives a new journal the database's permissions.
+// missing; something else in its place (a link too: it is never followed)
+// is set aside (then true is returned), and so is anything but a file in
+// the place of its journal. SQLite gives a new journal the database's
+// permissions.
 bool prepareFile(const std::string& path)
 {
     bool replaced = false;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            replaced = !kit::LocalFiles::setAside(path, "is " + kindOf(st) + ", not a database", kCompanions).empty();
-    } else if (const int err = errno; ::lstat(path.c_str(), &st) == 0) {
-        // A link that loops or leads nowhere.
-        replaced = !kit::LocalFiles::setAside(path, std::string("cannot be opened (") + std::strerror(err) + ")",
-                                              kCompanions)
-                        .empty();
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        replaced = !kit::LocalFiles::setAside(path, "is " + kindOf(st) + ", not a database", kCompanions).empty();
+    for (const std::string& suffix : kCompanions) {
+        const std::string companion = path + suffix;
+        if (::lstat(companion.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            kit::LocalFiles::setAside(companion, "is " + kindOf(st) + ", not a file of the database");
     }
-    // Also closes up a file that an older version left open to others (or
-    // to nobody).
-    ::chmod(path.c_str(), 0600);
-    int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-    if (fd < 0 && errno != ENOENT &&
+    // A file an older version left closed even to its owner is opened up
+    // first (never through a link).
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0600) != 0600)
+        ::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
+    constexpr int kFlags = O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    int fd = ::open(path.c_str(), kFlags, 0600);
+    if (fd < 0 && errno != ENOENT && errno != EROFS &&
         !kit::LocalFiles::setAside(path, std::string("cannot be opened (") + std::strerror(errno) + ")", kCompanions)
              .empty()) {
         replaced = true;
-        fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+        fd = ::open(path.c_str(), kFlags, 0600);
     }
     if (fd >= 0) {
-        ::fchmod(fd, 0600);
+        // Also closes up a file that an older version left open to others (or
+        // to nobody).
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
+            ::fchmod(fd, 0600);
         ::close(fd);
     }
     for (const std::string& suffix : kCompanions)
-        ::chmod((path + suffix).c_str(), 0600);
+        ::fchmodat(AT_FDCWD, (path + suffix).c_str(), 0600, AT_SYMLINK_NOFOLLOW);
     return replaced;
 }
 
@@ -187,14 +199,14 @@ DBHelper::DBHelper() : path_(databasePath())
     if (replaced)
         inittables();
     const auto identity = identityOf(path_);
-    auto known = soundFiles().find(path_);
-    if (identity && known != soundFiles().end() && known->second == *identity)
+    const auto& known = soundFile();
+    if (identity && known && known->path == path_ && known->identity == *identity)
         return;
     std::string why;
     switch (checkFile(why)) {
     case Health::Sound:
         if (identity)
-            soundFiles()[path_] = *identity;
+            soundFile() = SoundFile{path_, *identity};
         break;
     case Health::Damaged:
         // Kept for whoever wants to look at it; the app goes on with an
@@ -207,7 +219,7 @@ DBHelper::DBHelper() : path_(databasePath())
         if (openConnection()) {
             inittables();
             if (auto fresh = identityOf(path_))
-                soundFiles()[path_] = *fresh;
+                soundFile() = SoundFile{path_, *fresh};
         }
         break;
     case Health::Unknown:
@@ -217,8 +229,10 @@ DBHelper::DBHelper() : path_(databasePath())
 
 bool DBHelper::openConnection()
 {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    // (Not SQLITE_OPEN_NOFOLLOW: it refuses a link anywhere in the path,
+    // the home folder's own included; prepareFile has set a link in the
+    // file's place aside.)
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         kit::Log::line(std::string("db open failed: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
         sqlite3_close(db_);
         db_ = nullptr;
@@ -234,25 +248,32 @@ bool DBHelper::openConnection()
 
 DBHelper::Health DBHelper::checkFile(std::string& why)
 {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "pragma quick_check", -1, &stmt, nullptr);
     Health health = Health::Unknown;
-    if (rc == SQLITE_OK && stmt) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            const auto* text = sqlite3_column_text(stmt, 0);
-            const std::string first = text ? reinterpret_cast<const char*>(text) : "";
-            health = first == "ok" ? Health::Sound : Health::Damaged;
-            why = first;
+    int rc = SQLITE_OK;
+    // Out of memory twice over on a file this small is the file's own
+    // doing (a damaged schema record can ask for it), not the machine's.
+    for (int attempt = 0; attempt < 2 && health == Health::Unknown; ++attempt) {
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v2(db_, "pragma quick_check", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK && stmt) {
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                const auto* text = sqlite3_column_text(stmt, 0);
+                const std::string first = text ? reinterpret_cast<const char*>(text) : "";
+                health = first == "ok" ? Health::Sound : Health::Damaged;
+                why = first;
+            }
         }
+        if (health == Health::Unknown && (!passing(rc) || ((rc & 0xff) == SQLITE_NOMEM && attempt > 0))) {
+            // A file SQLite cannot read ("file is not a database", "database
+            // disk image is malformed", "unsupported file format"...).
+            health = Health::Damaged;
+            why = sqlite3_errmsg(db_);
+        }
+        sqlite3_finalize(stmt);
+        if ((rc & 0xff) != SQLITE_NOMEM)
+            break;
     }
-    if (health == Health::Unknown && !passing(rc)) {
-        // A file SQLite cannot read ("file is not a database", "database
-        // disk image is malformed", "unsupported file format"...).
-        health = Health::Damaged;
-        why = sqlite3_errmsg(db_);
-    }
-    sqlite3_finalize(stmt);
     if (health != Health::Sound)
         return health;
 
@@ -342,7 +363,7 @@ void DBHelper::noteError(int rc)
     // Damaged since it was checked: the next opening checks it again and
     // sets it aside.
     if (damaged(rc))
-        soundFiles().erase(path_);
+        soundFile().reset();
 }
 
 bool DBHelper::exec(const std::string& sql, const std::vector<Value>& values)

@@ -18,11 +18,13 @@ struct sqlite3;
 // and yields no rows. Main thread only.
 //
 // The file is the app's own but may still be broken: the first opening in a
-// run checks it (and any opening after a statement found it damaged). Something
-// that is not a database file (a folder, garbage, a truncated file, a link
-// that leads nowhere) is set aside under a name with the time, kept, and an
-// empty database with both tables takes its place, so that the user can
-// sign in and keep messages in that same run.
+// run checks it (and any opening after a statement found it damaged).
+// Something that is not a database file of the app (a folder, garbage, a
+// truncated file, a link wherever it leads, a sound file that holds tables
+// or triggers the app never makes) is set aside under a name with the time,
+// kept, and an empty database with both tables takes its place, so that the
+// user can sign in and keep messages in that same run. Connections run in
+// SQLite's defensive mode and trust nothing in the file's schema.
 class DBHelper {
 public:
     // One result row, read by column name.
@@ -57,6 +59,9 @@ public:
     // <Documents>/ozq.db
     static std::string databasePath();
     bool isOpen() const { return db_ != nullptr; }
+    // The open connection, for tests that try on it what the app itself
+    // never does.
+    sqlite3* connection() const { return db_; }
 
     // Creates `user`, then `msg`, each only when missing.
     void inittables();

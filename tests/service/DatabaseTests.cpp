@@ -310,6 +310,15 @@ TEST_F(Database, ABrokenFileIsSetAsideAndAFreshOneWorksAtOnce)
         {"garbage", false, [&] { fs::remove(path); std::ofstream(path) << std::string(5000, '\x5a'); }},
         {"truncated to half", false, [&] { filled(); fs::resize_file(path, fs::file_size(path) / 2); }},
         {"truncated within its header", false, [&] { filled(); fs::resize_file(path, 60); }},
+        {"a schema record SQLite runs out of memory reading", false, [&] {
+             // The fuzzer's find: the harness's first byte, then the file.
+             std::ifstream in(VEXO_ASSETS_DIR "/../fuzz/regressions/local_files/database-schema-out-of-memory.bin",
+                              std::ios::binary);
+             in.get();
+             fs::remove(path);
+             std::ofstream(path, std::ios::binary) << in.rdbuf();
+             ASSERT_GT(fs::file_size(path), 1000u);
+         }},
         {"a damaged page", false, [&] {
              filled();
              std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -354,6 +363,152 @@ TEST_F(Database, ABrokenFileIsSetAsideAndAFreshOneWorksAtOnce)
         EXPECT_EQ(lines, 1) << ::testing::PrintToString(kit::Log::recent());
         fs::remove_all(home);
     }
+    kit::Paths::setHome(home_);  // the fixture's, which it removes
+}
+
+// What a file's own schema holds, as sqlite_master lists it.
+std::vector<std::string> schemaOf(const std::string& path)
+{
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, "select type || ' ' || name from sqlite_master order by 1",
+            [](void* rows, int, char** values, char**) {
+                static_cast<std::vector<std::string>*>(rows)->push_back(values[0] ? values[0] : "");
+                return 0;
+            },
+            &out, nullptr);
+    sqlite3_close(db);
+    return out;
+}
+
+const std::vector<std::string> kOwnSchema = {"index sqlite_autoindex_user_1", "table msg", "table sqlite_sequence",
+                                             "table user"};
+
+// A sound database file that holds what the app never makes (anyone may
+// have written it) is set aside, kept as it was, and the app works on a
+// fresh one: nothing of the file's own runs with the app's statements.
+TEST_F(Database, ASoundFileWithWhatTheAppNeverMakesIsSetAside)
+{
+    namespace fs = std::filesystem;
+    const char* const ownTables =
+        "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
+        "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
+        "create table msg(mid integer primary key autoincrement,title varchar(50),content text,"
+        "date integer,read integer,isDelete integer,isExtend integer,page_type integer);"
+        "insert into user values('138','a','1','2',0,'kept',1,1);";
+    const struct {
+        const char* what;
+        const char* sql;
+    } cases[] = {
+        {"a table of its own", "create table extra(a); insert into extra values('x');"},
+        {"a trigger that empties the user table", "create trigger t after insert on msg begin delete from user; end;"},
+        {"a view", "create view v as select token from user;"},
+        {"an index", "create index i on msg(title);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A home of its own: a database is checked at its first opening in a run.
+        const std::string home = kit::Paths::makeTempHome("vexo-foreign-db");
+        const std::string path = DBHelper::databasePath();
+        raw(std::string(ownTables) + c.sql);
+        kit::Log::clearRecent();
+        {
+            DBHelper db;
+            ASSERT_TRUE(db.isOpen());
+            EXPECT_TRUE(db.getUser().empty()) << "the file was used as it was";
+            db.addmsgWithMid("t", "c", 1, 0);
+            EXPECT_TRUE(db.loginWithUsername("139", user("b")));
+            db.addmsgWithMid("t", "c", 2, 0);
+            EXPECT_EQ(db.getUser().size(), 1u);
+        }
+        EXPECT_EQ(schemaOf(path), kOwnSchema);
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+            if (e.path().filename().string().rfind("ozq.db.broken-", 0) == 0)
+                aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_GT(schemaOf(aside[0].string()).size(), kOwnSchema.size()) << "the file was not kept as it was";
+        fs::remove_all(home);
+    }
+    kit::Paths::setHome(home_);
+}
+
+// The app's connections run in SQLite's defensive mode: not even a
+// statement of the app's own could write the schema or switch off the
+// journal through them.
+TEST_F(Database, TheSchemaCannotBeWrittenThroughTheAppsConnection)
+{
+    {
+        DBHelper db;
+        ASSERT_TRUE(db.loginWithUsername("138", user("a")));
+        sqlite3* c = db.connection();
+        ASSERT_NE(c, nullptr);
+        sqlite3_exec(c, "pragma writable_schema=on", nullptr, nullptr, nullptr);
+        EXPECT_NE(sqlite3_exec(c, "update sqlite_master set sql='create table user(x)' where name='user'", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_NE(sqlite3_exec(c, "delete from sqlite_master where name='msg'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_exec(c, "pragma journal_mode=off", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(c, "pragma journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_STRNE(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "off");
+        sqlite3_finalize(stmt);
+    }
+    EXPECT_EQ(schemaOf(DBHelper::databasePath()), kOwnSchema);
+    ASSERT_EQ(users().size(), 1u);
+    EXPECT_EQ(users()[0].token, "token-a");
+}
+
+// A link in the place of the database or of its journal, leading to a
+// file outside the home that is open to others: set aside, never
+// followed; what it leads to stays as it was, and the app stores its user.
+TEST_F(Database, ALinkInThePlaceOfTheDatabaseLeadsNowhere)
+{
+    namespace fs = std::filesystem;
+    for (const char* suffix : {"", "-journal"}) {
+        SCOPED_TRACE(std::string("ozq.db") + suffix);
+        const std::string home = kit::Paths::makeTempHome("vexo-linked-db");
+        const std::string outside = home + "-outside.db";
+        {
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open(outside.c_str(), &other), SQLITE_OK);
+            sqlite3_exec(other, "create table theirs(a); insert into theirs values('kept')", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        ::chmod(outside.c_str(), 0644);
+        const auto readAll = [](const std::string& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string bytes = readAll(outside);
+        const std::string link = DBHelper::databasePath() + suffix;
+        fs::create_symlink(outside, link);
+        kit::Log::clearRecent();
+        {
+            DBHelper db;
+            db.inittables();
+            EXPECT_TRUE(db.loginWithUsername("139", user("b")));
+            db.addmsgWithMid("t", "c", 1, 0);
+            EXPECT_EQ(db.getUser().size(), 1u);
+            EXPECT_EQ(db.getallmsg().size(), 1u);
+        }
+        EXPECT_EQ(readAll(outside), bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_FALSE(fs::is_symlink(DBHelper::databasePath()));
+        int links = 0;
+        for (const auto& e : fs::directory_iterator(fs::path(link).parent_path()))
+            links += e.path().filename().string().rfind(fs::path(link).filename().string() + ".broken-", 0) == 0 &&
+                     fs::is_symlink(e.symlink_status()) && fs::read_symlink(e.path()) == outside;
+        EXPECT_EQ(links, 1);
+        fs::remove_all(home);
+        fs::remove(outside);
+    }
+    kit::Paths::setHome(home_);
 }
 
 TEST_F(Database, AFileDamagedWhileInUseIsSetAsideAtTheNextOpening)

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include <pango/pangocairo.h>
+
 #include "SandboxPages.h"
 #include "support/LoopbackServer.h"
+#include "kit/render/FontSystem.h"
 #include "kit/render/ImageCodec.h"
-#include "kit/render/Painter.h"
 #include "kit/render/Surface.h"
-#include "kit/ui/Label.h"
+#include "kit/ui/Color.h"
 
 SandboxPictures::SandboxPictures(std::map<std::string, Sandbox::Art> pictures) : art_(std::move(pictures)) {}
 
@@ -55,6 +57,54 @@ std::vector<std::uint8_t> SandboxPictures::png(const std::string& path) {
     return drawn_[path] = draw(it->second);
 }
 
+namespace {
+
+struct Box {
+    double x, y, w, h;
+};
+
+// Draws `text` centred in `box` in the source colour of `cr`: one line
+// shrunk to fit the width, or up to `lines` lines wrapped. A layout with a
+// Pango context of its own, on the calling thread's own font map (Pango
+// keeps one per thread), so any thread may draw.
+void drawText(cairo_t* cr, const std::string& text, const Box& box, double size, bool bold, int lines) {
+    if (text.empty() || box.w <= 0 || size <= 0) return;
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, kit::FontSystem::kSystemFamily);
+    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    if (lines == 1) {
+        // One line, shrunk until it fits the width (at least to a third).
+        for (double s = size; s >= size / 3; s *= 0.92) {
+            pango_font_description_set_absolute_size(font, s * PANGO_SCALE);
+            pango_layout_set_font_description(layout, font);
+            PangoRectangle ink, logical;
+            pango_layout_get_pixel_extents(layout, &ink, &logical);
+            if (logical.width <= box.w) break;
+        }
+        pango_layout_set_width(layout, static_cast<int>(box.w * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    } else {
+        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_width(layout, static_cast<int>(box.w * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_height(layout, -lines);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    // Centred in the box, as a label centres its text.
+    cairo_move_to(cr, box.x, box.y + (box.h - logical.height) / 2);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> SandboxPictures::draw(const Sandbox::Art& art) {
     const int w = std::clamp(art.width, 8, 2000), h = std::clamp(art.height, 8, 2000);
     kit::Surface surface(w, h, 1.0);
@@ -77,30 +127,19 @@ std::vector<std::uint8_t> SandboxPictures::draw(const Sandbox::Art& art) {
     cairo_set_source_rgba(cr, 1, 1, 1, 0.08);
     cairo_arc(cr, w * 0.1, h * 0.95, d * 0.35, 0, 2 * 3.14159265358979);
     cairo_fill(cr);
-    cairo_destroy(cr);
-    surface.flush();
 
-    // The texts, drawn by the kit's painter.
-    auto root = std::make_shared<kit::View>(kit::Rect(0, 0, w, h));
+    // The texts: drawn with Pango objects of this thread's own (the HTTP
+    // worker's), never the kit's text system, which is the main thread's.
     const bool square = w == h;
     const double titleSize = square ? h * 0.5 : std::min(h * 0.16, w * 0.09);
-    auto title = std::make_shared<kit::Label>(
-        kit::Rect(0, square ? 0 : h * 0.5 - titleSize * 1.2, w, square ? h : titleSize * 1.4));
-    title->font = kit::Font::bold(titleSize);
-    title->textColor = kit::Color::white();
-    title->textAlignment = kit::TextAlignment::Center;
-    title->adjustsFontSizeToFitWidth = true;
-    title->setText(art.title);
-    root->addSubview(title);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    drawText(cr, art.title, {0, square ? 0 : h * 0.5 - titleSize * 1.2, double(w), square ? double(h) : titleSize * 1.4},
+             titleSize, true, 1);
     if (!square && !art.subtitle.empty()) {
-        auto subtitle = std::make_shared<kit::Label>(kit::Rect(w * 0.05, h * 0.5 + titleSize * 0.3, w * 0.9, titleSize));
-        subtitle->font = kit::Font::system(titleSize * 0.5);
-        subtitle->textColor = kit::Color::white().withAlpha(0.9);
-        subtitle->textAlignment = kit::TextAlignment::Center;
-        subtitle->numberOfLines = 2;
-        subtitle->setText(art.subtitle);
-        root->addSubview(subtitle);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+        drawText(cr, art.subtitle, {w * 0.05, h * 0.5 + titleSize * 0.3, w * 0.9, titleSize}, titleSize * 0.5, false, 2);
     }
-    kit::Painter::renderInto(*root, surface, false);
+    cairo_destroy(cr);
+    surface.flush();
     return kit::ImageCodec::encodePNG(surface);
 }

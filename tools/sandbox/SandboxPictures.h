@@ -4,8 +4,10 @@
 // views load real pictures over HTTP as they would from the platform's CDN.
 //
 // Pictures are drawn on first request (a two-colour gradient with a title)
-// and kept. Drawing is serialised by one lock; the app's main thread is not
-// involved (the sandbox runs in its own process).
+// and kept. They are drawn on the server's worker thread, serialised by one
+// lock, with Cairo and Pango objects of that thread's own: never the kit's
+// text system, which belongs to the main thread (in the test processes the
+// app runs on it while the server answers).
 
 #include <cstdint>
 #include <map>
@@ -37,7 +39,7 @@ public:
     // there is no such picture.
     std::vector<std::uint8_t> png(const std::string& path);
 
-    // Draws one picture.
+    // Draws one picture; any thread may call it.
     static std::vector<std::uint8_t> draw(const Sandbox::Art& art);
 
 private:

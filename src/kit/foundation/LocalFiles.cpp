@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
@@ -26,11 +30,6 @@ std::string normal(const std::string& path) {
     return p;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 std::string timeSuffix() {
     const std::time_t now = std::time(nullptr);
     std::tm tm {};
@@ -40,7 +39,7 @@ std::string timeSuffix() {
     return buf;
 }
 
-// What is at `path`, for a log line: "a folder", "a file", ...
+// What is at a path, for a log line: "a folder", "a file", ...
 std::string kindOf(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return "a folder";
     if (S_ISREG(st.st_mode)) return "a file";
@@ -50,7 +49,258 @@ std::string kindOf(const struct stat& st) {
     return "a device";
 }
 
+std::string linkTarget(const std::string& path) {
+    char buf[4096];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("?");
+}
+
+// A descriptor, closed when it goes.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// A folder opened for the calls relative to it, or why it could not be.
+struct Folder {
+    Fd fd;
+    int err = 0;
+    std::string why;
+};
+
+void closeUpFd(int fd, mode_t mode) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != mode) ::fchmod(fd, mode);
+}
+
+// Closes up the item `name` of the folder `dir` to its owner: 0700 a
+// folder, 0600 anything else. A link is left as it is: nothing it leads to
+// is changed.
+void closeUpAt(int dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) return;
+    const mode_t mode = S_ISDIR(st.st_mode) ? 0700 : 0600;
+    if ((st.st_mode & 07777) != mode) ::fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+}
+
+// Renames `from` to `to` in the folder `dir`, never replacing what is at
+// `to` (then false with EEXIST).
+bool moveAside(int dir, const std::string& from, const std::string& to, int& err) {
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    err = errno;
+    if (err != EINVAL && err != ENOSYS) return false;
+    // A file system that cannot rename without replacing: the name is looked at first.
+    struct stat st {};
+    if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        err = EEXIST;
+        return false;
+    }
+    if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return true;
+    err = errno;
+    return false;
+}
+
+// Sets the item `name` of the folder `dir` aside; `path` is its name for the
+// log line. The caller has made sure it lies inside the home.
+std::string setAsideIn(int dir, const std::string& name, const std::string& path, const std::string& why,
+                       const std::vector<std::string>& companions) {
+    const std::string stamp = ".broken-" + timeSuffix();
+    std::string suffix = stamp;
+    int err = 0;
+    bool moved = false;
+    for (int n = 2; !moved && n < 1000; ++n) {
+        moved = moveAside(dir, name, name + suffix, err);
+        if (!moved && err != EEXIST) break;
+        if (!moved) suffix = stamp + "-" + std::to_string(n);
+    }
+    if (!moved) {
+        Log::line(path + ": " + why + "; cannot be moved aside (" + LocalFiles::problem(err) + ")");
+        return "";
+    }
+    closeUpAt(dir, name + suffix);
+    for (const std::string& companion : companions) {
+        int ignored = 0;
+        if (moveAside(dir, name + companion, name + suffix + companion, ignored))
+            closeUpAt(dir, name + suffix + companion);
+    }
+    Log::line(path + ": " + why + "; kept as " + path + suffix + ", a fresh one takes its place");
+    return path + suffix;
+}
+
+// Why `path` (`self`: the folder asked for, else one above it) cannot be
+// opened as a folder, after open() failed with `err`. Links are followed
+// here: this is the home or a place outside it.
+std::string describe(const std::string& path, bool self, int err) {
+    const std::string who = self ? "it" : path;
+    struct stat st {};
+    if (err == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return who + " is a link to " + linkTarget(path) + ", which is missing";
+    if (err == ENOENT) return who + " is missing";
+    if (err == ENOTDIR && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return who + " is " + kindOf(st) + ", not a folder";
+    if (err == ELOOP) return who + " is a link that loops";
+    return LocalFiles::problem(err);
+}
+
+// A folder reached as the system finds it, links and all: the home itself,
+// or a place outside it. With `make`, missing folders up to it are made.
+Folder openPlain(const std::string& dir, bool make, bool closeUp, bool self = true) {
+    Folder f;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        f.fd.reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (f.fd) break;
+        f.err = errno;
+        struct stat st {};
+        // A link to a place that is missing (a disk that is not there) is
+        // not made into something else.
+        if (f.err != ENOENT || !make || attempt > 0 || ::lstat(dir.c_str(), &st) == 0) break;
+        const std::string parent = fs::path(dir).parent_path().string();
+        if (!parent.empty() && parent != dir) {
+            Folder up = openPlain(parent, true, false, false);
+            if (!up.fd) return up;
+        }
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+            f.err = errno;
+            break;
+        }
+    }
+    if (!f.fd) {
+        f.why = describe(dir, self, f.err);
+        return f;
+    }
+    f.err = 0;
+    if (closeUp) closeUpFd(f.fd.get(), 0700);
+    return f;
+}
+
+// Opens the folder `dir`. Inside the home each folder from the home down is
+// opened relative to the one above it without following a link, so that
+// the descriptor is the folder that path names inside the home and no link
+// can lead elsewhere. With `make`, missing folders are made (0700) and
+// anything else in the place of one is set aside first; `closeUp` closes the
+// last one up to 0700.
+Folder openFolder(const std::string& dir, bool make, bool closeUp) {
+    const std::string d = normal(dir);
+    if (!LocalFiles::insideHome(d)) return openPlain(d, make, closeUp);
+    const std::string home = normal(Paths::home());
+    Folder f = openPlain(home, make, false, false);
+    if (!f.fd) return f;
+    std::string here = home;
+    const std::string rest = d.substr(home.size() + 1);
+    for (std::size_t from = 0; from < rest.size();) {
+        std::size_t slash = rest.find('/', from);
+        if (slash == std::string::npos) slash = rest.size();
+        const std::string name = rest.substr(from, slash - from);
+        from = slash + 1;
+        if (name.empty() || name == ".") continue;
+        here += "/" + name;
+        const bool self = here == d;
+        Fd next;
+        int err = 0;
+        std::string why;
+        for (int attempt = 0; attempt < 3 && !next; ++attempt) {
+            next.reset(::openat(f.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (next) break;
+            err = errno;
+            struct stat st {};
+            if (::fstatat(f.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                err = errno;
+                if (err != ENOENT || !make) break;
+                if (::mkdirat(f.fd.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+                    err = errno;
+                    break;
+                }
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                // The app's own folder, closed even to its owner: opened up again.
+                if (make && err == EACCES && ::fchmodat(f.fd.get(), name.c_str(), 0700, AT_SYMLINK_NOFOLLOW) == 0)
+                    continue;
+                break;
+            }
+            const std::string wrong = "is " + kindOf(st) + ", not a folder";
+            if (!make) {
+                err = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+                why = (self ? "it " : here + " ") + wrong;
+                break;
+            }
+            if (setAsideIn(f.fd.get(), name, here, wrong, {}).empty()) {
+                err = EEXIST;
+                why = (self ? "it " : here + " ") + wrong + " and cannot be moved aside";
+                break;
+            }
+        }
+        if (!next) {
+            f.fd.reset();
+            f.err = err;
+            if (why.empty()) why = err == ENOENT ? (self ? "it" : here) + " is missing" : LocalFiles::problem(err);
+            f.why = why;
+            return f;
+        }
+        f.fd = std::move(next);
+    }
+    if (closeUp) closeUpFd(f.fd.get(), 0700);
+    return f;
+}
+
+// The folder a path names its file in ("." for a bare name).
+std::string folderOf(const fs::path& path) {
+    const std::string parent = path.parent_path().string();
+    return parent.empty() ? "." : parent;
+}
+
+// A name for a temporary file that no other writer picks at the same time.
+std::string uniqueSuffix() {
+    static std::atomic<unsigned> counter {0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%ld-%u-%04x", static_cast<long>(::getpid()), ++counter,
+                  static_cast<unsigned>(now) & 0xffffu);
+    return buf;
+}
+
 }  // namespace
+
+std::string LocalFiles::problem(int err) {
+    switch (err) {
+    case EROFS:
+        return "its file system is read-only";
+    case ENOSPC:
+    case EDQUOT:
+        return "its file system is full";
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+    case ESTALE:
+    case ENOTCONN:
+    case ENOMEDIUM:
+        return "its file system is missing or not answering (" + errorText(err) + ")";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    default:
+        return errorText(err);
+    }
+}
 
 bool LocalFiles::insideHome(const std::string& path) {
     const std::string home = normal(Paths::home());
@@ -63,101 +313,179 @@ bool LocalFiles::insideHome(const std::string& path) {
 
 std::string LocalFiles::setAside(const std::string& path, const std::string& why,
                                  const std::vector<std::string>& companions) {
-    if (!insideHome(path)) {
-        Log::line(path + ": " + why + "; left as it is (outside the app's home folder)");
+    std::string shown = path;
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    if (!insideHome(shown)) {
+        Log::line(shown + ": " + why + "; left as it is (outside the app's home folder)");
         return "";
     }
-    const std::string base = path + ".broken-" + timeSuffix();
-    std::string target = base;
-    for (int n = 2; exists(target) && n < 1000; ++n) target = base + "-" + std::to_string(n);
-    if (::rename(path.c_str(), target.c_str()) != 0) {
-        Log::line(path + ": " + why + "; cannot be moved aside (" + errorText(errno) + ")");
+    const fs::path p(normal(shown));
+    Folder folder = openFolder(p.parent_path().string(), false, false);
+    if (!folder.fd) {
+        Log::line(shown + ": " + why + "; cannot be moved aside (" + folder.why + ")");
         return "";
     }
-    for (const std::string& suffix : companions) {
-        const std::string companion = path + suffix;
-        if (exists(companion)) ::rename(companion.c_str(), (target + suffix).c_str());
-    }
-    Log::line(path + ": " + why + "; kept as " + target + ", a fresh one takes its place");
-    return target;
+    return setAsideIn(folder.fd.get(), p.filename().string(), shown, why, companions);
 }
 
-bool LocalFiles::makeFolder(const std::string& dir, bool closeUp) {
-    if (dir.empty()) return false;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            if (closeUp && (st.st_mode & 07777) != 0700) ::chmod(dir.c_str(), 0700);
-            return true;
-        }
-        if (setAside(dir, "is " + kindOf(st) + ", not a folder").empty()) return false;
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-        // There is something (a link that loops or leads nowhere) that
-        // cannot be used as a folder.
-        const int err = errno;
-        if (::lstat(dir.c_str(), &st) != 0 || setAside(dir, "cannot be used as a folder (" + errorText(err) + ")").empty())
-            return false;
-    } else if (errno == ENOENT && ::lstat(dir.c_str(), &st) == 0) {
-        // A link that leads nowhere.
-        if (setAside(dir, "is a link to nothing, not a folder").empty()) return false;
+bool LocalFiles::makeFolder(const std::string& dir, bool closeUp, std::string* why) {
+    if (dir.empty()) {
+        if (why) *why = "no folder was named";
+        return false;
     }
-    const fs::path parent = fs::path(dir).parent_path();
-    if (!parent.empty() && parent != fs::path(dir) && !makeFolder(parent.string(), false)) return false;
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    Folder f = openFolder(dir, true, closeUp);
+    if (!f.fd && why) *why = f.why;
+    return static_cast<bool>(f.fd);
 }
 
 bool LocalFiles::writeFile(const std::string& path, std::string_view bytes) {
     const fs::path target(path);
-    const fs::path folder = target.parent_path();
+    const std::string name = target.filename().string();
+    Folder folder = openFolder(folderOf(target), false, false);
+    if (!folder.fd || name.empty()) {
+        Log::line("cannot write " + path + ": " + (folder.fd ? "it names a folder" : folder.why));
+        return false;
+    }
+    const int dir = folder.fd.get();
+    const bool inside = insideHome(path);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-        if (setAside(path, "is " + kindOf(st) + ", not a file").empty()) return false;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        // Outside the home a link is replaced by the rename below, never
+        // followed; anything else there is someone else's.
+        const std::string wrong = "is " + kindOf(st) + ", not a file";
+        if (!inside && !S_ISLNK(st.st_mode)) {
+            Log::line(path + ": " + wrong + "; left as it is (outside the app's home folder)");
+            return false;
+        }
+        if (inside && setAsideIn(dir, name, path, wrong, {}).empty()) return false;
     }
     // Hidden beside the target, so that a folder listing never takes it for
     // a finished file.
-    std::string tmp = (folder / ("." + target.filename().string() + ".part-XXXXXX")).string();
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0) {
-        Log::line("cannot write " + path + ": " + errorText(errno));
+    Fd out;
+    std::string tmp;
+    int err = 0;
+    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
+        tmp = "." + name + ".part-" + uniqueSuffix();
+        out.reset(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        err = errno;
+        if (!out && err != EEXIST) break;
+    }
+    if (!out) {
+        Log::line("cannot write " + path + ": " + problem(err));
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;
+    bool ok = ::fchmod(out.get(), 0600) == 0;  // whatever the umask
+    if (!ok) err = errno;
     for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(out.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            ok = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
     }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (::close(out.release()) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
     if (!ok) {
-        Log::line("cannot write " + path + ": " + errorText(errno));
-        ::unlink(tmp.c_str());
+        Log::line("cannot write " + path + ": " + problem(err));
+        ::unlinkat(dir, tmp.c_str(), 0);
     }
     return ok;
+}
+
+int LocalFiles::openToAppend(const std::string& path, std::string* why) {
+    const fs::path target(path);
+    const std::string name = target.filename().string();
+    Folder folder = openFolder(folderOf(target), false, false);
+    if (!folder.fd || name.empty()) {
+        if (why) *why = folder.fd ? "it names a folder" : folder.why;
+        return -1;
+    }
+    const int dir = folder.fd.get();
+    int err = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+            const std::string wrong = "is " + kindOf(st) + ", not a file";
+            if (!insideHome(path) || setAsideIn(dir, name, path, wrong, {}).empty()) {
+                if (why) *why = "it " + wrong;
+                return -1;
+            }
+        }
+        // Never waits: a pipe put there since is refused, not opened.
+        Fd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                       0600));
+        if (!fd) {
+            err = errno;
+            if (err == ELOOP || err == ENXIO || err == EISDIR) continue;  // put there since: looked at again
+            break;
+        }
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Also a file an older run left open to others.
+        if ((st.st_mode & 07777) != 0600) ::fchmod(fd.get(), 0600);
+        return fd.release();
+    }
+    if (why) *why = err ? problem(err) : "it is not a file";
+    return -1;
 }
 
 LocalFiles::Contents LocalFiles::readFile(const std::string& path, std::size_t maxBytes) {
     Contents c;
     // Never waits: a pipe opens at once and is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            struct stat st {};
-            if (::lstat(path.c_str(), &st) == 0) {
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    Fd fd;
+    if (insideHome(path)) {
+        const fs::path target(path);
+        const std::string name = target.filename().string();
+        Folder folder = openFolder(folderOf(target), false, false);
+        if (!folder.fd) {
+            if (folder.err != ENOENT) {
                 c.outcome = Outcome::Broken;
-                c.why = "is a link to nothing";
+                c.why = "cannot be opened (" + folder.why + ")";
             }
             return c;  // Missing
         }
-        c.outcome = Outcome::Broken;
-        c.why = "cannot be opened (" + errorText(errno) + ")";
-        return c;
+        fd.reset(::openat(folder.fd.get(), name.c_str(), kFlags | O_NOFOLLOW));
+        if (!fd) {
+            const int err = errno;
+            struct stat st {};
+            if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                c.outcome = Outcome::Broken;
+                c.why = "is a link, not a file";
+                return c;
+            }
+            if (err == ENOENT) return c;  // Missing
+            c.outcome = Outcome::Broken;
+            c.why = "cannot be opened (" + errorText(err) + ")";
+            return c;
+        }
+    } else {
+        fd.reset(::open(path.c_str(), kFlags));
+        if (!fd) {
+            if (errno == ENOENT) {
+                struct stat st {};
+                if (::lstat(path.c_str(), &st) == 0) {
+                    c.outcome = Outcome::Broken;
+                    c.why = "is a link to nothing";
+                }
+                return c;  // Missing
+            }
+            c.outcome = Outcome::Broken;
+            c.why = "cannot be opened (" + errorText(errno) + ")";
+            return c;
+        }
     }
     c.outcome = Outcome::Broken;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd.get(), &st) != 0) {
         c.why = "cannot be examined (" + errorText(errno) + ")";
     } else if (!S_ISREG(st.st_mode)) {
         c.why = "is " + kindOf(st) + ", not a file";
@@ -168,7 +496,7 @@ LocalFiles::Contents LocalFiles::readFile(const std::string& path, std::size_t m
         std::size_t done = 0;
         bool failed = false;
         while (done < c.bytes.size()) {
-            const ssize_t n = ::read(fd, c.bytes.data() + done, c.bytes.size() - done);
+            const ssize_t n = ::read(fd.get(), c.bytes.data() + done, c.bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 c.why = "cannot be read (" + errorText(errno) + ")";
@@ -182,7 +510,6 @@ LocalFiles::Contents LocalFiles::readFile(const std::string& path, std::size_t m
         if (!failed) c.outcome = Outcome::Read;
         else c.bytes.clear();
     }
-    ::close(fd);
     return c;
 }
 

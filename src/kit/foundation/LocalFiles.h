@@ -8,9 +8,18 @@ namespace kit {
 
 // The app's own files and folders under its home. What lies there is outside
 // input too: a folder where a file should be, a file where a folder should
-// be, garbage, a link that leads nowhere. Such an item is never deleted and
-// never stops the app: it is moved aside under a name with the time, one log
-// line says so, and the app goes on with a fresh one.
+// be, garbage, a link. Such an item is never deleted, never followed and
+// never stops the app: it is moved aside under a name with the time, closed
+// up to its owner, one log line says so, and the app goes on with a fresh
+// one.
+//
+// Inside the home no link is followed: each folder from the home down is
+// opened on its own without following a link, and files are opened,
+// created, renamed and closed up relative to the folder so opened. A link in
+// the place of one of the app's files or folders is set aside like an item
+// of the wrong kind, and nothing it leads to is read, written or changed.
+// The home itself, and what lies outside it, may be reached through links:
+// someone chose them.
 //
 // Folders the app makes are readable by their owner only (0700), and so is
 // every file it writes (0600). Nothing outside the home folder is ever moved.
@@ -19,25 +28,37 @@ class LocalFiles {
 public:
     // Renames `path` to "<path>.broken-<YYYYMMDD-HHMMSS>" (UTC; "-2", "-3"...
     // after it when that name is taken), together with each "<path><suffix>"
-    // of `companions` that exists (a database's journal), and writes one log
-    // line with `why` and the new name. Returns the new name, or "" when
-    // `path` is not inside the home folder or could not be renamed (then
-    // the log line says that instead).
+    // of `companions` that exists (a database's journal), closes what it
+    // moved up to its owner (0700 a folder, 0600 anything else; a link is
+    // moved, never what it leads to), and writes one log line with `why` and
+    // the new name. Returns the new name, or "" when `path` is not inside the
+    // home folder or could not be renamed (then the log line says that
+    // instead). Nothing is ever replaced by the rename.
     static std::string setAside(const std::string& path, const std::string& why,
                                 const std::vector<std::string>& companions = {});
 
     // Makes `dir` a folder: missing folders up to it are made 0700; an
     // existing `dir` is closed up to 0700 when `closeUp`. An item of another
-    // kind at `dir` or at one of its parents inside the home folder is set
-    // aside first. Returns whether `dir` is a folder now.
-    static bool makeFolder(const std::string& dir, bool closeUp = true);
+    // kind (a link included) at `dir` or at one of its parents inside the
+    // home folder is set aside first. Returns whether `dir` is a folder now;
+    // when not, `why` says why ("its file system is read-only", "it is a
+    // file, not a folder", ...).
+    static bool makeFolder(const std::string& dir, bool closeUp = true, std::string* why = nullptr);
 
     // Writes `bytes` to `path`, in a folder that exists (see makeFolder):
     // into a temporary file beside it, readable by its owner only, renamed
-    // over `path` once complete, so that no reader finds half a file. A
-    // folder or other non-file at `path` is set aside. On failure nothing of
-    // the new bytes stays and false is returned.
+    // over `path` once complete, so that no reader finds half a file and a
+    // write that fails leaves the old file whole. A folder, a link or another
+    // non-file at `path` inside the home is set aside (outside the home a
+    // link is replaced, never followed). On failure nothing of the new bytes
+    // stays and false is returned.
     static bool writeFile(const std::string& path, std::string_view bytes);
+
+    // Opens the file at `path` for appending, in a folder that exists:
+    // created when missing, closed up to 0600 when it was open to others,
+    // never through a link; anything but a file in its place is set aside
+    // first. Returns the descriptor (the caller closes it), or -1 with `why`.
+    static int openToAppend(const std::string& path, std::string* why = nullptr);
 
     enum class Outcome {
         Read,     // bytes holds the whole file
@@ -50,12 +71,18 @@ public:
         std::string why;
     };
     // Reads the regular file at `path`, of at most `maxBytes` bytes. A
-    // folder, a pipe (never waited on), a device, a link that loops, a file
-    // that cannot be opened or read, and a longer file are Broken.
+    // folder, a pipe (never waited on), a device, a file that cannot be
+    // opened or read, and a longer file are Broken; so is a link inside the
+    // home (outside it a link is followed, and one that loops or leads
+    // nowhere is Broken).
     static Contents readFile(const std::string& path, std::size_t maxBytes);
 
     // Whether `path` lies inside the home folder (not the home itself).
     static bool insideHome(const std::string& path);
+
+    // What an error number says of a place the app cannot use, in words for
+    // a person: "its file system is read-only", "permission denied", ...
+    static std::string problem(int err);
 };
 
 }  // namespace kit

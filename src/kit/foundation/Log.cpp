@@ -62,11 +62,12 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-int openLogFile(const std::string& path, bool truncate) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | (truncate ? O_TRUNC : 0),
-                          0600);
-    if (fd >= 0) ::fchmod(fd, 0600);  // also a file an older run left open to others
-    return fd;
+// The next file after a rotation, under the lock (so nothing is logged
+// here), never through a link: a new file where the old one was renamed
+// away, or the old one emptied when it could not be.
+int openRotatedFile(const std::string& path, bool renamed) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    return ::open(path.c_str(), kFlags | (renamed ? O_CREAT | O_EXCL : O_TRUNC), 0600);
 }
 
 // Under the lock.
@@ -76,8 +77,8 @@ void writeToFile(State& s, const std::string& masked) {
     if (s.size > 0 && s.size + need > s.maxBytes) {
         // Rotated once: the previous file is kept as ".1", the one before goes.
         ::close(s.fd);
-        ::rename(s.path.c_str(), (s.path + ".1").c_str());
-        s.fd = openLogFile(s.path, true);
+        const bool renamed = ::rename(s.path.c_str(), (s.path + ".1").c_str()) == 0;
+        s.fd = openRotatedFile(s.path, renamed);
         s.size = 0;
         if (s.fd < 0) return;
     }
@@ -122,11 +123,11 @@ bool Log::toFile(const std::string& path, std::size_t maxBytes) {
         s.size = 0;
     }
     if (path.empty()) return false;
-    // Not under the lock: setting aside writes a line of its own.
+    // Not under the lock: setting aside writes a line of its own. Anything
+    // but a file in the log's place (a link too) is set aside; a file an
+    // older run left open to others is closed up.
+    const int fd = LocalFiles::openToAppend(path);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        LocalFiles::setAside(path, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a file");
-    const int fd = openLogFile(path, false);
     std::lock_guard<std::mutex> lock(s.mu);
     if (fd < 0) return false;
     s.fd = fd;

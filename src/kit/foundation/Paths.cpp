@@ -1,7 +1,9 @@
 #include "kit/foundation/Paths.h"
 
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -44,11 +46,11 @@ std::string defaultAssets() {
 }
 }  // namespace
 
-void Paths::setHome(const std::string& home) {
+bool Paths::setHome(const std::string& home, std::string* why) {
     homeRef() = home;
     // A home folder someone named is made when missing but otherwise left
     // as it is; the default one is the app's own.
-    LocalFiles::makeFolder(home, home == defaultHome());
+    return LocalFiles::makeFolder(home, home == defaultHome(), why);
 }
 
 void Paths::setBundle(const std::string& bundle) { bundleRef() = bundle; }
@@ -110,6 +112,55 @@ std::string Paths::makeTempHome(const std::string& prefix) {
     std::string home = dir ? dir : tmpl;
     setHome(home);
     return home;
+}
+
+namespace {
+struct HomeClaim {
+    int fd = -1;
+    std::string home;
+};
+HomeClaim& claimed() {
+    static HomeClaim c;
+    return c;
+}
+}  // namespace
+
+Paths::ClaimResult Paths::claimHome() {
+    ClaimResult result;
+    if (claimed().fd >= 0 && claimed().home == home()) {
+        result.claim = Claim::Ours;
+        return result;
+    }
+    releaseHome();
+    const std::string path = home() + "/vexo.lock";
+    const int fd = LocalFiles::openToAppend(path, &result.why);
+    if (fd < 0) return result;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err != EWOULDBLOCK) {
+            result.why = LocalFiles::problem(err);
+            return result;
+        }
+        result.claim = Claim::InUse;
+        const auto file = LocalFiles::readFile(path, 64);
+        if (file.outcome == LocalFiles::Outcome::Read) result.holder = std::strtol(file.bytes.c_str(), nullptr, 10);
+        if (result.holder < 0) result.holder = 0;
+        return result;
+    }
+    // The process id for a second start to name; the lock is what counts.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    const bool noted = ::ftruncate(fd, 0) == 0 && ::write(fd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
+    (void)noted;  // a lock without its note still keeps a second start out
+    claimed() = {fd, home()};
+    result.claim = Claim::Ours;
+    return result;
+}
+
+void Paths::releaseHome() {
+    if (claimed().fd < 0) return;
+    ::close(claimed().fd);  // the lock goes with the descriptor
+    claimed() = {};
 }
 
 }  // namespace kit

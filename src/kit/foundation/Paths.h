@@ -9,12 +9,16 @@ namespace kit {
 //   <home>/Caches      image cache
 //   <home>/Preferences user defaults
 //   <home>/Logs        the app's log (vexo.log, and vexo.log.1 before it)
+//   <home>/vexo.lock   held by the app that uses the home (claimHome)
 // The bundle may instead point at the source assets folder. The folders are
 // made readable by their owner only (0700); something else in the place of
-// one is set aside (LocalFiles).
+// one, a link included, is set aside (LocalFiles).
 class Paths {
 public:
-    static void setHome(const std::string& home);
+    // Makes `home` the home folder, made when missing. Returns whether it is
+    // a folder that can be used; when not, `why` says why ("its file system
+    // is read-only", "it is a file, not a folder", ...).
+    static bool setHome(const std::string& home, std::string* why = nullptr);
     static void setBundle(const std::string& bundle);
     static const std::string& home();
     static std::string bundle();
@@ -26,6 +30,25 @@ public:
     static std::string imagePath(const std::string& name);
     // Make a fresh temporary home (tests).
     static std::string makeTempHome(const std::string& prefix = "vexo");
+
+    // One app per home folder. Claims the home for this process until it
+    // ends: a lock on <home>/vexo.lock that the system lets go of when the
+    // process ends, however it ends (a crash leaves the file behind, never
+    // the lock), with the process id in the file for the next one to name.
+    // Taken before anything else of the home is read or written.
+    enum class Claim {
+        Ours,    // this process has the home now
+        InUse,   // another process has it: `holder` is its process id (0 when unknown)
+        Failed,  // the lock file cannot be made or locked: `why` says why
+    };
+    struct ClaimResult {
+        Claim claim = Claim::Failed;
+        long holder = 0;
+        std::string why;
+    };
+    static ClaimResult claimHome();
+    // Lets the claim go (tests; the app holds it to its end).
+    static void releaseHome();
 };
 
 }  // namespace kit

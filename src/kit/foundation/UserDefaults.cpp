@@ -1,5 +1,6 @@
 #include "kit/foundation/UserDefaults.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -97,8 +98,10 @@ void UserDefaults::reload() {
     if (file.outcome == LocalFiles::Outcome::Missing) return;
     std::string why = file.why;
     if (file.outcome == LocalFiles::Outcome::Read) {
-        // A file an older version left readable to others is closed up.
-        ::chmod(path.c_str(), 0600);
+        // A file an older version left readable to others is closed up (it
+        // was read as a file, not through a link; a link put there since is
+        // not followed).
+        ::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
         std::string error;
         auto j = BoundedJson::parse(file.bytes, &error);
         if (j && j->is_object()) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <filesystem>
 #include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kit/foundation/Limits.h"
@@ -319,8 +321,8 @@ ImageLoader::Bytes ImageLoader::readDisk(const std::string& url) const {
         return nullptr;  // another URL's file or a damaged one: a miss
     std::vector<std::uint8_t> bytes(text.begin() + static_cast<std::ptrdiff_t>(urlEnd + 1), text.end());
     if (bytes.empty() || !looksLikeImage(bytes)) return nullptr;
-    std::error_code ec;
-    fs::last_write_time(file, fs::file_time_type::clock::now(), ec);  // recently used
+    // Recently used; never the time of what a link put there since leads to.
+    ::utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
     return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 

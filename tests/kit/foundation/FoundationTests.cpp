@@ -117,7 +117,7 @@ TEST(NotificationCenterTest, HandlerRemovingAnotherObserverStopsIt) {
 }
 
 TEST(UserDefaultsTest, SurvivesSynchronizeAndReloadAndIgnoresABrokenFile) {
-    Paths::makeTempHome("vexo-ud");
+    const std::string home = Paths::makeTempHome("vexo-ud");
     auto& d = UserDefaults::standard();
     d.clear();
     d.setString("isFirstOpen", "NO");
@@ -131,10 +131,12 @@ TEST(UserDefaultsTest, SurvivesSynchronizeAndReloadAndIgnoresABrokenFile) {
     std::ofstream(Paths::preferences() + "/defaults.json") << "{not json";
     d.reload();
     EXPECT_FALSE(d.stringForKey("isFirstOpen").has_value());
+    std::filesystem::remove_all(home);
 }
 
 TEST(SettingsTest, FileThenEnvironmentThenOverride) {
-    std::string bundle = Paths::makeTempHome("vexo-set") + "/Bundle";
+    const std::string home = Paths::makeTempHome("vexo-set");
+    std::string bundle = home + "/Bundle";
     std::filesystem::create_directories(bundle);
     std::ofstream(bundle + "/settings.json") << R"({"service_url":"http://a/index.php/Vexo","n":5})";
     Paths::setBundle(bundle);
@@ -147,8 +149,9 @@ TEST(SettingsTest, FileThenEnvironmentThenOverride) {
     Settings::set("service_url", "http://c");
     EXPECT_EQ(Settings::get("service_url"), "http://c");
     unsetenv("VEXO_SERVICE_URL");
-    Settings::reload();
     Paths::setBundle("");
+    Settings::reload();
+    std::filesystem::remove_all(home);
 }
 
 TEST(TextTest, PercentEncodingKeepsOnlyUnreserved) {
@@ -210,6 +213,7 @@ TEST(PathsTest, ImageNamesResolveWithOrWithoutExtension) {
     EXPECT_EQ(Paths::imagePath("missing"), "");
     EXPECT_EQ(Paths::imagePath("../images/qv_back"), "");
     Paths::setBundle("");
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(ManualLoop, ReleasingATaskThatCancelsAnotherTimerIsSafe) {

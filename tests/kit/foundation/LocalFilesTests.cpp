@@ -3,12 +3,16 @@
 // that may be anything.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,8 +58,16 @@ struct Breakage {
 
 const std::vector<Breakage>& fileBreakages() {
     static const std::vector<Breakage> all = {
-        {"a folder", [](const std::string& p) { fs::create_directories(p + "/inside"); }},
-        {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder",
+         [](const std::string& p) {
+             fs::create_directories(p + "/inside");
+             ::chmod(p.c_str(), 0755);
+         }},
+        {"a pipe",
+         [](const std::string& p) {
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+             ::chmod(p.c_str(), 0644);
+         }},
         {"a link that loops", [](const std::string& p) { fs::create_symlink(fs::path(p).filename(), p); }},
         {"a link to nothing", [](const std::string& p) { fs::create_symlink(p + ".nowhere", p); }},
     };
@@ -72,6 +84,8 @@ protected:
     }
     void TearDown() override {
         ::umask(oldMask_);
+        Log::toFile("");
+        Paths::releaseHome();
         UserDefaults::standard().clear();
         std::error_code ec;
         fs::remove_all(home_, ec);
@@ -112,6 +126,7 @@ TEST_F(LocalFilesTest, WhatTheAppMakesIsItsOwnersOnly) {
     }
     ASSERT_EQ(asideOf(inWay).size(), 1u);
     EXPECT_TRUE(fs::is_regular_file(asideOf(inWay)[0]));
+    EXPECT_EQ(mode(asideOf(inWay)[0].string()), 0600u) << "a file set aside keeps no mode open to others";
     EXPECT_EQ(logLinesAbout(inWay), 1);
 
     // A folder an older version made open to others is closed up.
@@ -138,12 +153,21 @@ TEST_F(LocalFilesTest, AnythingButAFileInTheWayOfAWriteIsSetAsideOnce) {
         fs::create_directories(Paths::caches());
         Log::clearRecent();
         b.make(path);
+        const fs::path linkedTo = fs::is_symlink(path) ? fs::read_symlink(path) : fs::path();
         ASSERT_TRUE(LocalFiles::writeFile(path, "picture"));
         EXPECT_EQ(LocalFiles::readFile(path, 100).bytes, "picture");
-        // A link is replaced like a file (the link itself, not what it names).
-        const bool link = std::string(b.what).find("link") != std::string::npos;
-        EXPECT_EQ(asideOf(path).size(), link ? 0u : 1u);
-        EXPECT_EQ(logLinesAbout(path), link ? 0 : 1);
+        // A link too: it is kept, never followed nor replaced. What is set
+        // aside is closed up to its owner; a link is moved, not what it
+        // leads to.
+        ASSERT_EQ(asideOf(path).size(), 1u);
+        EXPECT_EQ(logLinesAbout(path), 1);
+        const std::string aside = asideOf(path)[0].string();
+        if (!linkedTo.empty()) {
+            ASSERT_TRUE(fs::is_symlink(aside));
+            EXPECT_EQ(fs::read_symlink(aside), linkedTo);
+        } else {
+            EXPECT_EQ(mode(aside), fs::is_directory(aside) ? 0700u : 0600u);
+        }
     }
     // The name of each set-aside item is unique, also within one second.
     fs::remove_all(Paths::caches());
@@ -166,6 +190,185 @@ TEST_F(LocalFilesTest, NothingOutsideTheHomeFolderIsMoved) {
     EXPECT_EQ(LocalFiles::setAside(home_ + "/../" + fs::path(outside).filename().string(), "climbing out"), "");
     EXPECT_TRUE(fs::is_regular_file(outside));
     fs::remove(outside);
+}
+
+// A bare file name (a picture the person named, "shot.png") is written in
+// the current folder, outside the home, as it always was.
+TEST_F(LocalFilesTest, ABareNameIsWrittenInTheCurrentFolder) {
+    const fs::path before = fs::current_path();
+    const std::string here = home_ + "-cwd";
+    fs::create_directories(here);
+    fs::current_path(here);
+    const bool written = LocalFiles::writeFile("shot.png", "png");
+    fs::current_path(before);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(LocalFiles::readFile(here + "/shot.png", 100).bytes, "png");
+    fs::remove_all(here);
+}
+
+// ---- links in the home ---------------------------------------------------------------
+
+// Everything at and under `root`, links not followed: each entry's kind,
+// mode and (for files) bytes. What a link leads to outside the home must
+// look the same after the app ran.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> out;
+    auto note = [&](const fs::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) return;
+        std::string what = std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode)) what += " " + LocalFiles::readFile(p.string(), 1 << 20).bytes;
+        out[fs::relative(p, fs::path(root).parent_path()).string()] = what;
+    };
+    note(root);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) note(it->path());
+    return out;
+}
+
+// One of the app's own folders or files, with what the app does with it.
+struct OwnItem {
+    const char* item;  // inside the home
+    bool folder;
+    std::function<void(const std::string& home)> use;
+};
+
+void useDefaults(const std::string&) {
+    auto& defaults = UserDefaults::standard();
+    defaults.reload();
+    EXPECT_FALSE(defaults.stringForKey("theirs")) << "the defaults were read through the link";
+    defaults.setString("isFirstOpen", "NO");
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("isFirstOpen"), "NO");
+}
+
+void useLog(const std::string&) {
+    ASSERT_TRUE(Log::toFile(Paths::logs() + "/vexo.log"));
+    Log::line("a line of this run");
+    EXPECT_NE(LocalFiles::readFile(Paths::logs() + "/vexo.log", 1 << 20).bytes.find("a line of this run"),
+              std::string::npos);
+    Log::toFile("");
+}
+
+void useCacheFile(const std::string&) {
+    const std::string path = Paths::caches() + "/imageData";
+    EXPECT_NE(LocalFiles::readFile(path, 1 << 20).outcome, LocalFiles::Outcome::Read);
+    ASSERT_TRUE(LocalFiles::writeFile(path, "avatar"));
+}
+
+const std::vector<OwnItem>& ownItems() {
+    static const std::vector<OwnItem> all = {
+        {"Logs", true, useLog},
+        {"Documents", true,
+         [](const std::string&) { ASSERT_TRUE(LocalFiles::writeFile(Paths::documents() + "/ozq.db", "db")); }},
+        {"Caches", true, useCacheFile},
+        {"Caches/images", true,
+         [](const std::string&) {
+             ASSERT_TRUE(LocalFiles::makeFolder(Paths::caches() + "/images"));
+             ASSERT_TRUE(LocalFiles::writeFile(Paths::caches() + "/images/0123abcd", "picture"));
+         }},
+        {"Preferences", true, useDefaults},
+        {"PhotoAlbum", true,
+         [](const std::string& home) {
+             ASSERT_TRUE(LocalFiles::makeFolder(home + "/PhotoAlbum"));
+             ASSERT_TRUE(LocalFiles::writeFile(home + "/PhotoAlbum/IMG_0001.png", "png"));
+         }},
+        {"Preferences/defaults.json", false, useDefaults},
+        {"Logs/vexo.log", false, useLog},
+        {"Caches/imageData", false, useCacheFile},
+        {"vexo.lock", false,
+         [](const std::string&) {
+             EXPECT_EQ(Paths::claimHome().claim, Paths::Claim::Ours);
+             Paths::releaseHome();
+         }},
+    };
+    return all;
+}
+
+// A link in the place of each of the app's own folders and files, leading
+// to a folder or file outside the home that is open to others: the app
+// neither reads, writes nor closes up what it leads to; the link is kept
+// aside as it is, and the app goes on with a fresh item of its own.
+TEST_F(LocalFilesTest, ALinkInThePlaceOfAnOwnItemLeadsNowhere) {
+    for (const OwnItem& own : ownItems()) {
+        SCOPED_TRACE(own.item);
+        const std::string home = Paths::makeTempHome("vexo-links");
+        const std::string outside = home + "-outside";
+        if (own.folder) {
+            fs::create_directories(outside);
+            std::ofstream(outside + "/theirs.txt") << R"({"theirs": "kept"})";
+            ::chmod(outside.c_str(), 0755);
+        } else {
+            std::ofstream(outside) << R"({"theirs": "kept"})";
+        }
+        ::chmod((own.folder ? outside + "/theirs.txt" : outside).c_str(), 0644);
+        const std::string path = home + "/" + own.item;
+        fs::create_directories(fs::path(path).parent_path());
+        fs::create_symlink(outside, path);
+        const auto before = snapshot(outside);
+        Log::clearRecent();
+
+        own.use(home);
+
+        EXPECT_EQ(snapshot(outside), before) << "what the link leads to was changed";
+        const auto aside = asideOf(path);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(fs::is_symlink(aside[0]));
+        EXPECT_EQ(fs::read_symlink(aside[0]), outside);
+        EXPECT_EQ(logLinesAbout(path), 1) << ::testing::PrintToString(Log::recent());
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(own.folder ? fs::is_directory(path) : fs::is_regular_file(path), true);
+        EXPECT_EQ(mode(path), own.folder ? 0700u : 0600u);
+
+        std::error_code ec;
+        fs::remove_all(outside, ec);
+        fs::remove_all(home, ec);
+    }
+    Paths::setHome(home_);
+}
+
+// A link anywhere on the way to a file is not taken either: reading,
+// writing and setting aside by a path through it refuse.
+TEST_F(LocalFilesTest, ALinkOnTheWayToAFileIsNotTaken) {
+    const std::string outside = home_ + "-outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/defaults.json") << "{}";
+    const auto before = snapshot(outside);
+    fs::create_symlink(outside, home_ + "/Preferences");
+    const std::string path = home_ + "/Preferences/defaults.json";
+    EXPECT_EQ(LocalFiles::readFile(path, 100).outcome, LocalFiles::Outcome::Broken);
+    EXPECT_FALSE(LocalFiles::writeFile(path, "x"));
+    EXPECT_EQ(LocalFiles::setAside(path, "in the way"), "");
+    EXPECT_LT(LocalFiles::openToAppend(path), 0);
+    EXPECT_EQ(snapshot(outside), before);
+    fs::remove_all(outside);
+}
+
+// A write that fails half way (here the file-size limit of a child process
+// stops it) leaves the old file whole and nothing of the new bytes.
+TEST_F(LocalFilesTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
+    const std::string path = Paths::preferences() + "/defaults.json";
+    const std::string old(8192, 'o');
+    ASSERT_TRUE(LocalFiles::writeFile(path, old));
+    const std::string longer(65536, 'n');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+        const struct rlimit limit {16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(LocalFiles::writeFile(path, longer) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as done";
+    const std::string now = LocalFiles::readFile(path, 1 << 20).bytes;
+    EXPECT_EQ(now.size(), old.size());
+    EXPECT_TRUE(now == old) << "the old file is not whole";
+    EXPECT_EQ(std::distance(fs::directory_iterator(Paths::preferences()), fs::directory_iterator()), 1)
+        << "part of the new bytes was left beside it";
 }
 
 // The defaults file in every broken shape: read as empty defaults, moved

@@ -290,6 +290,19 @@ TEST_F(LogFile, AFolderWhereTheFileShouldBeIsSetAside) {
     EXPECT_NE(read(path).find("is a folder, not a file; kept as"), std::string::npos) << read(path);
 }
 
+// A log an older run (or another program) left readable to others is
+// closed up when the app writes to it again; what it held stays.
+TEST_F(LogFile, AnOldFileOpenToOthersIsClosedUpAndKept) {
+    const std::string path = Paths::logs() + "/vexo.log";
+    std::ofstream(path) << "an older run\n";
+    ::chmod(path.c_str(), 0644);
+    ASSERT_TRUE(Log::toFile(path));
+    Log::line("this run");
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(read(path).rfind("an older run\n", 0), 0u) << read(path);
+    EXPECT_NE(read(path).find("this run\n"), std::string::npos);
+}
+
 TEST(LogTest, ToldLinesShowWhateverTheEchoOfTheRest) {
     Log::setEcho(false, true);
     ::testing::internal::CaptureStderr();

@@ -1,0 +1,472 @@
+// The app's home as the `vexo` executable meets it at start: one app per
+// home (a second start says so in one line, ends, and changes nothing of
+// the first's; a run that crashed leaves no lock that keeps the next one
+// out), a home that cannot be used is named for what it is, and links in
+// the place of the app's own folders and files change nothing where they
+// lead. Each case starts real `vexo --shot` processes against a local test
+// service.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/PhotoAlbum.h"
+#include "service/DBHelper.h"
+#include "service/UserModel.h"
+#include "support/TestService.h"
+
+namespace fs = std::filesystem;
+using Reply = TestService::Reply;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Everything at and under `root`, links not followed: each entry's kind,
+// mode and (for files) bytes.
+std::map<std::string, std::string> snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> out;
+    auto note = [&](const fs::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0)
+            return;
+        std::string what = std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode))
+            what += " " + readAll(p.string());
+        out[p.lexically_relative(fs::path(root).parent_path()).string()] = what;
+    };
+    note(root);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        note(it->path());
+    return out;
+}
+
+unsigned modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What lies beside `path` under the name it was set aside to.
+std::vector<fs::path> asideOf(const std::string& path)
+{
+    std::vector<fs::path> found;
+    const std::string prefix = fs::path(path).filename().string() + ".broken-";
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(path).parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(prefix, 0) == 0 &&
+            it->path().filename().string().find("-journal") == std::string::npos)
+            found.push_back(it->path());
+    return found;
+}
+
+// One run of the `vexo` executable, its stderr kept in a file.
+class VexoRun {
+public:
+    // Starts `vexo args...`. `prepare` runs in the child before the program
+    // does; the test process has threads, so it makes system calls only.
+    VexoRun(std::vector<std::string> args, std::string errFile, const std::function<bool()>& prepare = {})
+        : errFile_(std::move(errFile))
+    {
+        args.insert(args.begin(), VEXO_APP);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (prepare && !prepare())
+                ::_exit(kNotPrepared);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(err);
+        ::close(out);
+    }
+    ~VexoRun()
+    {
+        if (running())
+            kill();
+        wait();
+    }
+    VexoRun(const VexoRun&) = delete;
+    VexoRun& operator=(const VexoRun&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string err() const { return readAll(errFile_); }
+    bool running()
+    {
+        if (pid_ <= 0 || done_)
+            return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            done_ = true;
+            status_ = status;
+        }
+        return !done_;
+    }
+    void kill()
+    {
+        if (pid_ > 0 && !done_)
+            ::kill(pid_, SIGKILL);
+    }
+    // The exit status, or minus the signal that ended it. Only a hang meets
+    // the limit.
+    int wait()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (running()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "vexo did not end: " << err();
+                kill();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (pid_ <= 0)
+            return -1000;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_);
+    }
+
+    static constexpr int kNotPrepared = 125;
+
+private:
+    std::string errFile_;
+    pid_t pid_ = -1;
+    bool done_ = false;
+    int status_ = 0;
+};
+
+class HomeRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::Log::setEcho(false);
+        home = kit::Paths::makeTempHome("vexo-home-run");
+        scratch = home + "-scratch";
+        fs::create_directories(scratch);
+    }
+    void TearDown() override
+    {
+        kit::Paths::releaseHome();
+        kit::Paths::setHome(home);
+        kit::UserDefaults::standard().clear();
+        std::error_code ec;
+        for (const std::string& other : otherHomes)
+            fs::remove_all(other, ec);
+        fs::remove_all(home, ec);
+        fs::remove_all(scratch, ec);
+    }
+
+    // A user who asked to stay signed in, as an earlier run left them.
+    void storeSignedInUser()
+    {
+        DBHelper db;
+        db.inittables();
+        UserModel u;
+        u.auth = "auth-9";
+        u.token = "tok-0";
+        u.autologin = 1;
+        ASSERT_TRUE(db.loginWithUsername("13800000009", u));
+        kit::UserDefaults::standard().setString("isFirstOpen", "NO");
+        ASSERT_TRUE(kit::UserDefaults::standard().synchronize());
+    }
+    std::string storedToken()
+    {
+        DBHelper db;
+        const auto rows = db.getUser();
+        return rows.empty() ? "(no user)" : rows[0].stringForColumn("token").value_or("(none)");
+    }
+    static Reply signedIn(const std::string& token)
+    {
+        return Reply::ok(R"({"username":"13800000009","auth":"auth-9","token":")" + token + R"(","uid":9})");
+    }
+
+    std::unique_ptr<VexoRun> start(const std::string& name, const std::string& onHome = "",
+                                   const std::function<bool()>& prepare = {})
+    {
+        return std::make_unique<VexoRun>(
+            std::vector<std::string>{"--home", onHome.empty() ? home : onHome, "--service", service.url(), "--shot",
+                                     scratch + "/" + name + ".png"},
+            scratch + "/" + name + ".err", prepare);
+    }
+    // Waits for `done` while `run` is still running (a limit only a hang meets).
+    static bool until(const std::function<bool()>& done, VexoRun& run)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!done()) {
+            if (!run.running() || std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    TestService service;
+    std::string home, scratch;
+    std::vector<std::string> otherHomes;  // removed at the end too
+};
+
+// While the first app signs in at its start, a second start on the same
+// home says so in one line, ends with status 3, sends nothing and writes
+// nothing: the first keeps the token of its own sign-in.
+TEST_F(HomeRun, ASecondStartOnAHomeInUseSaysSoAndChangesNothing)
+{
+    storeSignedInUser();
+    service.on("login_by_auth", std::vector<Reply>{signedIn("tok-first").held(), signedIn("tok-second")});
+    auto first = start("first");
+    ASSERT_TRUE(until([&] { return service.heldCount("login_by_auth") == 1; }, *first)) << first->err();
+    const std::size_t sent = service.count();
+    const auto before = snapshot(home);
+
+    auto second = start("second");
+    EXPECT_EQ(second->wait(), 3);
+    EXPECT_EQ(second->err(), "vexo: " + home + " is in use by another vexo (process " + std::to_string(first->pid()) +
+                                 "); close that one first, or start this one with --home DIR\n");
+    EXPECT_EQ(service.count(), sent) << "the second start sent requests";
+    EXPECT_EQ(snapshot(home), before) << "the second start changed the home";
+    EXPECT_FALSE(fs::exists(scratch + "/second.png"));
+
+    service.release("login_by_auth");
+    EXPECT_EQ(first->wait(), 0) << first->err();
+    EXPECT_TRUE(fs::exists(scratch + "/first.png"));
+    EXPECT_EQ(service.count("login_by_auth"), 1u);
+    EXPECT_EQ(storedToken(), "tok-first");
+}
+
+// A run that ends without a chance to clean up (killed while it signs in)
+// leaves its lock file, but not its lock: the next start goes ahead.
+TEST_F(HomeRun, ALockThatACrashedRunLeftDoesNotKeepTheNextOut)
+{
+    storeSignedInUser();
+    service.on("login_by_auth", std::vector<Reply>{signedIn("tok-first").held(), signedIn("tok-next")});
+    auto first = start("first");
+    ASSERT_TRUE(until([&] { return service.heldCount("login_by_auth") == 1; }, *first)) << first->err();
+    first->kill();
+    EXPECT_EQ(first->wait(), -SIGKILL);
+    EXPECT_TRUE(fs::exists(home + "/vexo.lock"));
+
+    auto next = start("next");
+    EXPECT_EQ(next->wait(), 0) << next->err();
+    EXPECT_TRUE(fs::exists(scratch + "/next.png"));
+    EXPECT_EQ(service.count("login_by_auth"), 2u);
+    EXPECT_EQ(storedToken(), "tok-next");
+}
+
+// In the child, before the program runs: a mount namespace of its own in
+// which `dir` is a read-only file system, with `home` made in it first
+// when `withHome`. System calls only (see VexoRun).
+struct ReadOnlyPlace {
+    std::string dir, home, uidMap, gidMap;
+    bool withHome = false;
+
+    bool enter() const
+    {
+        const bool root = ::geteuid() == 0;
+        if (::unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0)
+            return false;
+        if (!root && !(write("/proc/self/setgroups", "deny") && write("/proc/self/uid_map", uidMap.c_str()) &&
+                       write("/proc/self/gid_map", gidMap.c_str())))
+            return false;
+        // Nothing mounted here is seen outside.
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        if (::mount("vexo-test", dir.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return false;
+        if (withHome && ::mkdir(home.c_str(), 0700) != 0)
+            return false;
+        return ::mount("vexo-test", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    }
+    static bool write(const char* file, const char* text)
+    {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = ::write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+        ::close(fd);
+        return ok;
+    }
+};
+
+// A home the app cannot use is named for what it is, in one line, and the
+// app ends with status 1.
+TEST_F(HomeRun, AHomeThatCannotBeUsedIsNamedForWhatItIs)
+{
+    const std::string file = scratch + "/a-file", link = scratch + "/a-link";
+    std::ofstream(file) << "not a folder";
+    fs::create_symlink(scratch + "/unplugged/vexo", link);
+    ReadOnlyPlace ro;
+    ro.dir = scratch + "/read-only";
+    fs::create_directories(ro.dir);
+    ro.home = ro.dir + "/home";
+    ro.uidMap = "0 " + std::to_string(::geteuid()) + " 1";
+    ro.gidMap = "0 " + std::to_string(::getegid()) + " 1";
+    const struct {
+        const char* what;
+        std::string home;
+        bool readOnly, withHome;
+        std::string says;
+    } cases[] = {
+        {"a file", file, false, false, "it is a file, not a folder"},
+        {"a link to a place that is missing", link, false, false,
+         "it is a link to " + scratch + "/unplugged/vexo, which is missing"},
+        {"a new home on a read-only file system", ro.home, true, false, "its file system is read-only"},
+        {"a home on a file system that became read-only", ro.home, true, true, "its file system is read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ro.withHome = c.withHome;
+        auto run = c.readOnly ? start("ro", c.home, [&ro] { return ro.enter(); }) : start("bad", c.home);
+        const int status = run->wait();
+        if (status == VexoRun::kNotPrepared) {
+            std::printf("%s: skipped, no mount namespace here\n", c.what);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(run->err(), "vexo: cannot use " + c.home + " as the home folder: " + c.says + "\n");
+        EXPECT_EQ(service.count(), 0u);
+    }
+    EXPECT_EQ(readAll(file), "not a folder");
+    EXPECT_FALSE(fs::exists(scratch + "/unplugged"));
+}
+
+// Links in the place of the app's own folders, and then of its own files,
+// each leading outside the home to something open to others: the app
+// starts and signs in nobody (the stored user lies behind a link), and
+// what the links lead to stays as it was; each link is kept aside.
+TEST_F(HomeRun, LinksInThePlaceOfTheAppsOwnItemsChangeNothingWhereTheyLead)
+{
+    struct Item {
+        const char* path;  // inside the home
+        bool folder;
+    };
+    const std::vector<std::vector<Item>> rounds = {
+        {{"Logs", true}, {"Documents", true}, {"Caches", true}, {"Preferences", true}},
+        {{"Logs/vexo.log", false},
+         {"Documents/ozq.db", false},
+         {"Documents/ozq.db-journal", false},
+         {"Preferences/defaults.json", false},
+         {"vexo.lock", false}},
+    };
+    int n = 0;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.front().path);
+        const std::string roundHome = kit::Paths::makeTempHome("vexo-linked-home");
+        otherHomes.push_back(roundHome);
+        std::map<std::string, std::map<std::string, std::string>> before;
+        for (const Item& item : round) {
+            const std::string target = scratch + "/outside-" + std::to_string(++n);
+            // A signed-in user behind each: were one followed, the app
+            // would sign it in.
+            const std::string dbPath = item.folder ? target + "/ozq.db" : target;
+            fs::create_directories(fs::path(dbPath).parent_path());
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+            sqlite3_exec(db,
+                         "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
+                         "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
+                         "insert into user values('13800000009','auth-9','1','2',0,'theirs',9,1);",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            ::chmod(dbPath.c_str(), 0644);
+            if (item.folder)
+                ::chmod(target.c_str(), 0755);
+            const std::string path = roundHome + "/" + item.path;
+            fs::create_directories(fs::path(path).parent_path());
+            fs::create_symlink(target, path);
+            before[target] = snapshot(target);
+        }
+
+        auto run = start("linked", roundHome);
+        EXPECT_EQ(run->wait(), 0) << run->err();
+        EXPECT_TRUE(fs::exists(scratch + "/linked.png"));
+        fs::remove(scratch + "/linked.png");
+        EXPECT_EQ(service.count("login_by_auth"), 0u);
+        for (const auto& [target, was] : before)
+            EXPECT_EQ(snapshot(target), was) << target << " was changed";
+        for (const Item& item : round) {
+            SCOPED_TRACE(item.path);
+            const std::string path = roundHome + "/" + item.path;
+            if (std::string(item.path).find("-journal") != std::string::npos) {
+                // It went with the database it belongs to.
+                int links = 0;
+                for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) {
+                    const std::string name = e.path().filename().string();
+                    links += name.rfind("ozq.db.broken-", 0) == 0 && name.find("-journal") != std::string::npos &&
+                             fs::is_symlink(e.symlink_status());
+                }
+                EXPECT_EQ(links, 1);
+                EXPECT_FALSE(fs::is_symlink(path));
+                continue;
+            }
+            const auto aside = asideOf(path);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(fs::is_symlink(aside[0]));
+            EXPECT_FALSE(fs::is_symlink(path));
+            EXPECT_EQ(modeOf(path), item.folder ? 0700u : 0600u);
+        }
+    }
+}
+
+// The photo album's folder is the app's own too: a link in its place is
+// kept aside and the picture is saved in a fresh folder of the app's.
+TEST_F(HomeRun, ALinkInThePlaceOfThePhotoAlbumLeadsNowhere)
+{
+    const std::string outside = scratch + "/their-pictures";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/IMG_0001.png") << "theirs";
+    ::chmod(outside.c_str(), 0755);
+    ::chmod((outside + "/IMG_0001.png").c_str(), 0644);
+    const auto before = snapshot(outside);
+    const std::string album = home + "/PhotoAlbum";
+    fs::create_symlink(outside, album);
+    ASSERT_EQ(kit::PhotoAlbum::folder(), album);
+
+    std::optional<std::optional<std::string>> result;
+    kit::PhotoAlbum::savePNG(std::string("\x89PNG\r\n\x1a\n", 8) + "pixels",
+                             [&](const std::optional<std::string>& error) { result = error; });
+    for (int turn = 0; turn < 100 && !result; ++turn)
+        kit::RunLoop::main().runOnce(0.01);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->has_value()) << **result;
+    EXPECT_EQ(snapshot(outside), before);
+    ASSERT_EQ(asideOf(album).size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(asideOf(album)[0]));
+    EXPECT_EQ(modeOf(album), 0700u);
+    ASSERT_EQ(kit::PhotoAlbum::savedFiles().size(), 1u);
+    EXPECT_EQ(fs::path(kit::PhotoAlbum::savedFiles()[0]).filename(), "IMG_0001.png");
+    EXPECT_EQ(modeOf(kit::PhotoAlbum::savedFiles()[0]), 0600u);
+}
+
+}  // namespace
