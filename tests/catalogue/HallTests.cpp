@@ -259,17 +259,21 @@ TEST_F(HallTest, PullDownReplacesPullUpAppendsAndThePageMovesOnlyWithRows)
 
 TEST_F(HallTest, APullUpBeforeTheFirstPageWaitsForIt)
 {
-    // A slow network: the hall's first page comes after a pull-up.
-    service.on("get_clients_list", [](const RecordedRequest& r) {
+    // A slow network: the hall's first page comes after a pull-up. Only
+    // the first request is held: any other would be answered at once.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    service.on("get_clients_list", [asked](const RecordedRequest& r) {
         const Reply page = Reply::ok(games(r.param("page") == "1" ? 10 : 3, r.param("page") == "1" ? 1 : 11).dump());
-        return r.param("page") == "1" ? page.held() : page;
+        return ++*asked == 1 ? page.held() : page;
     });
     hall = std::make_shared<GameVC>();
     open(hall);
     ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "the first page's request");
     pullUp();
-    ui.pump();
-    EXPECT_EQ(lists(), 1u) << "no page 2 before page 1";
+    ui.advance(0.5);
+    // Whatever the pull-up sent has been answered by now.
+    settleWhileHeld("get_clients_list", 1);
+    EXPECT_EQ(lists(), 1u) << "neither page 2 nor page 1 again before page 1";
 
     service.release("get_clients_list");
     settle();
