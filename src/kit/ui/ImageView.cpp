@@ -23,16 +23,12 @@ void ImageView::setImageNamed(const std::string& name) { setImage(Image::named(n
 
 void ImageView::cancelImageLoad() { ticket_.cancel(); }
 
-namespace {
-
-ImagePtr imageOf(const ImageLoader::Result& r) {
+ImagePtr ImageView::imageOf(const ImageLoader::Result& r) {
     // Decoded off the main thread when the loader has a decoder.
     if (r.bitmap) return Image::fromBitmap(r.bitmap);
     if (r.ok()) return Image::fromData(std::string(r.bytes->begin(), r.bytes->end()));
     return nullptr;
 }
-
-}  // namespace
 
 void ImageView::setImageURL(const std::string& url, ImagePtr placeholder, Completed completed) {
     cancelImageLoad();

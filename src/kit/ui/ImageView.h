@@ -33,6 +33,8 @@ public:
     void setImageURL(const std::string& url, ImagePtr placeholder = nullptr, Completed completed = nullptr);
     const std::string& imageURL() const { return url_; }
     void cancelImageLoad();
+    // The image of what the loader delivered (null when it failed).
+    static ImagePtr imageOf(const ImageLoader::Result& result);
 
     Size sizeThatFits(Size size) const override;
     void draw(Canvas& canvas, const Rect& dirty) override;
