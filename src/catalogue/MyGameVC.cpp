@@ -71,18 +71,23 @@ std::shared_ptr<kit::Label> centredLabel(const Rect& frame, const Color& color)
     return label;
 }
 
-// The icon at `url` as the button's background, when it comes; a failed
-// load leaves the button as it is.
+// The icon at `url` as the button's background: at once when it was shown
+// before and is still in memory, else when it comes; a failed load leaves
+// the button as it is.
 void loadIcon(const std::shared_ptr<kit::Button>& button, const std::optional<std::string>& url)
 {
     if (!url || url->empty())
         return;
+    if (auto shown = kit::ImageView::imageOf(kit::ImageLoader::shared().fromMemory(*url))) {
+        button->setBackgroundImage(shown);
+        return;
+    }
     std::weak_ptr<kit::Button> weak = button;
     kit::ImageLoader::shared().load(*url, [weak](const kit::ImageLoader::Result& result) {
         auto target = weak.lock();
-        if (!target || !result.ok())
+        if (!target)
             return;
-        if (auto image = kit::Image::fromData(std::string(result.bytes->begin(), result.bytes->end())))
+        if (auto image = kit::ImageView::imageOf(result))
             target->setBackgroundImage(image);
     });
 }

@@ -431,8 +431,9 @@ std::string MineVC::cleanMessage(float megabytes)
 
 void MineVC::to_clean()
 {
-    // What is left once the clearing has finished.
-    kit::ImageLoader::shared().clearDisk();
+    // Pictures kept in memory go too; what is left once the clearing has
+    // finished is shown.
+    kit::ImageLoader::shared().clear();
     ToolClass::showMessage(cleanMessage(checkTmpSize()));
 }
 

@@ -222,6 +222,18 @@ TEST_F(AddGameTest, ACatalogueTabAsksForOnePageAtATimeItsFirstPageFirst)
     settle("get_clients_list", 4);
     EXPECT_EQ(lastPage(), std::make_pair(std::string("3"), std::string("1")));
     EXPECT_EQ(cids(), (std::vector<std::string>{"510", "511", "512"}));
+
+    // So is a later page: the pull-up after the lost page 2 asks for page 2.
+    service.on("get_clients_list", std::vector<Reply>{Reply::statusCode(500), Reply::ok(cataloguePage("3", 2).dump())});
+    pullUp();
+    settle("get_clients_list", 5);
+    EXPECT_EQ(lastPage(), std::make_pair(std::string("3"), std::string("2")));
+    EXPECT_EQ(add->gameAry.size(), 3u) << "nothing added by the lost page";
+    pullUp();
+    settle("get_clients_list", 6);
+    EXPECT_EQ(lastPage(), std::make_pair(std::string("3"), std::string("2"))) << "the lost page again";
+    EXPECT_EQ(cids(), (std::vector<std::string>{"510", "511", "512", "520", "521", "522"}));
+    EXPECT_EQ(add->page, 2);
 }
 
 TEST_F(AddGameTest, AToggleReachesTheRowOfItsGameWhicheverLoadMadeIt)

@@ -2,6 +2,7 @@
 // genre and discount panels over the mask, answers that arrive late, the
 // screens it opens, and how it is drawn.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -11,6 +12,9 @@
 #include "catalogue/SearchVC.h"
 #include "catalogue/WordView.h"
 #include "catalogue/HallFixture.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/net/HttpClient.h"
+#include "kit/net/ImageLoader.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/RefreshFooter.h"
@@ -19,6 +23,7 @@
 #include "service/GameModel.h"
 #include "service/ServerController.h"
 #include "service/ToolClass.h"
+#include "support/PictureServer.h"
 
 using namespace halltests;
 
@@ -254,17 +259,21 @@ TEST_F(HallTest, PullDownReplacesPullUpAppendsAndThePageMovesOnlyWithRows)
 
 TEST_F(HallTest, APullUpBeforeTheFirstPageWaitsForIt)
 {
-    // A slow network: the hall's first page comes after a pull-up.
-    service.on("get_clients_list", [](const RecordedRequest& r) {
+    // A slow network: the hall's first page comes after a pull-up. Only
+    // the first request is held: any other would be answered at once.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    service.on("get_clients_list", [asked](const RecordedRequest& r) {
         const Reply page = Reply::ok(games(r.param("page") == "1" ? 10 : 3, r.param("page") == "1" ? 1 : 11).dump());
-        return r.param("page") == "1" ? page.held() : page;
+        return ++*asked == 1 ? page.held() : page;
     });
     hall = std::make_shared<GameVC>();
     open(hall);
     ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "the first page's request");
     pullUp();
-    ui.pump();
-    EXPECT_EQ(lists(), 1u) << "no page 2 before page 1";
+    ui.advance(0.5);
+    // Whatever the pull-up sent has been answered by now.
+    settleWhileHeld("get_clients_list", 1);
+    EXPECT_EQ(lists(), 1u) << "neither page 2 nor page 1 again before page 1";
 
     service.release("get_clients_list");
     settle();
@@ -276,6 +285,64 @@ TEST_F(HallTest, APullUpBeforeTheFirstPageWaitsForIt)
     settle("get_clients_list", 2);
     EXPECT_EQ(lastParams().at("page"), "2");
     EXPECT_EQ(hall->gameAry.size(), 13u);
+}
+
+TEST_F(HallTest, IconsShownOnceStayThroughAReloadAndAFailedOneIsAskedForAgain)
+{
+    PictureServer pictures;
+    ASSERT_TRUE(pictures.ready());
+    nlohmann::json list = games(3);
+    list[0]["gameicon"] = pictures.icon("1");
+    list[1]["gameicon"] = pictures.icon("2");
+    list[2]["gameicon"] = pictures.broken("3");
+    service.on("get_clients_list", Reply::ok(list.dump()));
+    openHall();
+    auto picturesIn = [] { return kit::ImageLoader::shared().loading() == 0 && kit::HttpClient::shared().inFlight() == 0; };
+    ui.pumpUntil(picturesIn, 5, "the icons");
+    ui.pump();
+
+    // What each row's icon shows: "icon" for a loaded picture, else the
+    // bundle image's name (the placeholder).
+    auto icons = [&] {
+        std::vector<std::string> out;
+        for (long row = 0; row < 3; ++row) {
+            auto cell = std::dynamic_pointer_cast<GameCell>(
+                hall->gameTableview->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0)));
+            const auto image = cell ? cell->headImg->image() : nullptr;
+            out.push_back(!image ? "none" : image->name().empty() ? "icon" : image->name());
+        }
+        return out;
+    };
+    const std::vector<std::string> expected = {"icon", "icon", "qv_place_head"};
+    ASSERT_EQ(icons(), expected);
+
+    // A pull-down brings the same list. The window draws after every turn
+    // of the run loop: after none do the shown icons stand on their
+    // placeholder.
+    service.on("get_clients_list", Reply::ok(list.dump()).held());
+    pullDown();
+    ui.pumpUntil([&] { return service.heldCount("get_clients_list") == 1; }, 5, "the pull-down");
+    service.release("get_clients_list");
+    std::vector<std::vector<std::string>> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(lists() == 2 && picturesIn()) && std::chrono::steady_clock::now() < deadline) {
+        kit::RunLoop::main().runOnce(0.01);
+        if (icons() != expected)
+            seen.push_back(icons());
+    }
+    ASSERT_EQ(lists(), 2u);
+    EXPECT_TRUE(seen.empty()) << "a turn ended with " << seen.front()[0] << ", " << seen.front()[1];
+
+    // The list's own reload: the rows are made again, and before anything
+    // else runs they show the pictures.
+    hall->gameTableview->reloadData();
+    EXPECT_EQ(icons(), expected);
+    ui.pumpUntil(picturesIn, 5, "the icons");
+    EXPECT_EQ(pictures.hits(pictures.icon("1")), 1);
+    EXPECT_EQ(pictures.hits(pictures.icon("2")), 1);
+    // The picture that could not be shown is not kept: each showing of its
+    // row asks for it again.
+    EXPECT_EQ(pictures.hits(pictures.broken("3")), 3);
 }
 
 TEST_F(HallTest, APullUpWithoutTheModesFirstPageAsksForThatPage)

@@ -2,6 +2,7 @@
 // (six icons, the add tile, the count of all games of the kind), the screens
 // they open, making a game the leading one, answers that arrive twice or
 // late, and the expired sign-in.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,9 @@
 #include "catalogue/MyAllGameVC.h"
 #include "catalogue/MyGameFixture.h"
 #include "catalogue/MyGameVC.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/net/HttpClient.h"
+#include "kit/net/ImageLoader.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ScrollView.h"
@@ -17,6 +21,7 @@
 #include "service/GameModel.h"
 #include "shell/KBTabbar.h"
 #include "service/ToolClass.h"
+#include "support/PictureServer.h"
 
 using namespace mygametests;
 
@@ -379,6 +384,48 @@ TEST_F(MyGameTabTest, TheSectionsDoNotWaitForIconsAndAFailedOneLeavesItsButtonBa
     ASSERT_TRUE(ui.tap(tab->syBtnAry[0]));
     ui.advance(0.5);
     EXPECT_EQ(ui.topScreen()->className(), "GameDetailVC") << "a bare icon keeps its action";
+}
+
+TEST_F(MyGameTabTest, AnIconShownOnceIsOnItsButtonAgainWhenTheTabComesBack)
+{
+    PictureServer pictures;
+    ASSERT_TRUE(pictures.ready());
+    json list = games(2, 1, "2");
+    list[0]["gameicon"] = pictures.icon("a");
+    list[1]["gameicon"] = pictures.broken("b");
+    service.on("get_user_clients", Reply::ok(list.dump()));
+    signIn();
+    openTab();
+    auto picturesIn = [] { return kit::ImageLoader::shared().loading() == 0 && kit::HttpClient::shared().inFlight() == 0; };
+    ui.pumpUntil(picturesIn, 5, "the icons");
+    ui.pump();
+    ASSERT_EQ(tab->syBtnAry.size(), 2u);
+    ASSERT_NE(tab->syBtnAry[0]->currentBackgroundImage(), nullptr);
+    EXPECT_EQ(tab->syBtnAry[1]->currentBackgroundImage(), nullptr);
+
+    // Away and back: the games come again and the section is built anew.
+    // The window draws after every turn of the run loop: after none is the
+    // icon shown before missing from its new button.
+    service.on("get_user_clients", Reply::ok(list.dump()).held());
+    const auto before = tab->syBtnAry[0];
+    shell->setSelectedIndex(0);
+    shell->setSelectedIndex(2);
+    ui.pumpUntil([&] { return service.heldCount("get_user_clients") == 1; }, 5, "the games");
+    service.release("get_user_clients");
+    int bare = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(service.count("get_user_clients") == 2 && picturesIn()) && std::chrono::steady_clock::now() < deadline) {
+        kit::RunLoop::main().runOnce(0.01);
+        if (!tab->syBtnAry.empty() && tab->syBtnAry[0] != before && !tab->syBtnAry[0]->currentBackgroundImage())
+            ++bare;
+    }
+    ui.pump();
+    ASSERT_EQ(tab->syBtnAry.size(), 2u);
+    EXPECT_NE(tab->syBtnAry[0], before) << "a new button";
+    EXPECT_EQ(bare, 0) << "turns that ended with the new button bare";
+    EXPECT_NE(tab->syBtnAry[0]->currentBackgroundImage(), nullptr);
+    EXPECT_EQ(pictures.hits(pictures.icon("a")), 1);
+    EXPECT_EQ(pictures.hits(pictures.broken("b")), 2) << "a picture that failed is asked for again";
 }
 
 TEST_F(MyGameTabTest, AnExpiredSignInIsRenewedOrLeadsToTheSignInWithTheFlag)

@@ -3,6 +3,7 @@
 // reserving and cancelling (signed out, each answer, the expired sign-in
 // both ways), the shelf's way to a game's page, and the shelf row.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/GameCell.h"
@@ -111,13 +112,15 @@ TEST_F(NewGameTest, BothListsLoadInTurnUnderTheirDateHeaders)
     EXPECT_EQ(reserved->appointBtn->currentTitle(), "已预约");
     EXPECT_TRUE(sameColor(reserved->appointBtn->currentTitleColor(), 0xffffff));
     EXPECT_TRUE(sameColor(reserved->appointBtn->backgroundColor, 0xff5151));
-    // Any value but "0" is a reservation (星穹旅者 comes with "2").
-    for (const char* value : {"0", "1", "2", "yes", ""}) {
-        SCOPED_TRACE(value);
+    // Any value but "0" is a reservation (星穹旅者 comes with "2"), no
+    // value at all too.
+    const std::optional<std::string> values[] = {"0", "1", "2", "yes", "", std::nullopt};
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.value_or("(absent)"));
         auto model = std::make_shared<GameModel>();
         model->appointment = value;
         reserved->setCellData(model);
-        EXPECT_EQ(reserved->appointBtn->currentTitle(), std::string(value) == "0" ? "预约" : "已预约");
+        EXPECT_EQ(reserved->appointBtn->currentTitle(), value == "0" ? "预约" : "已预约");
     }
     reserved->setCellData(tab->gameAry[0][1]);
     EXPECT_EQ(ui.allByText("推荐指数", free).size(), 1u);
@@ -167,6 +170,59 @@ TEST_F(NewGameTest, AnAnswerWithoutGroupsEmptiesItsListAndTheShelfStillFollows)
     }
     EXPECT_TRUE(ui.showsText("乙"));
     EXPECT_FALSE(ui.showsText("甲"));
+}
+
+TEST_F(NewGameTest, AComingGameWithoutAnAppointmentValueIsReserved)
+{
+    // The answer lacks the member for one game and has null for another:
+    // neither is "0", so both show "已预约" and their button cancels.
+    json list = json::array({coming("61", "无值游戏", "0"), coming("62", "空值游戏", "0"), coming("63", "未约游戏", "0")});
+    list[0].erase("appointment");
+    list[1]["appointment"] = nullptr;
+    service.on("game_trailer", Reply::ok(dateGroups({{"8月8日", list}}).dump()));
+    signIn();
+    openTab();
+    ASSERT_EQ(tab->gameTableview->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(comingRow(0, 0)->appointBtn->currentTitle(), "已预约");
+    EXPECT_EQ(comingRow(0, 1)->appointBtn->currentTitle(), "已预约");
+    EXPECT_EQ(comingRow(0, 2)->appointBtn->currentTitle(), "预约");
+
+    service.on("user_trailer_cancel", Reply::answer("fail", ""));
+    ASSERT_TRUE(ui.tap(comingRow(0, 0)->appointBtn));
+    ui.pumpUntil([&] { return asked("user_trailer_cancel") + asked("user_trailer_add") == 1; }, 5, "the request");
+    settle();
+    EXPECT_EQ(asked("user_trailer_add"), 0u);
+    ASSERT_EQ(asked("user_trailer_cancel"), 1u);
+    EXPECT_EQ(service.lastRequest("user_trailer_cancel")->param("gameid"), "61");
+}
+
+TEST_F(NewGameTest, AReservationOrCancellationNotYetAnsweredLeavesTheRowAsItWas)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "reserve");
+        signIn();
+        const char* api = cancel ? "user_trailer_cancel" : "user_trailer_add";
+        service.on("game_trailer", Reply::ok(kComing.dump()));
+        service.on(api, Reply::ok().held());
+        openTab();
+        const long row = cancel ? 1 : 0;
+        const std::string before = cancel ? "已预约" : "预约", after = cancel ? "预约" : "已预约";
+        ASSERT_EQ(comingRow(0, row)->appointBtn->currentTitle(), before);
+
+        ASSERT_TRUE(ui.tap(comingRow(0, row)->appointBtn));
+        ui.pumpUntil([&] { return service.heldCount(api) == 1; }, 5, "the request");
+        ui.advance(1);
+        EXPECT_EQ(comingRow(0, row)->appointBtn->currentTitle(), before) << "no answer yet";
+
+        // The "ok" shows the new state at once, before the reload answers.
+        service.on("game_trailer", Reply::ok(kComing.dump()).held());
+        service.release(api);
+        ui.pumpUntil([&] { return service.heldCount("game_trailer") == 1; }, 5, "the reload after the ok");
+        EXPECT_EQ(comingRow(0, row)->appointBtn->currentTitle(), after);
+        service.release("game_trailer");
+        settle();
+        ui.advance(2.5);  // the toast has gone
+    }
 }
 
 TEST_F(NewGameTest, SegmentAndPullDownLoadTheirListsAndALateAnswerIsDropped)
@@ -322,6 +378,10 @@ TEST_F(NewGameTest, ReserveAndCancelFollowTheirAnswers)
 
             EXPECT_EQ(service.count("game_trailer"), c.reloads ? 1u : 0u);
             EXPECT_EQ(service.count("lastest_online"), c.reloads ? 1u : 0u);
+            if (!c.reloads) {
+                EXPECT_EQ(comingRow(0, cancel ? 1 : 0)->appointBtn->currentTitle(), cancel ? "已预约" : "预约")
+                    << "the row as it was";
+            }
             EXPECT_EQ(service.count("login_by_auth"), std::string(c.what).rfind("expired", 0) == 0 ? 1u : 0u);
             std::string toast = c.toast;
             if (cancel && c.reloads)

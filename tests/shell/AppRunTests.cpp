@@ -109,8 +109,8 @@ TEST(SandboxData, BrokenDataIsRefusedWithAReason) {
 // A data file can pull in more files: their lists are appended, and a user
 // both name gets the records of both.
 TEST(SandboxData, IncludedFilesAddToTheMainFile) {
-    char dir[] = "/tmp/vexo-sandbox-include-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = (std::filesystem::temp_directory_path() / "vexo-sandbox-include-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const std::string base = dir;
     auto write = [&](const std::string& name, const std::string& text) {
         std::ofstream(base + "/" + name) << text;

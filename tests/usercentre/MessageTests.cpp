@@ -1,5 +1,8 @@
 // The messages list: stored pushed messages newest first, unread marks,
 // opening, deleting, the signed-out road of the tab, the pushed instance.
+#include <algorithm>
+#include <vector>
+
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/TabBarController.h"
@@ -156,6 +159,78 @@ TEST_F(MessagesTest, OpeningMarksReadPersistsAndTheBadgeGoesOnReturn)
     EXPECT_TRUE(ui.isVisible(*cells[1]->newImg));
     EXPECT_EQ(vc->msgAry[1]->read, 0);
     EXPECT_EQ(storedRow(other).front().intForColumn("read"), 0);
+}
+
+// Rows past the first: each tap reads and marks the message of its own row,
+// each delete takes its own row's message out of the table and nothing else.
+TEST_F(MessagesTest, EachRowOpensAndDeletesItsOwnMessage)
+{
+    // Four messages, newest first on screen: 消息0 .. 消息3.
+    std::vector<int32_t> mids;
+    for (int i = 0; i < 4; ++i)
+        mids.push_back(storeMessage("消息" + std::to_string(i), 1700000000 - i * 1000, 1, "正文" + std::to_string(i)));
+    signIn();
+    auto vc = openTab();
+    ASSERT_EQ(rows(vc).size(), 4u);
+    auto readMids = [&] {
+        std::vector<int32_t> read;
+        for (const int32_t mid : mids)
+            if (!storedRow(mid).empty() && storedRow(mid).front().intForColumn("read") == 1)
+                read.push_back(mid);
+        return read;
+    };
+
+    std::vector<int32_t> opened;
+    for (const long row : {2L, 1L, 3L}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        ASSERT_TRUE(ui.tap(rows(vc)[static_cast<std::size_t>(row)]));
+        ui.advance(1);
+        auto detail = std::dynamic_pointer_cast<MessageDetailVC>(ui.topScreen());
+        ASSERT_NE(detail, nullptr);
+        ASSERT_NE(detail->msgModel, nullptr);
+        EXPECT_EQ(detail->msgModel->mid, mids[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(detail->msgModel->title, "消息" + std::to_string(row));
+        opened.push_back(mids[static_cast<std::size_t>(row)]);
+        std::vector<int32_t> expected;
+        for (const int32_t mid : mids)
+            if (std::find(opened.begin(), opened.end(), mid) != opened.end())
+                expected.push_back(mid);
+        EXPECT_EQ(readMids(), expected) << "only the messages opened are read";
+        ui.navigationController(detail)->pop(false);
+        ui.advance(1);
+        auto cells = rows(vc);
+        ASSERT_EQ(cells.size(), 4u);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            EXPECT_EQ(ui.isVisible(*cells[i]->newImg), std::find(opened.begin(), opened.end(), mids[i]) == opened.end())
+                << "badge of row " << i;
+    }
+
+    // Row 2 goes, then row 2 again (the message that was below it); the
+    // others stay stored and listed in their order.
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& cell : rows(vc))
+            out.push_back(cell->contentLabel->text());
+        return out;
+    };
+    ASSERT_TRUE(vc->msgTableView->swipeToDelete(kit::IndexPath::forRow(2, 0)));
+    EXPECT_TRUE(storedRow(mids[2]).empty());
+    for (const std::size_t kept : {0u, 1u, 3u})
+        EXPECT_FALSE(storedRow(mids[kept]).empty()) << "消息" << kept << " is stored";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"消息0", "消息1", "消息3"}));
+    ASSERT_EQ(vc->msgAry.size(), 3u);
+    EXPECT_EQ(vc->msgAry[2]->mid, mids[3]);
+
+    ASSERT_TRUE(vc->msgTableView->swipeToDelete(kit::IndexPath::forRow(2, 0)));
+    EXPECT_TRUE(storedRow(mids[3]).empty());
+    EXPECT_FALSE(storedRow(mids[0]).empty());
+    EXPECT_FALSE(storedRow(mids[1]).empty());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"消息0", "消息1"}));
+
+    // The next appearance lists what the table holds: the same two.
+    shell->setSelectedIndex(0);
+    openTab();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"消息0", "消息1"}));
 }
 
 TEST_F(MessagesTest, DeletingRemovesTheRowForGoodAndTheLastLeavesAPicture)

@@ -39,6 +39,10 @@ std::uint64_t Limits::maxPicturePixels() {
     return positiveSetting("max_picture_pixels", kDefaultPicturePixels);
 }
 
+std::uint64_t Limits::maxImageMemoryBytes() {
+    return positiveSetting("max_image_memory_bytes", kDefaultImageMemoryBytes);
+}
+
 bool Limits::pictureAllowed(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels) {
     if (maxPixels == 0) maxPixels = maxPicturePixels();
     if (width == 0 || height == 0 || width > 32767 || height > 32767) return false;

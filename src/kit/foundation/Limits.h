@@ -28,11 +28,16 @@ public:
     // `maxPixels` pixels (0: maxPicturePixels(), main thread only) and no
     // side longer than a drawing surface can be (32767).
     static bool pictureAllowed(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels = 0);
+    // Most bytes the image loader keeps in memory, encoded bytes and decoded
+    // pixels together: "max_image_memory_bytes", 32 MiB (about five hundred
+    // list icons). Beyond it the least recently used pictures go first.
+    static std::uint64_t maxImageMemoryBytes();
 
     static constexpr std::size_t kDefaultAnswerBytes = 4u << 20;
     static constexpr int kDefaultJsonDepth = 64;
     static constexpr std::size_t kDefaultJsonValues = 200000;
     static constexpr std::uint64_t kDefaultPicturePixels = 4096ull * 4096ull;
+    static constexpr std::uint64_t kDefaultImageMemoryBytes = 32ull << 20;
 };
 
 }  // namespace kit

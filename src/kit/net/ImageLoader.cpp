@@ -28,7 +28,6 @@ namespace kit {
 namespace {
 
 constexpr std::uint64_t kDefaultDiskLimit = 100ull << 20;
-constexpr std::uint64_t kDefaultMemoryLimit = 32ull << 20;
 constexpr double kDefaultTimeout = 15.0;
 // First line of every cache file; the second line is the URL.
 constexpr char kMagic[] = "VXIMG1\n";
@@ -122,7 +121,7 @@ ImageLoader& ImageLoader::shared() {
 }
 
 ImageLoader::ImageLoader()
-    : diskLimit_(kDefaultDiskLimit), memoryLimit_(kDefaultMemoryLimit), timeout_(kDefaultTimeout) {}
+    : diskLimit_(kDefaultDiskLimit), timeout_(kDefaultTimeout) {}
 
 std::string ImageLoader::cacheFolder() const {
     const std::string caches = Paths::caches();
@@ -162,9 +161,8 @@ ImageLoader::Ticket ImageLoader::load(const std::string& url, Callback done) {
         deliver({waiter}, r);
         return ticket;
     }
-    if (auto it = memory_.find(url); it != memory_.end()) {
-        lru_.splice(lru_.begin(), lru_, it->second.lru);  // recently used
-        deliver({waiter}, Result{it->second.bytes, it->second.bitmap, "", Source::Memory});
+    if (Result hit = fromMemory(url); hit.ok()) {
+        deliver({waiter}, hit);
         return ticket;
     }
     auto found = inflight_.find(url);
@@ -266,10 +264,22 @@ ImageLoader::Bytes ImageLoader::cachedInMemory(const std::string& url) const {
 
 // ---- memory cache ----------------------------------------------------------------
 
+ImageLoader::Result ImageLoader::fromMemory(const std::string& url) {
+    auto it = memory_.find(url);
+    if (it == memory_.end()) return Result{};
+    lru_.splice(lru_.begin(), lru_, it->second.lru);  // recently used
+    return Result{it->second.bytes, it->second.bitmap, "", Source::Memory};
+}
+
+std::uint64_t ImageLoader::memoryLimit() const {
+    return memoryLimit_ ? *memoryLimit_ : Limits::maxImageMemoryBytes();
+}
+
 void ImageLoader::remember(const std::string& url, const Result& r) {
     if (!r.bytes) return;
     const std::uint64_t cost = r.bytes->size() + (r.bitmap ? r.bitmap->byteCount() : 0);
-    if (memoryLimit_ && cost > memoryLimit_) return;  // would evict everything
+    const std::uint64_t limit = memoryLimit();
+    if (limit && cost > limit) return;  // would evict everything
     auto it = memory_.find(url);
     if (it != memory_.end()) {
         memoryBytes_ -= it->second.cost;
@@ -283,7 +293,8 @@ void ImageLoader::remember(const std::string& url, const Result& r) {
 }
 
 void ImageLoader::trimMemory() {
-    while (memoryLimit_ && memoryBytes_ > memoryLimit_ && !lru_.empty()) {
+    const std::uint64_t limit = memoryLimit();
+    while (limit && memoryBytes_ > limit && !lru_.empty()) {
         const std::string victim = lru_.back();
         lru_.pop_back();
         auto it = memory_.find(victim);
@@ -425,7 +436,7 @@ void ImageLoader::reset() {
     inflight_.clear();
     clear();
     diskLimit_ = kDefaultDiskLimit;
-    memoryLimit_ = kDefaultMemoryLimit;
+    memoryLimit_.reset();
     timeout_ = kDefaultTimeout;
 }
 

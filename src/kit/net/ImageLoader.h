@@ -78,19 +78,27 @@ public:
     // The bytes for `url` if they are in the memory cache (no disk access).
     Bytes cachedInMemory(const std::string& url) const;
 
+    // The picture at `url` when the memory cache holds it, which makes it
+    // the most recently used: what a view shows at once, in this turn, where
+    // load() would call back on a later one. A miss (not ok()) touches
+    // neither the disk nor the network. Only pictures that were delivered
+    // whole (and decoded, with a decoder) are ever in memory.
+    Result fromMemory(const std::string& url);
+
     // Limits in bytes; 0 means no limit. Lowering a limit trims at once,
     // dropping the least recently used entries first. The memory limit counts
     // encoded bytes plus decoded pixels; an entry larger than it is delivered
-    // but not kept.
+    // but not kept. Unless set here it is Limits::maxImageMemoryBytes().
     void setDiskLimit(std::uint64_t bytes);
     void setMemoryLimit(std::uint64_t bytes);
     std::uint64_t diskLimit() const { return diskLimit_; }
-    std::uint64_t memoryLimit() const { return memoryLimit_; }
+    std::uint64_t memoryLimit() const;
 
     // Time-out of each download, seconds.
     void setTimeout(double seconds) { timeout_ = seconds; }
 
     // Empty both caches: the disk folder is removed and created again.
+    // Views keep the pictures they show.
     void clear();
     void clearMemory();
     void clearDisk();
@@ -151,7 +159,7 @@ private:
     std::uint64_t memoryBytes_ = 0;
 
     std::uint64_t diskLimit_;
-    std::uint64_t memoryLimit_;
+    std::optional<std::uint64_t> memoryLimit_;  // none: the setting
     double timeout_;
 };
 

@@ -23,23 +23,33 @@ void ImageView::setImageNamed(const std::string& name) { setImage(Image::named(n
 
 void ImageView::cancelImageLoad() { ticket_.cancel(); }
 
+ImagePtr ImageView::imageOf(const ImageLoader::Result& r) {
+    // Decoded off the main thread when the loader has a decoder.
+    if (r.bitmap) return Image::fromBitmap(r.bitmap);
+    if (r.ok()) return Image::fromData(std::string(r.bytes->begin(), r.bytes->end()));
+    return nullptr;
+}
+
 void ImageView::setImageURL(const std::string& url, ImagePtr placeholder, Completed completed) {
     cancelImageLoad();
     url_ = url;
-    image_ = std::move(placeholder);
     if (url.empty()) {
+        image_ = std::move(placeholder);
         if (completed) completed(nullptr, false);
         return;
     }
+    // A picture shown before, still in memory, is shown again at once: a
+    // reused row or a reloaded list never flashes its placeholder.
+    if (ImagePtr shown = imageOf(ImageLoader::shared().fromMemory(url))) {
+        image_ = std::move(shown);
+        if (completed) completed(image_, true);
+        return;
+    }
+    image_ = std::move(placeholder);
     std::weak_ptr<View> weak = weak_from_this();
     ticket_ = ImageLoader::shared().load(url, [weak, url, completed](const ImageLoader::Result& r) {
         auto self = std::static_pointer_cast<ImageView>(weak.lock());
-        ImagePtr img;
-        // Decoded off the main thread when the loader has a decoder.
-        if (r.bitmap)
-            img = Image::fromBitmap(r.bitmap);
-        else if (r.ok())
-            img = Image::fromData(std::string(r.bytes->begin(), r.bytes->end()));
+        ImagePtr img = imageOf(r);
         if (self && self->url_ == url && img) self->image_ = img;
         if (completed) completed(img, img != nullptr);
     });

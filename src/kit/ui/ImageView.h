@@ -23,14 +23,18 @@ public:
     // The bundle image `name` (none when the bundle lacks it).
     void setImageNamed(const std::string& name);
 
-    // Shows `placeholder` at once, then the image at `url` when the image
-    // loader delivers it (from its cache or the network). A later call (or
-    // setImage) supersedes an earlier load. `completed` runs with the image
-    // (null on failure) and whether it was loaded.
+    // Shows the image at `url` at once when the image loader holds it in
+    // memory (then `completed` runs before this returns); otherwise shows
+    // `placeholder` at once, then the image when the loader delivers it
+    // (from its disk cache or the network). A later call (or setImage)
+    // supersedes an earlier load. `completed` runs with the image (null on
+    // failure) and whether it was loaded.
     using Completed = std::function<void(ImagePtr image, bool ok)>;
     void setImageURL(const std::string& url, ImagePtr placeholder = nullptr, Completed completed = nullptr);
     const std::string& imageURL() const { return url_; }
     void cancelImageLoad();
+    // The image of what the loader delivered (null when it failed).
+    static ImagePtr imageOf(const ImageLoader::Result& result);
 
     Size sizeThatFits(Size size) const override;
     void draw(Canvas& canvas, const Rect& dirty) override;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <regex>
 
+#include "kit/foundation/Limits.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/RunLoop.h"
@@ -50,6 +51,7 @@ protected:
 
     void TearDown() override {
         loader().reset();
+        kit::Settings::reload();
         kit::RunLoop::main().reset();
         std::error_code ec;
         fs::remove_all(home, ec);
@@ -137,6 +139,7 @@ TEST_F(ImageLoaderTest, FailuresAreReportedAndNotCached) {
     }
     EXPECT_EQ(loader().cacheSize(), 0u);
     EXPECT_EQ(loader().memorySize(), 0u);
+    EXPECT_FALSE(loader().fromMemory(server.url("/missing.png")).ok());
     // A failed load is tried again next time.
     loadAndWait(server.url("/missing.png"));
     EXPECT_EQ(hits, 3);
@@ -193,6 +196,53 @@ TEST_F(ImageLoaderTest, MemoryLimitKeepsTheMostRecent) {
     EXPECT_LE(loader().memorySize(), 2500u);
     EXPECT_EQ(loader().cachedInMemory(server.url("/img/a.png")), nullptr);
     EXPECT_NE(loader().cachedInMemory(server.url("/img/c.png")), nullptr);
+}
+
+TEST_F(ImageLoaderTest, AMemoryHitIsAtHandAndCountsAsUse) {
+    loader().setMemoryLimit(3500);  // room for three of the 1000-byte pictures
+    for (const char* n : {"a", "b", "c"}) loadAndWait(server.url(std::string("/img/") + n + ".png"));
+
+    // In this turn, without a callback, the disk or the network.
+    auto hit = loader().fromMemory(server.url("/img/a.png"));
+    ASSERT_TRUE(hit.ok());
+    EXPECT_EQ(hit.source, ImageLoader::Source::Memory);
+    EXPECT_EQ(std::string(hit.bytes->begin(), hit.bytes->end()), png(1000, 'a'));
+    auto miss = loader().fromMemory(server.url("/img/q.png"));
+    EXPECT_FALSE(miss.ok());
+    EXPECT_EQ(miss.source, ImageLoader::Source::None);
+    EXPECT_EQ(loader().loading(), 0u);
+    EXPECT_EQ(hits, 3);
+
+    // "a" was just shown, so "b" is the least recently used and goes first.
+    loadAndWait(server.url("/img/d.png"));
+    EXPECT_EQ(loader().cachedInMemory(server.url("/img/b.png")), nullptr);
+    for (const char* n : {"a", "c", "d"})
+        EXPECT_NE(loader().cachedInMemory(server.url(std::string("/img/") + n + ".png")), nullptr) << n;
+    // A load served from memory is a use too: "c" stays, "a" goes.
+    EXPECT_EQ(loadAndWait(server.url("/img/c.png")).source, ImageLoader::Source::Memory);
+    loadAndWait(server.url("/img/e.png"));
+    EXPECT_EQ(loader().cachedInMemory(server.url("/img/a.png")), nullptr);
+    EXPECT_NE(loader().cachedInMemory(server.url("/img/c.png")), nullptr);
+    EXPECT_LE(loader().memorySize(), 3500u);
+}
+
+TEST_F(ImageLoaderTest, TheMemoryBoundIsASetting) {
+    EXPECT_EQ(loader().memoryLimit(), kit::Limits::kDefaultImageMemoryBytes);
+    kit::Settings::set("max_image_memory_bytes", "2500");
+    EXPECT_EQ(loader().memoryLimit(), 2500u);
+    for (const char* n : {"a", "b", "c"}) loadAndWait(server.url(std::string("/img/") + n + ".png"));
+    EXPECT_LE(loader().memorySize(), 2500u);
+    EXPECT_EQ(loader().cachedInMemory(server.url("/img/a.png")), nullptr);
+    EXPECT_NE(loader().cachedInMemory(server.url("/img/c.png")), nullptr);
+    for (const char* bad : {"0", "-1", "lots", "", "2500x"}) {
+        kit::Settings::set("max_image_memory_bytes", bad);
+        EXPECT_EQ(loader().memoryLimit(), kit::Limits::kDefaultImageMemoryBytes) << bad;
+    }
+    // Set on the loader, the bound is the loader's until a reset.
+    loader().setMemoryLimit(1500);
+    EXPECT_EQ(loader().memoryLimit(), 1500u);
+    loader().reset();
+    EXPECT_EQ(loader().memoryLimit(), kit::Limits::kDefaultImageMemoryBytes);
 }
 
 TEST_F(ImageLoaderTest, OverlappingLoadsShareOneDownloadAndCancelOnlyDropsTheCallback) {
@@ -293,6 +343,7 @@ TEST_F(DecodingLoaderTest, APictureThatCannotBeDecodedIsAFailureAndNotKept) {
     EXPECT_EQ(r.bitmap, nullptr);
     EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
     EXPECT_EQ(loader().memorySize(), 0u);
+    EXPECT_FALSE(loader().fromMemory(url).ok()) << "nothing to show at once";
     EXPECT_EQ(loader().cacheSize(), 0u);
 
     // A stored file that no longer decodes is dropped from the disk too.
