@@ -431,9 +431,8 @@ std::string MineVC::cleanMessage(float megabytes)
 
 void MineVC::to_clean()
 {
-    // Pictures kept in memory go too; what is left once the clearing has
-    // finished is shown.
-    kit::ImageLoader::shared().clear();
+    // What is left once the clearing has finished.
+    kit::ImageLoader::shared().clearDisk();
     ToolClass::showMessage(cleanMessage(checkTmpSize()));
 }
 
