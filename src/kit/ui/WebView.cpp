@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
@@ -602,12 +603,13 @@ void WebView::pageInputFocusChanged(bool focused) {
     if (!keep || !page_) return;
     if (!focused) {
         // The page's field has already let go: nothing to tell the page.
+        fieldFocused_ = false;
         editing_ = false;
         caret_.reset();
         if (isFirstResponder()) resignFirstResponder();
         return;
     }
-    if (editing_ && isFirstResponder()) return;  // from one field of the page to another
+    if (editing_ && isFirstResponder()) return;
     // Only the user's own action brings the keyboard up for a page's field,
     // and only a view in a window can hold it.
     if (!userActedLately() || !window() || !View::becomeFirstResponder()) {
@@ -617,6 +619,18 @@ void WebView::pageInputFocusChanged(bool focused) {
     }
     editing_ = true;
     keepCaretVisible();
+}
+
+void WebView::pageInputFieldFocused() {
+    auto keep = weak_from_this().lock();
+    if (!keep || !page_) return;
+    // The first word of a field with the focus only says again what the
+    // input method says (or is about to).
+    if (!std::exchange(fieldFocused_, true)) return;
+    // From one field of the page to another: the keyboard goes along only
+    // in answer to the user, as it came; a page that moves the focus by
+    // itself loses the keyboard (and its field the focus).
+    if (editing_ && isFirstResponder() && !userActedLately()) resignFirstResponder();
 }
 
 void WebView::pageInputCaretChanged(const Rect& caret) {

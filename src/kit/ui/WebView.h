@@ -41,7 +41,20 @@ namespace kit {
 // that becomes the first responder takes the keyboard back and the page's
 // field loses its focus; a page's field that loses its focus gives the
 // keyboard up. A page that focuses a field by itself, with no user's action
-// behind it, does not get the keyboard (its field loses the focus again).
+// behind it, does not get the keyboard (its field loses the focus again),
+// and the same holds for a move from one of its fields to another: the
+// keyboard goes along only within userActionWindow of the user's last touch
+// or key (a Tab, a field that moves on after a typed character), else it
+// goes and the field loses the focus.
+//
+// Typing reaches the page as a phone's keyboard sends it: a character that
+// has a key of its own (letters, digits, signs) as that key's keydown,
+// keypress, input ("insertText") and keyup; text an input method makes
+// (Chinese, Japanese, Korean, emoji) as a composition that starts, is
+// updated and ends ("insertCompositionText", then "insertFromComposition");
+// Backspace as "deleteContentBackward", Return as a line break in a text
+// area ("insertLineBreak"), a paragraph in an editable element
+// ("insertParagraph") and the form's submission in a one-line field.
 //
 // Without an engine (no factory, or no display to run one) the web view runs
 // no page: it keeps what it was asked to load, its back-forward history,
@@ -224,6 +237,7 @@ private:
     void pageHistoryChanged(std::vector<HistoryEntry> entries, long current) override;
     void pageScriptMessage(const std::string& name, const std::string& json) override;
     void pageInputFocusChanged(bool focused) override;
+    void pageInputFieldFocused() override;
     void pageInputCaretChanged(const Rect& caret) override;
     void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) override;
     void dropScriptMessages(const std::string& name, std::size_t count, const std::string& why);
@@ -264,6 +278,7 @@ private:
     double lastUserAction_ = -1e9;
     // The page's field has the keyboard; where its caret is (page points).
     bool editing_ = false;
+    bool fieldFocused_ = false;  // the page told of a field with the focus
     std::optional<Rect> caret_;
     void userActed();
     bool userActedLately() const;
