@@ -611,9 +611,8 @@ constexpr const char* kFieldWatcher = R"JS((function () {
   function isField(t) {
     if (!t || t.nodeType !== 1) return false;
     if (t.isContentEditable) return true;
-    if (t.localName === "textarea") return !t.disabled && !t.readOnly;
-    if (t.localName !== "input") return false;
-    return plain.indexOf(String(t.type).toLowerCase()) < 0 && !t.disabled && !t.readOnly;
+    if (t.localName === "textarea") return true;
+    return t.localName === "input" && plain.indexOf(String(t.type).toLowerCase()) < 0;
   }
   window.addEventListener("focusin", function (e) {
     if (e.isTrusted && isField(e.target)) window.webkit.messageHandlers.kitField.postMessage("");

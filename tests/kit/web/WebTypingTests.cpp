@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/render/Painter.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/WebView.h"
@@ -169,7 +170,8 @@ TEST_F(WebTypingTest, TypingGivesThePageAPhonesKeysAndCompositions) {
          join({composition("，😀❤️"), {"value a aB你1你好2，😀❤️"}})},
         {"Return in a text area", 200, 130, "t", [](Window& w) { w.sendReturn(); },
          join({lineBreak, {"value t \n"}})},
-        {"a line break typed as text is the Return key", 200, 130, "t", [](Window& w) { w.sendText("\n"); },
+        // (a carriage return before it, as no key types one, goes)
+        {"a line break typed as text is the Return key", 200, 130, "t", [](Window& w) { w.sendText("\r\n"); },
          join({lineBreak, {"value t \n\n"}})},
         {"Return in an editable element", 200, 210, "c", [](Window& w) { w.sendReturn(); },
          {"keydown Enter 13", "keypress Enter", "beforeinput insertParagraph", "input insertParagraph",
@@ -192,11 +194,25 @@ TEST_F(WebTypingTest, TypingGivesThePageAPhonesKeysAndCompositions) {
 // or key the page's move loses the keyboard, and typing reaches no field.
 TEST_F(WebTypingTest, ThePageMovesTheKeyboardBetweenItsFieldsOnlyInAnswerToTheUser) {
     const std::string fields = "<input id=a style='position:absolute;left:20px;top:40px;width:300px;height:40px'>"
-                               "<input id=b style='position:absolute;left:20px;top:100px;width:300px;height:40px'>";
+                               "<input id=b style='position:absolute;left:20px;top:100px;width:300px;height:40px'>"
+                               "<input id=go type=button value=go style='position:absolute;left:20px;top:160px'>"
+                               "<textarea id=t style='position:absolute;left:20px;top:200px'></textarea>"
+                               "<div id=c contenteditable style='position:absolute;left:20px;top:260px'>c</div>";
+    // Long after the tap the view changes size, and the page answers by
+    // itself: it moves the focus to `to` and tells a little later which
+    // element has it.
+    auto moveTo = [](const std::string& to) {
+        return "window.onresize = function () { " + to +
+               ".focus(); setTimeout(function () { say('active ' + document.activeElement.id); }, 300); };";
+    };
+    auto activeIs = [this](const std::string& id) {
+        ASSERT_TRUE(pumpUntil([&] { return !log->lines.empty() && log->lines.back().rfind("active ", 0) == 0; }));
+        EXPECT_EQ(log->lines.back(), "active " + id);
+    };
     const struct {
         const char* what;
         std::string script;
-        bool late;                   // the page moves long after the tap
+        bool late;                   // long after the tap, the view changes size
         std::function<void()> user;  // then
         const char* field;           // the field with the keyboard in the end ("": none)
     } cases[] = {
@@ -210,19 +226,28 @@ TEST_F(WebTypingTest, ThePageMovesTheKeyboardBetweenItsFieldsOnlyInAnswerToTheUs
         // Only the engine's own focus events count: one the page makes up
         // moves nothing.
         {"a focus event the page makes up",
-         "a.addEventListener('focus', function () { setTimeout(function () {"
-         "  b.dispatchEvent(new FocusEvent('focusin', {bubbles: true})); say('made up'); }, 300); }, {once: true});",
+         "window.onresize = function () {"
+         "  b.dispatchEvent(new FocusEvent('focusin', {bubbles: true})); say('made up'); };",
          true, [this] { ASSERT_TRUE(pumpUntil([&] { return log->heard("made up"); })); }, "a"},
+        // The keyboard goes with the field; a button keeps the focus the
+        // page gave it.
+        {"the page's own move to a button", moveTo("go"), true, [&] { activeIs("go"); }, ""},
+        {"the page's own move to a text area", moveTo("t"), true, [] {}, ""},
+        {"the page's own move to an editable element", moveTo("c"), true, [] {}, ""},
         {"the page's own moves, on and on",
-         "a.addEventListener('focus', function () {"
-         "  setInterval(function () { (document.activeElement === a ? b : a).focus(); }, 100); }, {once: true});",
+         "window.onresize = function () {"
+         "  setInterval(function () { (document.activeElement === a ? b : a).focus(); }, 100); };",
          true, [] {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         show(fields, c.script);
         tapField(100, 60, "a");
-        if (c.late) RunLoop::main().advance(WebView::userActionWindow + 1);
+        if (c.late) {
+            RunLoop::main().advance(WebView::userActionWindow + 1);
+            web->setFrame(Rect(0, 64, 375, web->frame().height() == 603 ? 600 : 603));
+            renderToSurface(*window);  // the page takes its new size as it is drawn
+        }
         c.user();
         if (*c.field) {
             ASSERT_TRUE(pumpUntil([&] { return log->heard(std::string("focus ") + c.field); }));
