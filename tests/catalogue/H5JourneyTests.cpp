@@ -11,6 +11,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/KeyboardManager.h"
+#include "kit/ui/KeyboardPanel.h"
 #include "kit/ui/WebView.h"
 #include "recharge/GameDetailVC.h"
 #include "sandbox/Sandbox.h"
@@ -92,8 +93,9 @@ TEST_F(H5JourneyTest, TheGamesPlayButtonOpensThePlayerAndTheGameAnswersATap)
 }
 
 // 接星星 listens to touches only and asks for a name: the name is typed into
-// the page's field (the screen moves up so the keyboard leaves it in
-// sight), 开始 is touched, and the basket follows the finger.
+// the page's field (the page moves up under the bar so that the keyboard
+// leaves it in sight), a tap on the sky puts the keyboard away, 开始 is
+// touched, and the basket follows the finger.
 TEST_F(H5JourneyTest, TheTouchGameTakesATypedNameAndIsPlayedByTouch)
 {
     if (!pages.start())
@@ -110,8 +112,8 @@ TEST_F(H5JourneyTest, TheTouchGameTakesATypedNameAndIsPlayedByTouch)
     // the 64-point bar: low enough for the keyboard to cover it.
     ui.tapAt(kit::Point(187, 64 + 380));
     ASSERT_TRUE(ui.pumpUntil([&] { return web->isFirstResponder(); }, 10, "the page's field to take the keyboard"));
-    ASSERT_TRUE(ui.pumpUntil([&] { return screen->frame().y() < 0; }, 10, "the screen to move up"));
-    const double shift = -screen->frame().y();
+    ASSERT_TRUE(ui.pumpUntil([&] { return web->keyboardLift() > 0; }, 10, "the page to move up"));
+    EXPECT_EQ(screen->frame().y(), 0);  // the bar stays
     const kit::Rect caret = web->convertRectTo(web->inputCaretRect(), nullptr);
     EXPECT_LE(caret.maxY(), kit::KeyboardManager::shared().keyboardFrame().y());
     ui.window()->sendText("小明");
@@ -127,11 +129,16 @@ TEST_F(H5JourneyTest, TheTouchGameTakesATypedNameAndIsPlayedByTouch)
     EXPECT_TRUE(ui.pumpUntil(nameShows, 10, "the name in the field"));
     ui.keepShot("h5-catch-name");
 
-    // 开始 (a touch, no click) sits below the field: where the moved screen shows it.
-    ui.tapAt(kit::Point(187, 64 + 438 - shift));
-    EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "接星星 小明 得分 0"; }, 10, "the game to start"));
-    EXPECT_TRUE(ui.pumpUntil([&] { return screen->frame().y() == 0 && !kit::View::firstResponder(); }, 10,
+    // 开始 (a touch, no click) sits below the field, under the keyboard: a
+    // tap on the sky puts the keyboard away and the page back in its place.
+    const kit::Point startAt(187, 64 + 438);
+    EXPECT_EQ(ui.window()->hitTestAt(kit::Point(startAt.x, startAt.y - web->keyboardLift())),
+              kit::KeyboardManager::shared().panel());
+    ui.tapAt(kit::Point(187, 64 + 100));
+    EXPECT_TRUE(ui.pumpUntil([&] { return web->keyboardLift() == 0 && !kit::View::firstResponder(); }, 10,
                              "the keyboard to go"));
+    ui.tapAt(startAt);
+    EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "接星星 小明 得分 0"; }, 10, "the game to start"));
 
     // The basket (its top 70 points above the page's bottom) follows a drag,
     // and a touch puts it under the finger.

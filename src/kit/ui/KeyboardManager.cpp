@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/ui/KeyboardPanel.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
@@ -14,18 +15,26 @@ KeyboardManager& KeyboardManager::shared() {
     return manager;
 }
 
-KeyboardManager::KeyboardManager() {
+KeyboardManager::KeyboardManager() : panel_(std::make_shared<KeyboardPanel>()) {
     auto& center = NotificationCenter::defaultCenter();
     begin_ = center.addObserver(TextField::TextDidBeginEditingNotification,
                                 [this](const Notification&) { beganEditing(); });
-    end_ = center.addObserver(TextField::TextDidEndEditingNotification,
-                              [this](const Notification&) { restore(); });
+    end_ = center.addObserver(TextField::TextDidEndEditingNotification, [this](const Notification&) {
+        restore();
+        update();
+    });
 }
 
 void KeyboardManager::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     if (!on) restore();
+}
+
+void KeyboardManager::setEnableAutoToolbar(bool on) {
+    if (toolbar_ == on) return;
+    toolbar_ = on;
+    update();
 }
 
 Rect KeyboardManager::keyboardFrame() const {
@@ -35,15 +44,31 @@ Rect KeyboardManager::keyboardFrame() const {
     return Rect(0, s.height() - h, s.width(), h);
 }
 
-void KeyboardManager::beganEditing() {
-    auto field = View::firstResponder();
-    if (!field) return restore();
-    inputBeganEditing(field, field->bounds());
+std::shared_ptr<KeyboardPanel> KeyboardManager::panel() const {
+    return panel_->superview() ? panel_ : nullptr;
 }
 
-void KeyboardManager::inputBeganEditing(const ViewPtr& field, const Rect& rect) {
+void KeyboardManager::update() {
+    auto responder = View::firstResponder();
+    auto window = responder ? std::dynamic_pointer_cast<Window>(responder->window()) : nullptr;
+    if (!window) {
+        panel_->removeFromSuperview();
+        return;
+    }
+    panel_->setFrame(window->convertRectFrom(keyboardFrame(), nullptr));
+    if (panel_->superview() != window) window->addSubview(panel_);
+    else window->bringSubviewToFront(panel_);
+}
+
+void KeyboardManager::beganEditing() {
     restore();
-    if (!enabled_ || !field) return;
+    update();
+    auto field = View::firstResponder();
+    if (field) moveClear(field, field->bounds());
+}
+
+void KeyboardManager::moveClear(const ViewPtr& field, const Rect& rect) {
+    if (!enabled_) return;
     auto window = std::dynamic_pointer_cast<Window>(field->window());
     if (!window) return;
     auto top = window->topViewController();
@@ -51,11 +76,12 @@ void KeyboardManager::inputBeganEditing(const ViewPtr& field, const Rect& rect) 
     if (!view || !field->isDescendantOf(view.get())) return;
 
     Rect inWindow = field->convertRectTo(rect, nullptr);
-    double keyboardTop = keyboardFrame().y();
-    double needed = inWindow.maxY() + kGap - keyboardTop;
+    const Rect keyboard = keyboardFrame();
+    double needed = inWindow.maxY() + kGap - keyboard.y();
     if (needed <= 0) return;
-    // Never push the field above the status bar.
-    needed = std::min(needed, std::max(0.0, inWindow.minY() - 20));
+    // Never push the field above the status bar, nor the screen's bottom
+    // above the keyboard's top.
+    needed = std::min({needed, std::max(0.0, inWindow.minY() - 20), keyboard.height()});
     if (needed <= 0) return;
     Rect f = view->frame();
     movedOriginalY_ = f.y();
@@ -75,6 +101,7 @@ void KeyboardManager::restore() {
 
 void KeyboardManager::reset() {
     restore();
+    panel_->removeFromSuperview();
     enabled_ = true;
     toolbar_ = true;
 }

@@ -7,13 +7,23 @@
 
 namespace kit {
 
-// Keeps the text field being edited clear of the on-screen keyboard: while
-// enabled, a field that begins editing below the keyboard's top (less a
-// 10-point gap) moves the top controller's view up by the difference; the
-// view moves back when editing ends. The keyboard is 216 points high, plus
-// a 44-point toolbar above it while the toolbar is enabled. Text fields are
-// followed through their editing notifications; other inputs that take the
-// keyboard (a field in a web page) say so themselves.
+class KeyboardPanel;
+
+// The on-screen keyboard and keeping text fields clear of it.
+//
+// While a text input is the first responder the keyboard is up: 216 points
+// high, plus a 44-point toolbar above it while the toolbar is enabled, at
+// the bottom of the screen. The window that holds the input shows a
+// keyboard panel there, over everything else in it.
+//
+// Avoidance: while enabled, a text field that begins editing below the
+// keyboard's top (less a 10-point gap) moves the top controller's view up
+// by the difference (never by more than the keyboard's height, nor so far
+// that the field passes under the status bar); the view moves back when
+// editing ends. Text fields are followed through their editing
+// notifications. A web view keeps its page's fields clear of the keyboard
+// itself, as a phone's web view does; it tells the manager when it takes
+// or gives up the keyboard.
 class KeyboardManager {
 public:
     static constexpr double kKeyboardHeight = 216;
@@ -25,33 +35,36 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool on);
     bool isAutoToolbarEnabled() const { return toolbar_; }
-    void setEnableAutoToolbar(bool on) { toolbar_ = on; }
+    void setEnableAutoToolbar(bool on);
 
     // The keyboard (with its toolbar) in screen points while a text input
     // is the first responder; an empty rect otherwise.
     Rect keyboardFrame() const;
     // How far a view is moved up now (0 when none is).
     double currentShift() const { return shift_; }
+    // The panel shown where the keyboard is (null while it is down).
+    std::shared_ptr<KeyboardPanel> panel() const;
 
     // Enabled, toolbar on, nothing moved (tests).
     void reset();
 
-    // An input other than a text field took the keyboard (or its caret
-    // moved): `rect`, in the input's bounds, is what must stay clear of it.
-    void inputBeganEditing(const ViewPtr& input, const Rect& rect);
-    // That input gave the keyboard up.
-    void inputEndedEditing() { restore(); }
+    // The first responder changed in a way the manager does not hear of by
+    // itself (a web view took or gave up the keyboard): the keyboard comes
+    // up, moves or goes with it.
+    void update();
 
 private:
     KeyboardManager();
     void beganEditing();
     void restore();
+    void moveClear(const ViewPtr& field, const Rect& rect);
 
     bool enabled_ = true;
     bool toolbar_ = true;
     double shift_ = 0;
     std::weak_ptr<View> moved_;
     double movedOriginalY_ = 0;
+    std::shared_ptr<KeyboardPanel> panel_;
     NotificationCenter::Token begin_, end_;
 };
 

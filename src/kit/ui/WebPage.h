@@ -46,8 +46,13 @@ public:
     virtual void pageScriptMessage(const std::string& name, const std::string& json) = 0;
 
     // ---- the page's fields and the keyboard ---------------------------------
-    // A field of the page took the keyboard focus (true) or lost it.
+    // A field of the page took the keyboard focus (true) or lost it, as the
+    // engine's input method hears it: not when the focus moves from one
+    // field to another.
     virtual void pageInputFocusChanged(bool focused) {}
+    // A field of the page took the focus: the first one (before or after
+    // pageInputFocusChanged tells of it), or another one after it.
+    virtual void pageInputFieldFocused() {}
     // Where the caret of the page's focused field lies, in the page's points.
     virtual void pageInputCaretChanged(const Rect& caret) {}
     // The page's process refused `count` messages to `name` before they

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
@@ -424,22 +425,32 @@ void WebView::setSystemInset(const EdgeInsets& inset) {
     if (page_) page_->setSize(pageRect().size);
 }
 
-Rect WebView::pageRect() const {
+Rect WebView::contentRect() const {
     const Rect b = bounds();
     const double top = std::clamp(systemInset_.top, 0.0, b.size.height);
     const double bottom = std::clamp(systemInset_.bottom, 0.0, b.size.height - top);
     return Rect(b.origin.x, b.origin.y + top, b.size.width, b.size.height - top - bottom);
 }
 
+Rect WebView::pageRect() const {
+    const Rect r = contentRect();
+    return Rect(r.x(), r.y() - lift_, r.width(), r.height());
+}
+
 void WebView::draw(Canvas& canvas, const Rect& dirty) {
     const Rect r = bounds();
     if (r.size.width <= 0 || r.size.height <= 0) return;
     if (page_) {
-        // The strips under the bars, white as a page.
-        const Rect p = pageRect();
-        if (p.y() > r.y()) canvas.fillRect(Rect(r.x(), r.y(), r.width(), p.y() - r.y()), Color::white());
+        // The strips under the bars, and what the page left when it moved
+        // up from the keyboard, white as a page.
+        const Rect area = contentRect(), p = pageRect();
+        if (area.y() > r.y()) canvas.fillRect(Rect(r.x(), r.y(), r.width(), area.y() - r.y()), Color::white());
         if (p.maxY() < r.maxY()) canvas.fillRect(Rect(r.x(), p.maxY(), r.width(), r.maxY() - p.maxY()), Color::white());
-        if (page_->paint(canvas, p)) return;
+        canvas.save();
+        canvas.clipRect(area);
+        const bool painted = page_->paint(canvas, p);
+        canvas.restore();
+        if (painted) return;
     }
     // No engine: a plain sheet where the page would be.
     canvas.fillRect(r, Color::fromHex(0xf4f4f4));
@@ -573,7 +584,8 @@ bool WebView::resignFirstResponder() {
         caret_.reset();
         if (page_) page_->endEditing();
     }
-    if (was) KeyboardManager::shared().inputEndedEditing();
+    lift_ = 0;
+    if (was) KeyboardManager::shared().update();
     return true;
 }
 
@@ -602,12 +614,13 @@ void WebView::pageInputFocusChanged(bool focused) {
     if (!keep || !page_) return;
     if (!focused) {
         // The page's field has already let go: nothing to tell the page.
+        fieldFocused_ = false;
         editing_ = false;
         caret_.reset();
         if (isFirstResponder()) resignFirstResponder();
         return;
     }
-    if (editing_ && isFirstResponder()) return;  // from one field of the page to another
+    if (editing_ && isFirstResponder()) return;
     // Only the user's own action brings the keyboard up for a page's field,
     // and only a view in a window can hold it.
     if (!userActedLately() || !window() || !View::becomeFirstResponder()) {
@@ -616,7 +629,20 @@ void WebView::pageInputFocusChanged(bool focused) {
         return;
     }
     editing_ = true;
+    KeyboardManager::shared().update();
     keepCaretVisible();
+}
+
+void WebView::pageInputFieldFocused() {
+    auto keep = weak_from_this().lock();
+    if (!keep || !page_) return;
+    // The first word of a field with the focus only says again what the
+    // input method says (or is about to).
+    if (!std::exchange(fieldFocused_, true)) return;
+    // From one field of the page to another: the keyboard goes along only
+    // in answer to the user, as it came; a page that moves the focus by
+    // itself loses the keyboard (and its field the focus).
+    if (editing_ && isFirstResponder() && !userActedLately()) resignFirstResponder();
 }
 
 void WebView::pageInputCaretChanged(const Rect& caret) {
@@ -630,7 +656,18 @@ void WebView::pageInputCaretChanged(const Rect& caret) {
 
 void WebView::keepCaretVisible() {
     if (!editing_ || !caret_ || !isFirstResponder()) return;
-    KeyboardManager::shared().inputBeganEditing(shared_from_this(), inputCaretRect());
+    // As a phone's web view does, the page (not the screen) moves up until
+    // the caret is clear of the keyboard, under bars that stay where they
+    // are: no further than its bottom to the keyboard's top, nor so far
+    // that the caret passes under the bar above it. The caret sits inside
+    // its field's box: half a line more below it keeps the box's lower
+    // edge in sight too.
+    const Rect area = contentRect();
+    const Rect keyboard = convertRectFrom(KeyboardManager::shared().keyboardFrame(), nullptr);
+    const double caretTop = area.y() + caret_->y(), caretBottom = caretTop + caret_->height();
+    const double needed = caretBottom + caret_->height() / 2 + KeyboardManager::kGap - keyboard.y();
+    const double most = std::min(area.maxY() - keyboard.y(), caretTop - area.y());
+    lift_ = std::clamp(needed, 0.0, std::max(0.0, most));
 }
 
 }  // namespace kit

@@ -36,12 +36,27 @@ namespace kit {
 //
 // Keyboard: when a field of the page takes the focus in answer to the user
 // (a tap, a key), the web view becomes the first responder: the window's
-// text and keys go to the page's field, the keyboard comes up and the
-// keyboard manager keeps the field's caret clear of it. A native field
-// that becomes the first responder takes the keyboard back and the page's
-// field loses its focus; a page's field that loses its focus gives the
-// keyboard up. A page that focuses a field by itself, with no user's action
-// behind it, does not get the keyboard (its field loses the focus again).
+// text and keys go to the page's field and the keyboard comes up (the
+// window shows its panel). While the keyboard would cover the field's
+// caret, the page moves up inside the view, under the bars over it, until
+// the caret is clear of it; the screen itself stays where it is. A native
+// field that becomes the first responder takes the keyboard back and the
+// page's field loses its focus; a page's field that loses its focus gives
+// the keyboard up. A page that focuses a field by itself, with no user's
+// action behind it, does not get the keyboard (its field loses the focus
+// again), and the same holds for a move from one of its fields to another:
+// the keyboard goes along only within userActionWindow of the user's last
+// touch or key (a Tab, a field that moves on after a typed character),
+// else it goes and the field loses the focus.
+//
+// Typing reaches the page as a phone's keyboard sends it: a character that
+// has a key of its own (letters, digits, signs) as that key's keydown,
+// keypress, input ("insertText") and keyup; text an input method makes
+// (Chinese, Japanese, Korean, emoji) as a composition that starts, is
+// updated and ends ("insertCompositionText", then "insertFromComposition");
+// Backspace as "deleteContentBackward", Return as a line break in a text
+// area ("insertLineBreak"), a paragraph in an editable element
+// ("insertParagraph") and the form's submission in a one-line field.
 //
 // Without an engine (no factory, or no display to run one) the web view runs
 // no page: it keeps what it was asked to load, its back-forward history,
@@ -149,8 +164,11 @@ public:
     // for a scroll view): the page is laid out and drawn between them.
     void setSystemInset(const EdgeInsets& inset);
     EdgeInsets systemInset() const { return systemInset_; }
-    // Where the page lies, in the view's bounds coordinates.
+    // Where the page lies, in the view's bounds coordinates: between the
+    // bars, moved up while the keyboard would cover its field's caret.
     Rect pageRect() const;
+    // How far the page is moved up for the keyboard (0 when it is not).
+    double keyboardLift() const { return lift_; }
 
     // A mouse wheel over the view at `p` (bounds coordinates): the page
     // under it scrolls by (dx, dy) points, positive towards its end.
@@ -224,6 +242,7 @@ private:
     void pageHistoryChanged(std::vector<HistoryEntry> entries, long current) override;
     void pageScriptMessage(const std::string& name, const std::string& json) override;
     void pageInputFocusChanged(bool focused) override;
+    void pageInputFieldFocused() override;
     void pageInputCaretChanged(const Rect& caret) override;
     void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) override;
     void dropScriptMessages(const std::string& name, std::size_t count, const std::string& why);
@@ -264,10 +283,13 @@ private:
     double lastUserAction_ = -1e9;
     // The page's field has the keyboard; where its caret is (page points).
     bool editing_ = false;
+    bool fieldFocused_ = false;  // the page told of a field with the focus
     std::optional<Rect> caret_;
     void userActed();
     bool userActedLately() const;
     void keepCaretVisible();
+    Rect contentRect() const;  // between the bars
+    double lift_ = 0;          // how far the page is moved up for the keyboard
     UserTap lastTap_;
     LogBurst refusals_;  // what the page asked for and was refused, for the log
 };

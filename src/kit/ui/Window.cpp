@@ -5,6 +5,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/KeyboardManager.h"
+#include "kit/ui/KeyboardPanel.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
@@ -101,6 +102,12 @@ void Window::uncoverView(const std::shared_ptr<ViewController>& presenter, const
 void Window::removePresentedView(const std::shared_ptr<ViewController>& presented) {
     auto v = presented->viewIfLoaded();
     if (v && v->superview().get() == this) v->removeFromSuperview();
+}
+
+void Window::didAddSubview(View* subview) {
+    // The keyboard stays over what is shown after it came up.
+    auto panel = KeyboardManager::shared().panel();
+    if (panel && subview != panel.get() && panel->superviewPointer() == this) bringSubviewToFront(panel);
 }
 
 ViewPtr Window::hitTestAt(Point p) {

@@ -20,7 +20,9 @@ class ViewController;
 // Touches: sendTap, sendLongPress and sendDrag act as a finger at window
 // points (hit test, gesture recognizers, controls, scroll views). Keys go to
 // the first responder (a text field or text view in this window, or a web
-// view whose page has a field with the keyboard).
+// view whose page has a field with the keyboard). While that responder has
+// the keyboard, the keyboard manager's panel lies over everything else in
+// the window (views added later included), where the keyboard would be.
 class Window : public View {
 public:
     Window();
@@ -74,6 +76,7 @@ public:
     bool sendKey(Key key);
 
     void layoutSubviews() override;
+    void didAddSubview(View* subview) override;
 
 private:
     friend class ViewController;

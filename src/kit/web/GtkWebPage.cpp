@@ -598,6 +598,29 @@ void onTouchAnswer(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
 
 gboolean onTouchTimer(gpointer data) { return pageOf(data)->answerLateTouches() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; }
 
+// ---- the keyboard's fields --------------------------------------------------
+
+constexpr const char* kFieldFocus = "kitField";
+
+// Tells when one of the page's text fields takes the focus (the engine's
+// input method hears only that some field has the focus, not of a move from
+// one field to another). Runs in the kit's world: the page neither sees nor
+// feigns it (an event the page makes up is not the engine's).
+constexpr const char* kFieldWatcher = R"JS((function () {
+  var plain = ["button", "checkbox", "color", "file", "hidden", "image", "radio", "range", "reset", "submit"];
+  function isField(t) {
+    if (!t || t.nodeType !== 1) return false;
+    if (t.isContentEditable) return true;
+    if (t.localName === "textarea") return true;
+    return t.localName === "input" && plain.indexOf(String(t.type).toLowerCase()) < 0;
+  }
+  window.addEventListener("focusin", function (e) {
+    if (e.isTrusted && isField(e.target)) window.webkit.messageHandlers.kitField.postMessage("");
+  }, true);
+})();)JS";
+
+void onFieldFocus(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) { pageOf(data)->fieldFocused(); }
+
 // The page's input method: text comes committed from the window's text
 // input; what the engine tells it of the page's fields goes to the page.
 struct KitInputMethod {
@@ -617,10 +640,16 @@ GtkWebPage* inputPage(WebKitInputMethodContext* context) {
 void kit_input_method_class_init(KitInputMethodClass* klass) {
     auto* c = WEBKIT_INPUT_METHOD_CONTEXT_CLASS(klass);
     c->set_enable_preedit = [](WebKitInputMethodContext*, gboolean) {};
-    c->get_preedit = [](WebKitInputMethodContext*, gchar** text, GList** underlines, guint* cursor) {
-        if (text) *text = g_strdup("");
-        if (underlines) *underlines = nullptr;
-        if (cursor) *cursor = 0;
+    // The text being composed, marked in the field with the caret after it.
+    c->get_preedit = [](WebKitInputMethodContext* context, gchar** text, GList** underlines, guint* cursor) {
+        GtkWebPage* page = inputPage(context);
+        const std::string marked = page ? page->preedit() : std::string();
+        if (text) *text = g_strdup(marked.c_str());
+        if (underlines)
+            *underlines = marked.empty() ? nullptr
+                                         : g_list_prepend(nullptr, webkit_input_method_underline_new(
+                                                                       0, g_utf8_strlen(marked.c_str(), -1)));
+        if (cursor) *cursor = static_cast<guint>(g_utf8_strlen(marked.c_str(), -1));
     };
     // Keys reach the page as they are.
     c->filter_key_event = [](WebKitInputMethodContext*, GdkEventKey*) -> gboolean { return FALSE; };
@@ -655,6 +684,46 @@ guint keyval(Key key) {
     return GDK_KEY_VoidSymbol;
 }
 
+// A mark, joiner or selector: part of the character before it.
+bool joins(gunichar c) { return g_unichar_ismark(c) || c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f); }
+
+// What a phone's keyboard types with a key of its own: one character of an
+// alphabet, a digit, a sign. What an input method composes (the wide
+// characters of Chinese, Japanese and Korean, the wide signs, emoji) and a
+// character with a mark, joiner or selector after it come as a composition.
+bool typedByKey(gunichar c, gunichar next) {
+    return !g_unichar_iswide(c) && g_unichar_isprint(c) && !joins(c) && !(next && joins(next));
+}
+
+// Typed text in the order it is typed: a key (its keyval) for each
+// character that a phone's keyboard types with one, the text of a
+// composition for each run that an input method makes.
+struct Typed {
+    guint keyval = 0;  // 0: `text` is composed
+    std::string text;
+};
+
+std::vector<Typed> typedParts(const std::string& text) {
+    std::vector<Typed> parts;
+    for (const char* at = text.c_str(); *at;) {
+        const gunichar c = g_utf8_get_char(at);
+        const char* after = g_utf8_next_char(at);
+        const gunichar next = *after ? g_utf8_get_char(after) : 0;
+        const guint key = c == '\n' ? GDK_KEY_Return : typedByKey(c, next) ? gdk_unicode_to_keyval(c) : 0;
+        if (key) {
+            parts.push_back(Typed{key, {}});
+        } else if (g_unichar_iscntrl(c)) {
+            // No key types it.
+        } else if (!parts.empty() && !parts.back().keyval) {
+            parts.back().text.append(at, after);
+        } else {
+            parts.push_back(Typed{0, std::string(at, after)});
+        }
+        at = after;
+    }
+    return parts;
+}
+
 }  // namespace
 
 void GtkWebPage::setUpInput() {
@@ -684,10 +753,24 @@ void GtkWebPage::setUpInput() {
     input->page = this;
     input_ = WEBKIT_INPUT_METHOD_CONTEXT(input);
     webkit_web_view_set_input_method_context(view_, input_);
+    watchFields();
+}
+
+void GtkWebPage::watchFields() {
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(kFieldWatcher, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kInputWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    const std::string signal = std::string("script-message-received::") + kFieldFocus;
+    fieldSignal_ = g_signal_connect(content_, signal.c_str(), G_CALLBACK(onFieldFocus), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, kFieldFocus, kInputWorld);
 }
 
 void GtkWebPage::tearDownInput() {
     *alive_ = false;
+    g_signal_handler_disconnect(content_, fieldSignal_);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kFieldFocus, kInputWorld);
     if (touchTimer_) g_source_remove(touchTimer_);
     touchTimer_ = 0;
     g_signal_handler_disconnect(content_, touchAnswerSignal_);
@@ -819,20 +902,38 @@ bool GtkWebPage::answerLateTouches() {
 void GtkWebPage::insertText(const std::string& text) {
     if (text.empty() || !input_) return;
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    g_signal_emit_by_name(input_, "committed", valid);
+    // As a phone's keyboard types it: a key for each character that has one,
+    // a composition for each run that an input method makes.
+    for (const Typed& part : typedParts(valid)) {
+        if (part.keyval) sendKey(part.keyval);
+        else compose(part.text);
+    }
     g_free(valid);
 }
 
-void GtkWebPage::pressKey(Key key) {
+void GtkWebPage::compose(const std::string& text) {
+    // The composition starts with the text marked in the field and ends
+    // with it committed, as an input method's choice of a candidate does.
+    preedit_ = text;
+    g_signal_emit_by_name(input_, "preedit-started");
+    g_signal_emit_by_name(input_, "preedit-changed");
+    preedit_.clear();
+    g_signal_emit_by_name(input_, "committed", text.c_str());
+    g_signal_emit_by_name(input_, "preedit-finished");
+}
+
+void GtkWebPage::sendKey(unsigned value) {
     GtkWidget* widget = GTK_WIDGET(view_);
-    const guint value = keyval(key);
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
     gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(widget)), value, &keys,
                                       &count);
+    // A capital letter or a sign on the shifted level is typed with Shift.
+    const guint state = count > 0 && keys[0].level == 1 ? GDK_SHIFT_MASK : 0;
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
         GdkEvent* e = gdk_event_new(type);
         e->key.keyval = value;
+        e->key.state = state;
         e->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
         e->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
         e->key.time = eventTime();
@@ -843,11 +944,15 @@ void GtkWebPage::pressKey(Key key) {
     g_free(keys);
 }
 
+void GtkWebPage::pressKey(Key key) { sendKey(keyval(key)); }
+
 void GtkWebPage::endEditing() {
     webkit_web_view_evaluate_javascript(view_, kBlur, -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkWebPage::inputFocusChanged(bool focused) { client_.pageInputFocusChanged(focused); }
+
+void GtkWebPage::fieldFocused() { client_.pageInputFieldFocused(); }
 
 void GtkWebPage::inputCaretChanged(int x, int y, int width, int height) {
     client_.pageInputCaretChanged(Rect(x, y, width, height));

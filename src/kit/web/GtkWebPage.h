@@ -82,7 +82,11 @@ public:
     // none waits.
     bool answerLateTouches();
     void inputFocusChanged(bool focused);
+    // A text field of the page took the focus (the first, or another).
+    void fieldFocused();
     void inputCaretChanged(int x, int y, int width, int height);
+    // The text an input method is composing (the input method asks).
+    const std::string& preedit() const { return preedit_; }
 
 private:
     void installBridge();
@@ -118,6 +122,11 @@ private:
     bool viewFocused_ = false;
     unsigned long touchAnswerSignal_ = 0;
     WebKitInputMethodContext* input_ = nullptr;
+    void sendKey(unsigned keyval);
+    void compose(const std::string& text);
+    std::string preedit_;  // what compose has marked in the field
+    void watchFields();
+    unsigned long fieldSignal_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -38,8 +38,8 @@ namespace {
 
 std::string at(Point p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
 
-// A window whose root screen holds the web view (and a native field below
-// it, for the keyboard's moves between the two).
+// A window whose root screen holds the web view (and a native field above
+// it, clear of the keyboard, for the keyboard's moves between the two).
 class InputFixture : public ::testing::Test {
 protected:
     void setUpWindow(const Rect& webFrame) {
@@ -54,7 +54,7 @@ protected:
         window->makeKeyAndVisible();
         web = std::make_shared<WebView>(webFrame);
         root->view()->addSubview(web);
-        field = std::make_shared<TextField>(Rect(20, 610, 300, 40));
+        field = std::make_shared<TextField>(Rect(20, 20, 300, 40));
         root->view()->addSubview(field);
     }
     void TearDown() override {
@@ -488,7 +488,9 @@ TEST_F(WebInputTest, ATappedLinkToAnotherAppIsTheUsers) {
               (std::vector<std::string>{"mqqapi://card/show_pslcard?uin=610203040"}));
 }
 
-TEST_F(WebInputTest, AFieldUnderTheKeyboardMovesTheScreenUpUntilItGivesTheKeyboardUp) {
+// As a phone's web view does, the page moves up under what lies above it
+// (the screen stays) until the caret is clear of the keyboard.
+TEST_F(WebInputTest, AFieldUnderTheKeyboardMovesThePageUpUntilItGivesTheKeyboardUp) {
     show("<input id=low style='position:absolute;left:20px;top:520px;width:300px;height:40px'>",
          "low.onfocus = function () { document.title = 'focus'; };"
          "low.onblur = function () { document.title = 'blur'; };"
@@ -497,22 +499,24 @@ TEST_F(WebInputTest, AFieldUnderTheKeyboardMovesTheScreenUpUntilItGivesTheKeyboa
     window->sendTap(inWindow(100, 540));
     ASSERT_TRUE(titleBecomes("focus"));
     ASSERT_TRUE(pumpUntil([&] { return web->isFirstResponder() && !web->inputCaretRect().isEmpty(); }));
-    ASSERT_TRUE(pumpUntil([&] { return root->view()->frame().y() < 0; }));
-    // The caret is clear of the keyboard.
+    ASSERT_TRUE(pumpUntil([&] { return web->keyboardLift() > 0; }));
+    EXPECT_EQ(root->view()->frame().y(), 0);
+    // The caret (and half a line below it) is clear of the keyboard, and no
+    // further up than that.
     const Rect caret = web->convertRectTo(web->inputCaretRect(), nullptr);
-    EXPECT_LE(caret.maxY() + KeyboardManager::kGap, KeyboardManager::shared().keyboardFrame().y() + 0.5);
-    EXPECT_NEAR(-root->view()->frame().y(), KeyboardManager::shared().currentShift(), 0.01);
+    EXPECT_NEAR(caret.maxY() + caret.height() / 2 + KeyboardManager::kGap,
+                KeyboardManager::shared().keyboardFrame().y(), 0.5);
 
-    // Typing moves the caret sideways: the screen stays where it is.
-    const double shift = KeyboardManager::shared().currentShift();
+    // Typing moves the caret sideways: the page stays where it is.
+    const double lift = web->keyboardLift();
     window->sendText("abc");
     ASSERT_TRUE(pumpUntil([&] { return web->convertRectTo(web->inputCaretRect(), nullptr).x() > caret.x(); }));
-    EXPECT_EQ(KeyboardManager::shared().currentShift(), shift);
+    EXPECT_EQ(web->keyboardLift(), lift);
 
-    // A tap beside the field blurs it.
+    // A tap beside the field (where the moved page shows it) blurs it.
     window->sendTap(inWindow(100, 300));
     EXPECT_TRUE(titleBecomes("blur"));
-    EXPECT_TRUE(pumpUntil([&] { return root->view()->frame().y() == 0; }));
+    EXPECT_TRUE(pumpUntil([&] { return web->keyboardLift() == 0; }));
     EXPECT_EQ(View::firstResponder(), nullptr);
 }
 

@@ -1,0 +1,204 @@
+// Where the phone's keyboard would be, the window shows a plain panel of
+// the keyboard's colour and size, over everything else and never a black
+// band; a native field moves the screen clear of it, a page's field moves
+// the page inside its web view while the bars stay. The page's part needs
+// a display (run under xvfb-run -a; without one it skips).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/render/Painter.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/KeyboardManager.h"
+#include "kit/ui/KeyboardPanel.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/WebView.h"
+#include "kit/ui/Window.h"
+#include "kit/web/WebEngine.h"
+#include "kit/web/KeyboardFixture.h"
+
+using namespace kit;
+
+namespace {
+
+class KeyboardPanelTest : public kittest::KeyboardFixture {
+protected:
+    // The points of `band` (a grid, 5 points apart) whose colour in `shot`
+    // is not `color`.
+    static int pointsNotOf(const Surface& shot, const Rect& band, Color color) {
+        int off = 0;
+        for (double y = band.y() + 1; y < band.maxY(); y += 5)
+            for (double x = band.x() + 1; x < band.maxX(); x += 5)
+                off += shot.colorAt(x, y).hex() != color.hex() ? 1 : 0;
+        return off;
+    }
+    static void keep(const Surface& shot, const std::string& name) {
+        if (const char* dir = std::getenv("VEXO_KEEP_SHOTS")) shot.writePNG(std::string(dir) + "/" + name + ".png");
+    }
+};
+
+// A field at the very bottom: the screen moves up by the keyboard's height
+// at most, and the band is the panel's from edge to edge: nothing of the
+// screen, no black, whatever is added to the window after it, and a tap on
+// it reaches nothing under it.
+TEST_F(KeyboardPanelTest, ANativeFieldsKeyboardIsAPanelOverEverythingElse) {
+    auto root = showScreen();
+    root->view()->backgroundColor = Color::white();
+    auto field = std::make_shared<TextField>(Rect(20, 627, 300, 40));
+    root->view()->addSubview(field);
+    EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const Rect keyboard = KeyboardManager::shared().keyboardFrame();
+    EXPECT_EQ(keyboard, Rect(0, 667 - 216 - 44, 375, 216 + 44));
+    auto panel = KeyboardManager::shared().panel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(window->subviews().back(), panel);
+    EXPECT_EQ(panel->frame(), keyboard);
+    EXPECT_EQ(root->view()->frame().y(), -keyboard.height());
+
+    // What is shown over the screen now (a toast with a button) lies under
+    // the keyboard.
+    auto toast = std::make_shared<Button>(Rect(40, 500, 295, 40));
+    toast->backgroundColor = Color::black();
+    int taps = 0;
+    toast->addTarget([&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+    window->addSubview(toast);
+    EXPECT_EQ(window->subviews().back(), panel);
+
+    Surface shot = renderToSurface(*window);
+    keep(shot, "keyboard-native-field");
+    EXPECT_EQ(pointsNotOf(shot, keyboard, KeyboardPanel::color()), 0);
+    EXPECT_EQ(shot.colorAt(100, keyboard.y() - 3).hex(), Color::white().hex());  // the screen, up to the keyboard
+
+    window->sendTap(toast->frame().center());
+    EXPECT_EQ(taps, 0);
+    EXPECT_TRUE(field->isFirstResponder());
+
+    // Without the toolbar the keyboard alone is there.
+    KeyboardManager::shared().setEnableAutoToolbar(false);
+    EXPECT_EQ(panel->frame(), Rect(0, 667 - 216, 375, 216));
+
+    // The keyboard goes with the field's editing: so do the panel and the move.
+    field->resignFirstResponder();
+    EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+    EXPECT_EQ(panel->superview(), nullptr);
+    EXPECT_EQ(root->view()->frame().y(), 0);
+    window->sendTap(toast->frame().center());
+    EXPECT_EQ(taps, 1);
+}
+
+// How far the page moves up for the caret its page reports: until the
+// caret, and half a line below it, are clear of the keyboard; never so far
+// that the page's bottom rises above the keyboard nor that the caret passes
+// under what lies over the view's top; whether or not the keyboard manager
+// moves native fields.
+TEST_F(KeyboardPanelTest, ThePageMovesUpAsFarAsItsCaretNeeds) {
+    speakForPages();
+    auto root = showScreen();
+    const double keyboardTop = 667 - KeyboardManager::kKeyboardHeight - KeyboardManager::kToolbarHeight;
+    const struct {
+        const char* what;
+        Rect frame;
+        double insetTop;
+        Rect caret;  // page points
+        bool avoiding;
+        double lift;
+    } cases[] = {
+        {"a caret clear of the keyboard", Rect(0, 0, 375, 667), 64, Rect(20, 100, 2, 20), true, 0},
+        {"a caret under it", Rect(0, 0, 375, 667), 64, Rect(20, 380, 2, 20), true,
+         64 + 400 + 10 + KeyboardManager::kGap - keyboardTop},
+        {"the same with the keyboard manager off", Rect(0, 0, 375, 667), 64, Rect(20, 380, 2, 20), false,
+         64 + 400 + 10 + KeyboardManager::kGap - keyboardTop},
+        {"a view that ends above the keyboard", Rect(0, 64, 375, 340), 0, Rect(20, 318, 2, 20), true, 0},
+        {"a caret as tall as the page", Rect(0, 0, 375, 667), 64, Rect(20, 10, 2, 500), true, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyboardManager::shared().setEnabled(c.avoiding);
+        auto web = std::make_shared<WebView>(c.frame);
+        web->setSystemInset(EdgeInsets(c.insetTop, 0, 0, 0));
+        root->view()->addSubview(web);
+        web->loadRequest("http://m.test/");
+        ASSERT_TRUE(page);
+        window->sendTap(web->convertPointTo(Point(10, c.insetTop + 10), nullptr));
+        page->client.pageInputFocusChanged(true);
+        ASSERT_TRUE(web->isFirstResponder());
+        page->client.pageInputCaretChanged(c.caret);
+        EXPECT_DOUBLE_EQ(web->keyboardLift(), c.lift);
+        EXPECT_DOUBLE_EQ(web->pageRect().y(), c.insetTop - c.lift);
+        EXPECT_EQ(root->view()->frame().y(), 0);  // the screen stays
+        web->resignFirstResponder();
+        EXPECT_EQ(web->keyboardLift(), 0);
+        web->removeFromSuperview();
+        page = nullptr;
+    }
+}
+
+// A page's field low in a full-screen web view under a bar: the page moves
+// up inside the view until the field's caret is clear of the keyboard; the
+// bar (or the strip the view keeps white under where a bar would be) and
+// the screen stay as they were, and the panel fills the band.
+TEST_F(KeyboardPanelTest, APagesFieldMovesThePageUnderTheBarAndThePanelFillsTheBand) {
+    if (!WebEngine::start())
+        GTEST_SKIP() << "no web engine here (" << WebEngine::failure() << "); run under xvfb-run -a";
+    const std::string page =
+        "<html><head><meta name=viewport content='width=device-width'></head>"
+        "<body style='margin:0;background:#0f172a;height:100vh;overflow:hidden'>"
+        "<input id=f style='position:absolute;left:20px;top:480px;width:300px;height:40px;font-size:16px'>"
+        "<script>f.onfocus = function () { document.title = 'focus'; }; document.title = 'ready';</script>"
+        "</body></html>";
+    for (bool bar : {true, false}) {
+        SCOPED_TRACE(bar ? "under a navigation bar" : "under a bare strip");
+        auto screen = std::make_shared<ViewController>();
+        auto web = std::make_shared<WebView>(Rect(0, 0, 375, 667));
+        screen->view()->addSubview(web);
+        if (bar) {
+            window->setRootViewController(std::make_shared<NavigationController>(screen));
+        } else {
+            window->setRootViewController(screen);
+            web->setSystemInset(EdgeInsets(64, 0, 0, 0));
+        }
+        window->makeKeyAndVisible();
+        ASSERT_EQ(web->pageRect().y(), 64);
+        web->loadHTMLString(page, "http://127.0.0.1/");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+        const Surface before = renderToSurface(*window);
+
+        window->sendTap(Point(100, 64 + 500));
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "focus" && web->isFirstResponder(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !web->inputCaretRect().isEmpty() && web->keyboardLift() > 0; }));
+        const Rect keyboard = KeyboardManager::shared().keyboardFrame();
+        const Rect caret = web->convertRectTo(web->inputCaretRect(), nullptr);
+        EXPECT_LE(caret.maxY() + KeyboardManager::kGap, keyboard.y());
+        EXPECT_GT(caret.y(), 64);
+        EXPECT_EQ(screen->view()->convertRectTo(screen->view()->bounds(), nullptr).y(), 0);
+        // The page drew its dark background where it moved to.
+        ASSERT_TRUE(pumpUntil([&] { return renderToSurface(*window).colorAt(5, keyboard.y() - 3).hex() == 0x0f172a; }));
+
+        Surface shot = renderToSurface(*window);
+        keep(shot, bar ? "keyboard-page-field" : "keyboard-page-field-strip");
+        EXPECT_EQ(pointsNotOf(shot, keyboard, KeyboardPanel::color()), 0);
+        // The top 64 points are what they were: the bar, or the white strip.
+        for (double y : {10.0, 40.0, 60.0})
+            EXPECT_EQ(shot.colorAt(300, y).hex(), before.colorAt(300, y).hex()) << y;
+        if (!bar) EXPECT_EQ(shot.colorAt(300, 40).hex(), Color::white().hex());
+
+        // A tap where the moved page shows its background (not the field)
+        // blurs the field: the keyboard goes and the page comes back down.
+        window->sendTap(Point(300, 200));
+        ASSERT_TRUE(pumpUntil([&] { return View::firstResponder() == nullptr && web->keyboardLift() == 0; }));
+        EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+        EXPECT_EQ(web->pageRect().y(), 64);
+        window->setRootViewController(nullptr);
+    }
+}
+
+}  // namespace
