@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Settings.h"
 #include "kit/render/CairoCanvas.h"
 #include "kit/ui/WebView.h"
 
@@ -20,6 +21,10 @@ namespace kit {
 namespace {
 
 bool damaged = false;
+
+// What the phone's own web view says it is.
+constexpr const char* kPhoneUserAgent =
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148";
 
 // Points a smooth-scroll step of 1.0 moves a page of `length` points by:
 // the engine's wheel step, which grows with the page (length^(2/3)).
@@ -192,6 +197,9 @@ GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : clien
     webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // Pages are told the user agent of the phone's web view (in requests and
+    // in navigator.userAgent).
+    webkit_settings_set_user_agent(settings, Settings::get("web_user_agent", kPhoneUserAgent).c_str());
 
     window_ = gtk_offscreen_window_new();
     g_object_ref_sink(window_);
@@ -406,6 +414,22 @@ constexpr const char* kTouchAnswers = "kitTouch";
 // wrongly: a short wait would click through a prevented touch.
 constexpr gint64 kAnswerWait = 5 * 1000 * 1000;
 
+// A fingertip's contact as a phone reports it (CSS pixels): a finger's
+// pointer is this wide and high where the engine tells no touch radius.
+constexpr double kFingerSize = 24;
+
+// The device the user agent names, for navigator.platform ("" when it names
+// none that a phone's web view would say).
+std::string platformNamed(const char* userAgent) {
+    const std::string agent = userAgent ? userAgent : "";
+    const auto open = agent.find('(');
+    if (open == std::string::npos) return {};
+    const std::string device = agent.substr(open + 1, agent.find_first_of(";)", open) - open - 1);
+    for (const char* phone : {"iPhone", "iPad", "iPod"})
+        if (device == phone) return device;
+    return {};
+}
+
 // The engine's own touch gestures click and scroll before the page has
 // answered; the web view does both itself once it has.
 constexpr const char* kEngineGestures[] = {"wk-view-multi-press-gesture", "wk-view-zoom-gesture",
@@ -489,12 +513,19 @@ void GtkWebPage::setUpInput() {
         if (gpointer gesture = g_object_get_data(G_OBJECT(view_), key))
             gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture), GTK_PHASE_NONE);
     }
+    const nlohmann::json touchOptions = {
+        {"slop", WebView::touchSlop}, {"tapSeconds", WebView::longPressDuration}, {"finger", kFingerSize}};
+    const std::string platform = platformNamed(webkit_settings_get_user_agent(webkit_web_view_get_settings(view_)));
     struct {
-        const char* source;
+        std::string source;
         const char* world;
-    } injected[] = {{scripts::touchWatcher, kInputWorld}, {scripts::touchFeatures, nullptr}};
+    } injected[] = {
+        {called(scripts::touchLayer, {touchOptions.dump()}), kInputWorld},
+        {called(scripts::pointerCapture, {}), nullptr},
+        {called(scripts::phoneFeatures, {platform.empty() ? "null" : nlohmann::json(platform).dump()}), nullptr},
+    };
     for (const auto& script : injected) {
-        const std::string source = called(script.source, {});
+        const std::string& source = script.source;
         WebKitUserScript* user =
             script.world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world,
@@ -555,9 +586,9 @@ void GtkWebPage::sendTouch(int type, Point p) {
     sendEvent(GTK_WIDGET(view_), e);
 }
 
-void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(bool prevented)> answered) {
-    if (!gtk_widget_get_window(GTK_WIDGET(view_))) return answered(false);
-    auto enqueue = [this](TouchStage stage, std::function<void(bool)> answered) {
+void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
+    if (!gtk_widget_get_window(GTK_WIDGET(view_))) return answered(TouchAnswer{});
+    auto enqueue = [this](TouchStage stage, std::function<void(const TouchAnswer&)> answered) {
         pendingTouches_.push_back(PendingTouch{stage, std::move(answered), g_get_monotonic_time()});
         if (!touchTimer_) touchTimer_ = g_timeout_add(100, onTouchTimer, this);
     };
@@ -566,7 +597,7 @@ void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(bool preven
     case TouchStage::Began:
         if (touching_) {
             // A finger the view lost track of ends before the next.
-            enqueue(TouchStage::Cancelled, [](bool) {});
+            enqueue(TouchStage::Cancelled, [](const TouchAnswer&) {});
             sendTouch(GDK_TOUCH_CANCEL, touchAt_);
         }
         if (++touchSequence_ == 0) ++touchSequence_;
@@ -578,7 +609,7 @@ void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(bool preven
     case TouchStage::Ended: type = GDK_TOUCH_END; break;
     case TouchStage::Cancelled: type = GDK_TOUCH_CANCEL; break;
     }
-    if (stage != TouchStage::Began && !touching_) return answered(false);
+    if (stage != TouchStage::Began && !touching_) return answered(TouchAnswer{});
     if (stage == TouchStage::Ended || stage == TouchStage::Cancelled) touching_ = false;
     touchAt_ = p;
     enqueue(stage, std::move(answered));
@@ -589,9 +620,9 @@ void GtkWebPage::give(Answers answers) {
     // An answer may end the page (a click that navigates, a screen that
     // goes): nothing of it is touched after that.
     std::weak_ptr<bool> alive = alive_;
-    for (auto& [answered, prevented] : answers) {
+    for (auto& [answered, answer] : answers) {
         if (alive.expired() || !*alive.lock()) return;
-        if (answered) answered(prevented);
+        if (answered) answered(answer);
     }
 }
 
@@ -600,13 +631,27 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
                                                                {"touchmove", TouchStage::Moved},
                                                                {"touchend", TouchStage::Ended},
                                                                {"touchcancel", TouchStage::Cancelled}};
-    const auto space = answer.find(' ');
-    const std::string type = answer.substr(0, space);
-    const std::string rest = space == std::string::npos ? std::string() : answer.substr(space + 1);
-    if (!rest.empty() && rest != "prevented") return;
-    const bool prevented = !rest.empty();
-    const auto known = std::find_if(std::begin(types), std::end(types), [&](const auto& t) { return type == t.first; });
+    static const std::pair<const char*, Pan> pans[] = {
+        {"pan:auto", Pan::Both}, {"pan:x", Pan::X}, {"pan:y", Pan::Y}, {"pan:none", Pan::None}};
+    // "<type>[ prevented][ pan:<ways>]"
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= answer.size() && words.size() < 4;) {
+        const std::size_t space = std::min(answer.find(' ', at), answer.size());
+        words.push_back(answer.substr(at, space - at));
+        at = space + 1;
+    }
+    auto named = [](const auto& list, const std::string& word) {
+        return std::find_if(std::begin(list), std::end(list), [&](const auto& e) { return word == e.first; });
+    };
+    const auto known = named(types, words[0]);
     if (known == std::end(types)) return;
+    TouchAnswer said;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const auto pan = named(pans, words[i]);
+        if (words[i] == "prevented" && i == 1) said.prevented = true;
+        else if (pan != std::end(pans) && i + 1 == words.size()) said.pan = pan->second;
+        else return;
+    }
     const TouchStage stage = known->second;
     const auto it = std::find_if(pendingTouches_.begin(), pendingTouches_.end(),
                                  [stage](const PendingTouch& t) { return t.stage == stage; });
@@ -617,12 +662,12 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
     while (pendingTouches_.begin() != it) {
         auto& skipped = pendingTouches_.front();
         answers.emplace_back(std::move(skipped.answered),
-                             skipped.stage == TouchStage::Moved && lastMovePrevented_);
+                             TouchAnswer{skipped.stage == TouchStage::Moved && lastMovePrevented_});
         pendingTouches_.pop_front();
     }
     if (stage == TouchStage::Began) lastMovePrevented_ = false;
-    if (stage == TouchStage::Moved) lastMovePrevented_ = prevented;
-    answers.emplace_back(std::move(pendingTouches_.front().answered), prevented);
+    if (stage == TouchStage::Moved) lastMovePrevented_ = said.prevented;
+    answers.emplace_back(std::move(pendingTouches_.front().answered), said);
     pendingTouches_.pop_front();
     if (pendingTouches_.empty() && touchTimer_) {
         g_source_remove(touchTimer_);
@@ -635,7 +680,7 @@ bool GtkWebPage::answerLateTouches() {
     const gint64 now = g_get_monotonic_time();
     Answers answers;
     while (!pendingTouches_.empty() && now - pendingTouches_.front().sent >= kAnswerWait) {
-        answers.emplace_back(std::move(pendingTouches_.front().answered), false);
+        answers.emplace_back(std::move(pendingTouches_.front().answered), TouchAnswer{});
         pendingTouches_.pop_front();
     }
     const bool waiting = !pendingTouches_.empty();

@@ -1,8 +1,10 @@
-// In every frame, in the page's world, before the page's own scripts: a
-// phone's web view says that it takes touches. Pages that look for
+// In every frame, in the page's world, before the page's own scripts: what
+// a phone's web view says of itself. It takes touches: pages that look for
 // "ontouchstart" (or for touch points) before listening for touches find
-// them, as handler properties that work.
-(function () {
+// them, as handler properties that work (where the engine does not give
+// them already). navigator.platform names `platform`, the device that the
+// user agent names (null: the engine's own).
+(function (platform) {
   function expose(target) {
     if (!target) return;
     ["touchstart", "touchmove", "touchend", "touchcancel"].forEach(function (type) {
@@ -30,4 +32,7 @@
   if (window.Navigator && !navigator.maxTouchPoints)
     Object.defineProperty(Navigator.prototype, "maxTouchPoints", {configurable: true, enumerable: true,
                                                                   get: function () { return 5; }});
+  if (platform && window.Navigator)
+    Object.defineProperty(Navigator.prototype, "platform", {configurable: true, enumerable: true,
+                                                           get: function () { return platform; }});
 })
