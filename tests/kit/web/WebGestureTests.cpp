@@ -417,6 +417,32 @@ TEST_F(FingerTest, APagesOwnTouchEventsMakeNoPointer) {
     EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
 }
 
+// A game in a frame of the page (as game sites show them) gets a finger's
+// pointer events as well, and its touch-action keeps its drags.
+TEST_F(FingerTest, AGameInAFrameGetsTheFingersPointerEvents) {
+    web->loadHTMLString(
+        R"HTML(<html><body style='margin:0'><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var game = document.createElement('iframe');
+game.style.cssText = 'border: 0; width: 375px; height: 603px';
+game.onload = function () { document.title = 'ready'; };
+game.srcdoc = "<body style='margin: 0; height: 2000px'><div id=pad style='height: 300px; touch-action: none'></div>" +
+  "<scr" + "ipt>['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'touchstart', 'touchend', 'click', 'wheel']" +
+  ".forEach(function (t) { pad.addEventListener(t, function (e) {" +
+  "  parent.note(t + '@pad' + (e.pointerType === 'mouse' ? ':mouse' : '')); }); });</scr" + "ipt>";
+document.body.appendChild(game);
+</script></body></html>)HTML",
+        "http://127.0.0.1/");
+    ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+    tap(100, 100);
+    waitFor("click@pad");
+    drag(100, 250, 100, 50, 10);
+    const std::string expected =
+        "pointerdown@pad touchstart@pad pointerup@pad touchend@pad click@pad "
+        "pointerdown@pad touchstart@pad pointermove@pad pointerup@pad touchend@pad";
+    EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
+}
+
 // ---- the page finds a phone --------------------------------------------------------
 
 // What the page is told of the device: the phone's web view's user agent
