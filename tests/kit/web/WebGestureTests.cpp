@@ -417,6 +417,20 @@ TEST_F(FingerTest, APagesOwnTouchEventsMakeNoPointer) {
     EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
 }
 
+// The touched element leaves the page as the finger goes down (its touch
+// events then reach no window): the finger still ends, and the next one is
+// a finger of its own whose drag over touch-action none stays the page's.
+TEST_F(FingerTest, AFingerWhoseElementLeavesThePageStillEnds) {
+    showRecorder("pad.addEventListener('touchstart', function () { pad.remove(); });");
+    tap(100, 100);
+    drag(90, 370, 90, 270, 10);
+    const std::string expected = down("pad") + " " + kept("none");
+    EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
+    endGesture();
+    EXPECT_EQ(sequence(events->got), expected);
+    EXPECT_FALSE(scrolled(events->got));
+}
+
 // A game in a frame of the page (as game sites show them) gets a finger's
 // pointer events as well, and its touch-action keeps its drags.
 TEST_F(FingerTest, AGameInAFrameGetsTheFingersPointerEvents) {

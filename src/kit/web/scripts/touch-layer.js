@@ -6,9 +6,7 @@
 // whether the page's handlers prevented its default (read once the
 // dispatch is over), and for touchstart which ways the finger may pan the
 // page: the CSS touch-action where it went down ("pan:auto", "pan:x",
-// "pan:y" or "pan:none"). A touch whose element leaves the document still
-// ends on that element, so the element is listened to as well as the
-// window.
+// "pan:y" or "pan:none").
 //
 // Pointer events. Each touch is a pointer of type "touch" with an id of its
 // own (the first of several fingers is the primary one): pointerover,
@@ -129,8 +127,11 @@
     if (type === 'pointermove') init.coalescedEvents = [new PointerEvent(type, init)];
     return target.dispatchEvent(new PointerEvent(type, init));
   }
-  // Boundary events as the pointer goes from `from` to `to` (either null).
+  // Boundary events as the pointer goes from `from` to `to` (either null);
+  // none to an element that has left the page.
   function cross(p, from, to) {
+    if (from && !from.isConnected) from = null;
+    p.over = to;
     if (from === to) return;
     var left = chain(from), entered = chain(to);
     if (from) {
@@ -141,7 +142,6 @@
       fire('pointerover', to, p, from);
       entered.slice().reverse().forEach(function (el) { if (left.indexOf(el) < 0) fire('pointerenter', el, p, from); });
     }
-    p.over = to;
   }
   // Capture asked for since the pointer's last event takes effect now.
   function takeCapture(p) {
@@ -266,21 +266,24 @@
       gesture = null;
     }
   }
-  function listen(type, handler) {
-    window.addEventListener(type, function (e) {
-      if (!e.isTrusted) return;
-      handler(e);
-      tell(e);
-      if (type === 'touchstart' && e.target && e.target.addEventListener) {
-        e.target.addEventListener('touchend', tell, {passive: true, once: true});
-        e.target.addEventListener('touchcancel', tell, {passive: true, once: true});
-      }
-    }, {capture: true, passive: true});
+  // Each touch event of the engine once: heard by the window, or by the
+  // touched element when it has left the document (its events then reach
+  // no window).
+  var handlers = {
+    touchstart: touchStart,
+    touchmove: touchMove,
+    touchend: function (e) { touchEnd(e, false); },
+    touchcancel: function (e) { touchEnd(e, true); }
+  };
+  function handle(e) {
+    if (!e.isTrusted || told.has(e)) return;
+    handlers[e.type](e);
+    tell(e);
+    if (e.type === 'touchstart' && e.target && e.target.addEventListener) {
+      for (var type in handlers) if (type !== 'touchstart') e.target.addEventListener(type, handle, {passive: true});
+    }
   }
-  listen('touchstart', touchStart);
-  listen('touchmove', touchMove);
-  listen('touchend', function (e) { touchEnd(e, false); });
-  listen('touchcancel', function (e) { touchEnd(e, true); });
+  for (var type in handlers) window.addEventListener(type, handle, {capture: true, passive: true});
 
   // ---- nothing of a mouse ----------------------------------------------------
 
