@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -462,13 +463,27 @@ document.body.appendChild(game);
 // What the page is told of the device: the phone's web view's user agent
 // (a setting), in its requests and to its scripts; a touch screen for the
 // media features, in CSS and in matchMedia; touch points.
-class PhonePageTest : public GestureFixture {};
+class PhonePageTest : public GestureFixture {
+protected:
+    void TearDown() override {
+        GestureFixture::TearDown();
+        Settings::reload();  // the user agent set here goes
+    }
+};
 
 TEST_F(PhonePageTest, ThePageFindsAPhone) {
     nettest::HttpServer http;
-    std::string agent;
+    std::mutex lock;
+    std::string sentAgent;  // by the server's thread
+    auto agent = [&] {
+        std::lock_guard<std::mutex> held(lock);
+        return sentAgent;
+    };
     http.server.Get("/", [&](const httplib::Request& req, httplib::Response& res) {
-        agent = req.get_header_value("User-Agent");
+        {
+            std::lock_guard<std::mutex> held(lock);
+            sentAgent = req.get_header_value("User-Agent");
+        }
         res.set_content(
             "<html><head><style>#probe { color: rgb(0, 0, 0); }"
             "@media (pointer: coarse) and (hover: none) { #probe { color: rgb(0, 128, 0); } }</style></head>"
@@ -490,7 +505,7 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
     web->loadRequest(http.url("/"));
     ASSERT_TRUE(pumpUntil([&] { return web->title().find('|') != std::string::npos; }));
     EXPECT_EQ(web->title(), phone + "|iPhone|true|true" + media);
-    EXPECT_EQ(agent, phone);
+    EXPECT_EQ(agent(), phone);
 
     // Another user agent, for the pages of web views made from now on.
     Settings::set("web_user_agent", "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile");
@@ -500,8 +515,7 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
     ASSERT_TRUE(pumpUntil([&] { return other->title().find('|') != std::string::npos; }));
     EXPECT_EQ(other->title().substr(0, other->title().find("|true|")),
               "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile|Linux x86_64");
-    EXPECT_EQ(agent, "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile");
-    Settings::reload();
+    EXPECT_EQ(agent(), "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile");
 }
 
 }  // namespace
