@@ -153,4 +153,33 @@ TEST_F(H5JourneyTest, TheTouchGameTakesATypedNameAndIsPlayedByTouch)
     ui.keepShot("h5-catch-playing");
 }
 
+// 数字华容道 is written with pointer events only, on a board whose
+// touch-action keeps its drags: a swipe slides 5 up into the gap, a tap
+// slides 8 beside it, and the puzzle is solved, its tiles green.
+TEST_F(H5JourneyTest, ThePointerEventsPuzzleIsSolvedBySwipeAndTap)
+{
+    if (!pages.start())
+        GTEST_SKIP() << pages.whyNot();
+    openGamePage("335");
+    auto player = play();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->title(), "数字华容道");
+    auto web = player->web();
+    ASSERT_TRUE(ui.pumpUntil([&] { return web->title() == "数字华容道 步数 0"; }, 20, "the game"));
+    ui.keepShot("h5-slide-start");
+
+    // The page lies under the 64-point bar; tile 5 is at the middle of the
+    // bottom row (page y 400), the gap above it.
+    ui.drag(kit::Point(187, 64 + 400), kit::Point(187, 64 + 300), 10);
+    EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "数字华容道 步数 1"; }, 10, "5 to slide up"));
+    ui.tapAt(kit::Point(297, 64 + 400));
+    EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "数字华容道 完成 2 步"; }, 10, "8 to slide left"));
+    // Green now, 5 in the middle (its top edge) and 8 beside the gap (its
+    // left edge), once they have slid all the way.
+    auto green = [&](kit::Point p) { return ui.pixel(kit::Point(p.x, 64 + p.y)).hex() == 0x22c55e; };
+    EXPECT_TRUE(ui.pumpUntil([&] { return ui.render(), green({187, 243}) && green({140, 400}); }, 10,
+                             "the solved board"));
+    ui.keepShot("h5-slide-solved");
+}
+
 }  // namespace

@@ -29,6 +29,8 @@ const char* fileFor(const std::string& path) {
     if (path.rfind("play/", 0) == 0) return "game.html";
     // The game played by touch, with its name field.
     if (path.rfind("catch/", 0) == 0) return "catch.html";
+    // The sliding puzzle, written with pointer events only.
+    if (path.rfind("slide/", 0) == 0) return "slide.html";
     return nullptr;
 }
 

@@ -5,8 +5,10 @@
 // sandbox's own browser games, served by the picture server beside the
 // pictures. The mobile site is the picture server's address; a browser
 // game is played at "<pictures>/play/<cid>" (the download address the
-// sandbox gives H5 games: 点点乐, a tap game), and the game that takes a
-// name and is played by touch alone (接星星) at "<pictures>/catch/<cid>".
+// sandbox gives H5 games: 点点乐, a tap game), the game that takes a name
+// and is played by touch alone (接星星) at "<pictures>/catch/<cid>", and the
+// sliding puzzle written with pointer events only (数字华容道) at
+// "<pictures>/slide/<cid>".
 //
 // The pages are files in tools/sandbox/pages/, read when asked for, so an
 // edited page shows on the next load.

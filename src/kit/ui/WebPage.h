@@ -91,20 +91,30 @@ public:
     // touches.
     virtual void click(Point p) = 0;
     // Scrolls what lies under `p` by (dx, dy) points (positive dy shows
-    // what lies further down).
+    // what lies further down), as a finger does: the page sees it scroll,
+    // with no wheel or mouse events, and a finger's pointer still down on
+    // it is cancelled.
     virtual void scroll(Point p, double dx, double dy) = 0;
 
     // ---- touches and the keyboard ---------------------------------------
     // What a phone's web view hands its page. The defaults are a page that
     // takes neither touches nor keys.
     enum class TouchStage { Began, Moved, Ended, Cancelled };
+    // Which ways a finger may pan the page where it went down (the page's
+    // CSS touch-action there): both, only sideways, only up and down, none.
+    enum class Pan { Both, X, Y, None };
+    struct TouchAnswer {
+        bool prevented = false;  // the page's handlers prevented the event's default
+        Pan pan = Pan::Both;     // for a touch's start
+    };
     // The finger at `p` (the page's points): touchstart, touchmove, touchend
-    // or touchcancel in the page, nothing else. `answered` learns whether
-    // the page's handlers prevented that event's default (a phone's web view
-    // then neither scrolls nor clicks for it); it may come later, on the run
-    // loop, and comes in the order of the touches.
-    virtual void touch(TouchStage stage, Point p, std::function<void(bool prevented)> answered) {
-        answered(false);
+    // or touchcancel in the page, with the pointer events of a finger before
+    // each. `answered` learns whether the page's handlers prevented that
+    // event's default (a phone's web view then neither scrolls nor clicks
+    // for it) and, for the start, the ways the finger may pan; it may come
+    // later, on the run loop, and comes in the order of the touches.
+    virtual void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
+        answered(TouchAnswer{});
     }
     // Text typed into the page's focused field (an input method's text
     // included), inserted at its caret.

@@ -71,8 +71,6 @@ bool sameAddress(const std::string& a, const std::string& b) {
     return bare(a) == bare(b);
 }
 
-// A finger that moves this far (points) scrolls the page instead of tapping.
-constexpr double touchSlop = 8;
 }  // namespace
 
 void WebView::setPageFactory(WebPageFactory factory) { pageFactory() = std::move(factory); }
@@ -474,31 +472,57 @@ struct WebView::Finger {
     Point scrolledTo;    // where the page's scrolling has followed it to
     double startTime = 0;
     bool moved = false;  // further than a tap
+    Point far;           // where it first was further than a tap, from its start
     bool sentMove = false;
     bool ended = false;
     bool endAnswered = false;  // the page has handled the finger's end
     bool startPrevented = false;
-    // Who the drag belongs to: decided by the page's answer to touchstart
-    // and to the first touchmove.
+    bool firstMoveAnswered = false;
+    WebPage::Pan pan = WebPage::Pan::Both;  // the page's touch-action where it went down
+    // Who the drag belongs to: decided by the page's answers to touchstart
+    // and to the first touchmove and, once the finger went further than a
+    // tap, by the way it went and the ways touch-action lets it pan.
     Owner owner = Owner::Undecided;
     Point pendingScroll;  // what the finger moved while undecided
+    // What of a move scrolls: only the axis touch-action lets pan.
+    Point scrollable(Point d) const {
+        return Point(pan == WebPage::Pan::Y ? 0 : d.x, pan == WebPage::Pan::X ? 0 : d.y);
+    }
 };
 
 void WebView::touchesBegan(const Touch& t) {
     if (!page_) return View::touchesBegan(t);
-    if (finger_ && !finger_->ended) page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](bool) {});
+    if (finger_ && !finger_->ended) page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](const auto&) {});
     auto finger = std::make_shared<Finger>();
     finger->start = finger->at = finger->scrolledTo = toPage(t.locationIn(this));
     finger->startTime = t.timestamp;
     finger_ = finger;
     userActed();
-    page_->touch(WebPage::TouchStage::Began, finger->start, [finger](bool prevented) {
-        if (!prevented) return;
+    page_->touch(WebPage::TouchStage::Began, finger->start, [finger](const WebPage::TouchAnswer& answer) {
+        finger->pan = answer.pan;
+        if (!answer.prevented) return;
         // A page that keeps touchstart to itself gets the whole drag.
         finger->startPrevented = true;
         if (finger->owner == Finger::Owner::Undecided) finger->owner = Finger::Owner::Page;
         finger->pendingScroll = Point();
     });
+}
+
+// Once the page let the drag go (touchstart and the first touchmove not
+// prevented) and the finger went further than a tap: the view scrolls when
+// touch-action lets the finger pan the way it mostly went (vertically when
+// even), and the travel so far scrolls at once; else the drag is the
+// page's. (The page's touch layer, touch-layer.js, decides the same way
+// when it cancels the finger's pointer.)
+void WebView::decideDrag(const std::shared_ptr<Finger>& finger) {
+    if (finger->owner != Finger::Owner::Undecided || !finger->firstMoveAnswered || !finger->moved) return;
+    const bool vertical = std::abs(finger->far.y) >= std::abs(finger->far.x);
+    const WebPage::Pan pan = finger->pan;
+    const bool pans = pan == WebPage::Pan::Both || pan == (vertical ? WebPage::Pan::Y : WebPage::Pan::X);
+    finger->owner = pans ? Finger::Owner::Scroll : Finger::Owner::Page;
+    const Point pending = finger->scrollable(finger->pendingScroll);
+    finger->pendingScroll = Point();
+    if (page_ && pans && (pending.x != 0 || pending.y != 0)) page_->scroll(finger->start, pending.x, pending.y);
 }
 
 void WebView::touchesMoved(const Touch& t) {
@@ -509,23 +533,32 @@ void WebView::touchesMoved(const Touch& t) {
     const bool first = !finger->sentMove;
     finger->sentMove = true;
     std::weak_ptr<View> weak = weak_from_this();
-    page_->touch(WebPage::TouchStage::Moved, p, [weak, finger, first](bool prevented) {
-        // The first touchmove decides where the drag goes.
+    page_->touch(WebPage::TouchStage::Moved, p, [weak, finger, first](const WebPage::TouchAnswer& answer) {
+        // The first touchmove's answer: a page that keeps it keeps the drag.
         if (!first || finger->owner != Finger::Owner::Undecided) return;
-        finger->owner = prevented ? Finger::Owner::Page : Finger::Owner::Scroll;
-        const Point pending = finger->pendingScroll;
-        finger->pendingScroll = Point();
-        auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (self && self->page_ && finger->owner == Finger::Owner::Scroll && (pending.x != 0 || pending.y != 0))
-            self->page_->scroll(finger->start, pending.x, pending.y);
+        if (answer.prevented) {
+            finger->owner = Finger::Owner::Page;
+            finger->pendingScroll = Point();
+            return;
+        }
+        finger->firstMoveAnswered = true;
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->decideDrag(finger);
     });
     if (!finger->moved && std::hypot(p.x - finger->start.x, p.y - finger->start.y) < touchSlop) return;
-    finger->moved = true;
+    if (!finger->moved) {
+        finger->moved = true;
+        finger->far = Point(p.x - finger->start.x, p.y - finger->start.y);
+    }
     // The content follows the finger: a finger moving up shows what lies below.
     const Point delta(finger->scrolledTo.x - p.x, finger->scrolledTo.y - p.y);
     finger->scrolledTo = p;
-    if (finger->owner == Finger::Owner::Scroll) page_->scroll(finger->start, delta.x, delta.y);
-    else if (finger->owner == Finger::Owner::Undecided) finger->pendingScroll = finger->pendingScroll + delta;
+    if (finger->owner == Finger::Owner::Undecided) {
+        finger->pendingScroll = finger->pendingScroll + delta;
+        decideDrag(finger);
+    } else if (finger->owner == Finger::Owner::Scroll) {
+        const Point d = finger->scrollable(delta);
+        if (d.x != 0 || d.y != 0) page_->scroll(finger->start, d.x, d.y);
+    }
 }
 
 void WebView::touchesEnded(const Touch& t) {
@@ -542,7 +575,8 @@ void WebView::touchesEnded(const Touch& t) {
     if (tap) noteUserTap();
     const std::uint64_t tapNumber = lastTap_.number;
     std::weak_ptr<View> weak = weak_from_this();
-    page_->touch(WebPage::TouchStage::Ended, p, [weak, finger, tap, tapNumber, p](bool prevented) {
+    page_->touch(WebPage::TouchStage::Ended, p, [weak, finger, tap, tapNumber, p](const WebPage::TouchAnswer& answer) {
+        const bool prevented = answer.prevented;
         finger->endAnswered = true;
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self) return;
@@ -563,7 +597,7 @@ void WebView::touchesCancelled(const Touch& t) {
     if (!page_ || !finger_ || finger_->ended) return View::touchesCancelled(t);
     finger_->ended = true;
     finger_->endAnswered = true;  // nothing of it is the user's to the page
-    page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](bool) {});
+    page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](const auto&) {});
 }
 
 // ---- the keyboard ----------------------------------------------------------------

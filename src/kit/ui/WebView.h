@@ -28,11 +28,16 @@ namespace kit {
 //
 // Touches: the finger on the view reaches the page as touchstart,
 // touchmove and touchend (touchcancel when something else takes the
-// touch), in the page's points. A tap is then a click as well (mousemove,
-// mousedown, mouseup, click) unless the page prevented its touchstart or
-// touchend, or the finger was held down for a long press. A finger that
-// moves further than a tap scrolls the page, unless the page prevented its
-// touchstart or its first touchmove: then the drag is the page's own.
+// touch), in the page's points, each after the pointer event of a finger
+// (pointerdown, pointermove, pointerup of type "touch"). A tap is then a
+// click as well (mousemove, mousedown, mouseup, click) unless the page
+// prevented its touchstart or touchend, or the finger was held down for a
+// long press. A finger that moves further than a tap scrolls the page
+// (its pointer gets pointercancel; the page sees scroll events, no wheel),
+// unless the page prevented its touchstart or its first touchmove, or its
+// CSS touch-action where the finger went down does not let it pan the way
+// the finger went: then the drag is the page's own. touch-action pan-x or
+// pan-y scrolls along that axis only.
 //
 // Keyboard: when a field of the page takes the focus in answer to the user
 // (a tap, a key), the web view becomes the first responder: the window's
@@ -197,6 +202,8 @@ public:
     // A finger held this long (seconds) before it lifts is a long press,
     // which the page gets as touches only.
     static constexpr double longPressDuration = 0.5;
+    // A finger that moves this far (points) drags instead of tapping.
+    static constexpr double touchSlop = 8;
     // How long after the user's last touch or key (seconds) a field the page
     // focuses still counts as focused by the user.
     static constexpr double userActionWindow = 1.0;
@@ -279,6 +286,7 @@ private:
     // The finger on the page, kept by the page's answers until they came.
     struct Finger;
     std::shared_ptr<Finger> finger_;
+    void decideDrag(const std::shared_ptr<Finger>& finger);
     // When the user last touched the page or typed into it (run-loop clock).
     double lastUserAction_ = -1e9;
     // The page's field has the keyboard; where its caret is (page points).

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "WebScripts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Settings.h"
 #include "kit/render/CairoCanvas.h"
 #include "kit/ui/WebView.h"
 
@@ -18,6 +21,10 @@ namespace kit {
 namespace {
 
 bool damaged = false;
+
+// What the phone's own web view says it is.
+constexpr const char* kPhoneUserAgent =
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148";
 
 // Points a smooth-scroll step of 1.0 moves a page of `length` points by:
 // the engine's wheel step, which grows with the page (length^(2/3)).
@@ -115,126 +122,13 @@ const char* const kBridgeWorld = "kit-bridge";
 // What the bridge and the web view say of a refused message.
 const char* const kReasons[] = {"too large", "too deep", "unreadable", "from a frame inside the page"};
 
-// In every frame, in the page's world, before the page's own scripts:
-// window.webkit.messageHandlers.<name>.postMessage(value). The value
-// becomes JSON text here, in the page's process, and the work stops as
-// soon as the text would pass the size cap or the nesting the depth cap
-// (the replacer sees each value before it is written, a string's length
-// before its characters). undefined is posted as null.
-const char* const kPageScript = R"JS((function () {
-  'use strict';
-  var names = @NAMES@, maxBytes = @MAX_BYTES@, maxDepth = @MAX_DEPTH@;
-  var root = document, dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent;
-  var stringify = JSON.stringify, isArray = Array.isArray, depths = new WeakMap();
-  function send(type, name, payload) {
-    try { dispatch.call(root, new Custom(type, { detail: name + '\n' + payload })); } catch (e) {}
-  }
-  function utf8Length(text) {
-    var n = 0;
-    for (var i = 0; i < text.length; ++i) {
-      var c = text.charCodeAt(i);
-      n += c < 0x80 ? 1 : c < 0x800 || (c >= 0xd800 && c < 0xe000) ? 2 : 3;
-    }
-    return n;
-  }
-  function toText(value) {
-    if (value === undefined) return 'null';
-    var used = -3;  // no key before the value itself
-    var text = stringify(value, function (key, v) {
-      var kind = typeof v;
-      if (v === undefined || kind === 'function' || kind === 'symbol') return v;  // left out
-      used += (isArray(this) ? 1 : key.length + 3) + (kind === 'string' ? v.length + 2 : 1);
-      if (used > maxBytes) throw 'too large';
-      if (v !== null && kind === 'object') {
-        var depth = (depths.get(this) || 0) + 1;
-        if (depth > maxDepth) throw 'too deep';
-        depths.set(v, depth);
-      }
-      return v;
-    });
-    if (typeof text !== 'string') throw 'unreadable';
-    if (utf8Length(text) > maxBytes) throw 'too large';
-    return text;
-  }
-  var handlers = {};
-  names.forEach(function (name) {
-    handlers[name] = Object.freeze({
-      postMessage: function (value) {
-        var text;
-        try {
-          text = toText(value);
-        } catch (e) {
-          send('kit:dropped', name, e === 'too large' || e === 'too deep' ? e : 'unreadable');
-          return;
-        }
-        send('kit:message', name, text);
-      }
-    });
-  });
-  try {
-    Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers: Object.freeze(handlers) }) });
-  } catch (e) {}
-})();)JS";
-
-// In every frame, in the handlers' world: takes the texts of the page's
-// world and posts them as {t: text}, from the top frame only and within the
-// size cap (a text's length is read, not its characters). What it refuses,
-// and what the page's world refused, is counted and posted as {dropped:
-// count, why: reason} once per turn of the page's loop. Only a text is
-// taken from an event: reading another value could run the page's code.
-const char* const kBridgeScript = R"JS((function () {
-  'use strict';
-  var all = window.webkit && window.webkit.messageHandlers;
-  if (!all) return;
-  var names = @NAMES@, maxBytes = @MAX_BYTES@, top = window === window.top;
-  var reasons = ['too large', 'too deep', 'unreadable'];
-  var pending = null;
-  function split(e) {
-    var d = e.detail;
-    if (typeof d !== 'string') return null;
-    var i = d.slice(0, 65).indexOf('\n');
-    if (i < 0 || names.indexOf(d.slice(0, i)) < 0 || !all[d.slice(0, i)]) return null;
-    return { name: d.slice(0, i), at: i + 1, whole: d };
-  }
-  function flush() {
-    var counts = pending;
-    pending = null;
-    for (var key in counts) {
-      var i = key.indexOf('\n'), handler = all[key.slice(0, i)];
-      if (handler) handler.postMessage({ dropped: counts[key], why: key.slice(i + 1) });
-    }
-  }
-  function drop(name, why) {
-    if (!pending) {
-      pending = Object.create(null);
-      setTimeout(flush, 0);
-    }
-    var key = name + '\n' + why;
-    pending[key] = (pending[key] || 0) + 1;
-  }
-  document.addEventListener('kit:message', function (e) {
-    var m = split(e);
-    if (!m) return;
-    if (!top) return drop(m.name, 'from a frame inside the page');
-    if (m.whole.length - m.at > maxBytes) return drop(m.name, 'too large');
-    all[m.name].postMessage({ t: m.whole.slice(m.at) });
-  }, true);
-  document.addEventListener('kit:dropped', function (e) {
-    var m = split(e);
-    if (!m || m.whole.length > 100) return;
-    var why = m.whole.slice(m.at);
-    drop(m.name, top ? (reasons.indexOf(why) >= 0 ? why : 'unreadable') : 'from a frame inside the page');
-  }, true);
-})();)JS";
-
-std::string withValues(std::string source, const std::string& names) {
-    auto put = [&](const std::string& key, const std::string& value) {
-        for (auto at = source.find(key); at != std::string::npos; at = source.find(key, at + value.size()))
-            source.replace(at, key.size(), value);
-    };
-    put("@NAMES@", names);
-    put("@MAX_BYTES@", std::to_string(WebView::maxScriptMessageBytes));
-    put("@MAX_DEPTH@", std::to_string(WebView::maxScriptMessageDepth));
+// A script of kit/web/scripts (a function expression) called with `args`
+// (JavaScript values).
+std::string called(const char* script, const std::vector<std::string>& args) {
+    std::string source = script;
+    source += "\n(";
+    for (std::size_t i = 0; i < args.size(); ++i) source += (i ? ", " : "") + args[i];
+    source += ");";
     return source;
 }
 
@@ -303,6 +197,9 @@ GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : clien
     webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // Pages are told the user agent of the phone's web view (in requests and
+    // in navigator.userAgent).
+    webkit_settings_set_user_agent(settings, Settings::get("web_user_agent", kPhoneUserAgent).c_str());
 
     window_ = gtk_offscreen_window_new();
     g_object_ref_sink(window_);
@@ -410,9 +307,12 @@ void GtkWebPage::installBridge() {
     std::vector<std::string> names;
     for (const auto& [name, handler] : handlers_) names.push_back(name);
     const std::string list = nlohmann::json(names).dump();
-    pageScript_ = webkit_user_script_new(withValues(kPageScript, list).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+    const std::string maxBytes = std::to_string(WebView::maxScriptMessageBytes);
+    const std::string maxDepth = std::to_string(WebView::maxScriptMessageDepth);
+    pageScript_ = webkit_user_script_new(called(scripts::messagePage, {list, maxBytes, maxDepth}).c_str(),
+                                         WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    bridgeScript_ = webkit_user_script_new_for_world(withValues(kBridgeScript, list).c_str(),
+    bridgeScript_ = webkit_user_script_new_for_world(called(scripts::messageBridge, {list, maxBytes}).c_str(),
                                                      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
                                                      nullptr, nullptr);
@@ -514,70 +414,21 @@ constexpr const char* kTouchAnswers = "kitTouch";
 // wrongly: a short wait would click through a prevented touch.
 constexpr gint64 kAnswerWait = 5 * 1000 * 1000;
 
-// Tells, for every touch event, whether the page's handlers prevented its
-// default: read once the event's dispatch is over. A touch whose element
-// leaves the document still ends on that element, so the element is
-// listened to as well as the window.
-constexpr const char* kTouchWatcher = R"JS((function () {
-  var told = new WeakSet();
-  function tell(e) {
-    if (told.has(e)) return;
-    told.add(e);
-    setTimeout(function () {
-      window.webkit.messageHandlers.kitTouch.postMessage(e.type + (e.defaultPrevented ? " prevented" : ""));
-    }, 0);
-  }
-  ["touchstart", "touchmove", "touchend", "touchcancel"].forEach(function (type) {
-    window.addEventListener(type, function (e) {
-      tell(e);
-      if (type === "touchstart" && e.target && e.target.addEventListener) {
-        e.target.addEventListener("touchend", tell, {passive: true, once: true});
-        e.target.addEventListener("touchcancel", tell, {passive: true, once: true});
-      }
-    }, {capture: true, passive: true});
-  });
-})();)JS";
+// A fingertip's contact as a phone reports it (CSS pixels): a finger's
+// pointer is this wide and high where the engine tells no touch radius.
+constexpr double kFingerSize = 24;
 
-// A phone's web view says that it takes touches: pages that look for
-// "ontouchstart" (or for touch points) before listening for touches find
-// them, as handler properties that work.
-constexpr const char* kTouchFeatures = R"JS((function () {
-  function expose(target) {
-    if (!target) return;
-    ["touchstart", "touchmove", "touchend", "touchcancel"].forEach(function (type) {
-      var name = "on" + type;
-      if (name in target) return;
-      var handlers = new WeakMap();
-      Object.defineProperty(target, name, {
-        configurable: true, enumerable: true,
-        get: function () { var h = handlers.get(this); return h ? h.fn : null; },
-        set: function (fn) {
-          var h = handlers.get(this);
-          if (h) { this.removeEventListener(type, h.listener); handlers.delete(this); }
-          if (typeof fn !== "function") return;
-          var listener = function (e) { if (fn.call(this, e) === false) e.preventDefault(); };
-          handlers.set(this, {fn: fn, listener: listener});
-          this.addEventListener(type, listener);
-        }
-      });
-    });
-  }
-  expose(window);
-  expose(window.Document && Document.prototype);
-  expose(window.HTMLElement && HTMLElement.prototype);
-  expose(window.SVGElement && SVGElement.prototype);
-  if (window.Navigator && !navigator.maxTouchPoints)
-    Object.defineProperty(Navigator.prototype, "maxTouchPoints", {configurable: true, enumerable: true,
-                                                                  get: function () { return 5; }});
-})();)JS";
-
-// Takes the focus from the page's focused element, in same-origin frames too.
-constexpr const char* kBlur = R"JS((function blur(d) {
-  var a = d.activeElement;
-  if (!a) return;
-  try { if (a.contentDocument) blur(a.contentDocument); } catch (e) {}
-  if (a !== d.body && a.blur) a.blur();
-})(document);)JS";
+// The device the user agent names, for navigator.platform ("" when it names
+// none that a phone's web view would say).
+std::string platformNamed(const char* userAgent) {
+    const std::string agent = userAgent ? userAgent : "";
+    const auto open = agent.find('(');
+    if (open == std::string::npos) return {};
+    const std::string device = agent.substr(open + 1, agent.find_first_of(";)", open) - open - 1);
+    for (const char* phone : {"iPhone", "iPad", "iPod"})
+        if (device == phone) return device;
+    return {};
+}
 
 // The engine's own touch gestures click and scroll before the page has
 // answered; the web view does both itself once it has.
@@ -731,16 +582,24 @@ void GtkWebPage::setUpInput() {
         if (gpointer gesture = g_object_get_data(G_OBJECT(view_), key))
             gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture), GTK_PHASE_NONE);
     }
+    const nlohmann::json touchOptions = {
+        {"slop", WebView::touchSlop}, {"tapSeconds", WebView::longPressDuration}, {"finger", kFingerSize}};
+    const std::string platform = platformNamed(webkit_settings_get_user_agent(webkit_web_view_get_settings(view_)));
     struct {
-        const char* source;
+        std::string source;
         const char* world;
-    } scripts[] = {{kTouchWatcher, kInputWorld}, {kTouchFeatures, nullptr}};
-    for (const auto& script : scripts) {
+    } injected[] = {
+        {called(scripts::touchLayer, {touchOptions.dump()}), kInputWorld},
+        {called(scripts::pointerCapture, {}), nullptr},
+        {called(scripts::phoneFeatures, {platform.empty() ? "null" : nlohmann::json(platform).dump()}), nullptr},
+    };
+    for (const auto& script : injected) {
+        const std::string& source = script.source;
         WebKitUserScript* user =
-            script.world ? webkit_user_script_new_for_world(script.source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            script.world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world,
                                                             nullptr, nullptr)
-                         : webkit_user_script_new(script.source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                         : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content_, user);
         webkit_user_script_unref(user);
@@ -810,9 +669,9 @@ void GtkWebPage::sendTouch(int type, Point p) {
     sendEvent(GTK_WIDGET(view_), e);
 }
 
-void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(bool prevented)> answered) {
-    if (!gtk_widget_get_window(GTK_WIDGET(view_))) return answered(false);
-    auto enqueue = [this](TouchStage stage, std::function<void(bool)> answered) {
+void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
+    if (!gtk_widget_get_window(GTK_WIDGET(view_))) return answered(TouchAnswer{});
+    auto enqueue = [this](TouchStage stage, std::function<void(const TouchAnswer&)> answered) {
         pendingTouches_.push_back(PendingTouch{stage, std::move(answered), g_get_monotonic_time()});
         if (!touchTimer_) touchTimer_ = g_timeout_add(100, onTouchTimer, this);
     };
@@ -821,7 +680,7 @@ void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(bool preven
     case TouchStage::Began:
         if (touching_) {
             // A finger the view lost track of ends before the next.
-            enqueue(TouchStage::Cancelled, [](bool) {});
+            enqueue(TouchStage::Cancelled, [](const TouchAnswer&) {});
             sendTouch(GDK_TOUCH_CANCEL, touchAt_);
         }
         if (++touchSequence_ == 0) ++touchSequence_;
@@ -833,7 +692,7 @@ void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(bool preven
     case TouchStage::Ended: type = GDK_TOUCH_END; break;
     case TouchStage::Cancelled: type = GDK_TOUCH_CANCEL; break;
     }
-    if (stage != TouchStage::Began && !touching_) return answered(false);
+    if (stage != TouchStage::Began && !touching_) return answered(TouchAnswer{});
     if (stage == TouchStage::Ended || stage == TouchStage::Cancelled) touching_ = false;
     touchAt_ = p;
     enqueue(stage, std::move(answered));
@@ -844,9 +703,9 @@ void GtkWebPage::give(Answers answers) {
     // An answer may end the page (a click that navigates, a screen that
     // goes): nothing of it is touched after that.
     std::weak_ptr<bool> alive = alive_;
-    for (auto& [answered, prevented] : answers) {
+    for (auto& [answered, answer] : answers) {
         if (alive.expired() || !*alive.lock()) return;
-        if (answered) answered(prevented);
+        if (answered) answered(answer);
     }
 }
 
@@ -855,13 +714,27 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
                                                                {"touchmove", TouchStage::Moved},
                                                                {"touchend", TouchStage::Ended},
                                                                {"touchcancel", TouchStage::Cancelled}};
-    const auto space = answer.find(' ');
-    const std::string type = answer.substr(0, space);
-    const std::string rest = space == std::string::npos ? std::string() : answer.substr(space + 1);
-    if (!rest.empty() && rest != "prevented") return;
-    const bool prevented = !rest.empty();
-    const auto known = std::find_if(std::begin(types), std::end(types), [&](const auto& t) { return type == t.first; });
+    static const std::pair<const char*, Pan> pans[] = {
+        {"pan:auto", Pan::Both}, {"pan:x", Pan::X}, {"pan:y", Pan::Y}, {"pan:none", Pan::None}};
+    // "<type>[ prevented][ pan:<ways>]"
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= answer.size() && words.size() < 4;) {
+        const std::size_t space = std::min(answer.find(' ', at), answer.size());
+        words.push_back(answer.substr(at, space - at));
+        at = space + 1;
+    }
+    auto named = [](const auto& list, const std::string& word) {
+        return std::find_if(std::begin(list), std::end(list), [&](const auto& e) { return word == e.first; });
+    };
+    const auto known = named(types, words[0]);
     if (known == std::end(types)) return;
+    TouchAnswer said;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const auto pan = named(pans, words[i]);
+        if (words[i] == "prevented" && i == 1) said.prevented = true;
+        else if (pan != std::end(pans) && i + 1 == words.size()) said.pan = pan->second;
+        else return;
+    }
     const TouchStage stage = known->second;
     const auto it = std::find_if(pendingTouches_.begin(), pendingTouches_.end(),
                                  [stage](const PendingTouch& t) { return t.stage == stage; });
@@ -872,12 +745,12 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
     while (pendingTouches_.begin() != it) {
         auto& skipped = pendingTouches_.front();
         answers.emplace_back(std::move(skipped.answered),
-                             skipped.stage == TouchStage::Moved && lastMovePrevented_);
+                             TouchAnswer{skipped.stage == TouchStage::Moved && lastMovePrevented_});
         pendingTouches_.pop_front();
     }
     if (stage == TouchStage::Began) lastMovePrevented_ = false;
-    if (stage == TouchStage::Moved) lastMovePrevented_ = prevented;
-    answers.emplace_back(std::move(pendingTouches_.front().answered), prevented);
+    if (stage == TouchStage::Moved) lastMovePrevented_ = said.prevented;
+    answers.emplace_back(std::move(pendingTouches_.front().answered), said);
     pendingTouches_.pop_front();
     if (pendingTouches_.empty() && touchTimer_) {
         g_source_remove(touchTimer_);
@@ -890,7 +763,7 @@ bool GtkWebPage::answerLateTouches() {
     const gint64 now = g_get_monotonic_time();
     Answers answers;
     while (!pendingTouches_.empty() && now - pendingTouches_.front().sent >= kAnswerWait) {
-        answers.emplace_back(std::move(pendingTouches_.front().answered), false);
+        answers.emplace_back(std::move(pendingTouches_.front().answered), TouchAnswer{});
         pendingTouches_.pop_front();
     }
     const bool waiting = !pendingTouches_.empty();
@@ -947,7 +820,8 @@ void GtkWebPage::sendKey(unsigned value) {
 void GtkWebPage::pressKey(Key key) { sendKey(keyval(key)); }
 
 void GtkWebPage::endEditing() {
-    webkit_web_view_evaluate_javascript(view_, kBlur, -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
+    const std::string blur = called(scripts::blur, {"document"});
+    webkit_web_view_evaluate_javascript(view_, blur.c_str(), -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkWebPage::inputFocusChanged(bool focused) { client_.pageInputFocusChanged(focused); }

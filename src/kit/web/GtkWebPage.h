@@ -56,10 +56,12 @@ public:
     void scroll(Point p, double dx, double dy) override;
 
     // Touches reach the page as touch events of the engine; keys as key
-    // events, text as an input method's. Whether the page prevented a
-    // touch's default is told by a listener of our own in a script world of
-    // its own, after the page's handlers have run.
-    void touch(TouchStage stage, Point p, std::function<void(bool prevented)> answered) override;
+    // events, text as an input method's. A layer of our own in a script
+    // world of its own (scripts/touch-layer.js) gives the page a finger's
+    // pointer events and keeps the engine's mouse and wheel events from it,
+    // and tells, once the page's handlers have run, whether the page
+    // prevented a touch's default (and the touch-action where it began).
+    void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) override;
     void insertText(const std::string& text) override;
     void pressKey(Key key) override;
     void endEditing() override;
@@ -108,10 +110,10 @@ private:
     void sendTouch(int type, Point p);
     struct PendingTouch {
         TouchStage stage;
-        std::function<void(bool prevented)> answered;
+        std::function<void(const TouchAnswer&)> answered;
         std::int64_t sent;  // monotonic microseconds
     };
-    using Answers = std::vector<std::pair<std::function<void(bool)>, bool>>;
+    using Answers = std::vector<std::pair<std::function<void(const TouchAnswer&)>, TouchAnswer>>;
     void give(Answers answers);
     std::deque<PendingTouch> pendingTouches_;
     unsigned touchTimer_ = 0;

@@ -10,6 +10,7 @@
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
 #include "kit/render/CairoCanvas.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/WebView.h"
@@ -34,6 +35,7 @@ namespace {
     reinterpret_cast<const void*>(&kit::Log::line),
     reinterpret_cast<const void*>(&kit::RunLoop::main),
     reinterpret_cast<const void*>(&kit::Screen::main),
+    reinterpret_cast<const void*>(&kit::Settings::get),
     &typeid(kit::CairoCanvas),
 };
 

@@ -92,6 +92,41 @@ private:
     std::size_t count_ = 0;
 };
 
+// The display's seat as the engine asks it which input devices there are:
+// a phone's screen is a touch screen, with no mouse beside it. The engine
+// answers the media features pointer, any-pointer, hover and any-hover
+// from the seat's capabilities (read when a page's process starts, and
+// again when devices come and go), and GTK has no way to say that a seat
+// lacks the pointer it has: the seat's class is given a capabilities
+// function of our own. The class's layout is GTK 3's (three device
+// signals' slots, then the capabilities function, nine slots in all after
+// GObject's); where it is not that, nothing is changed and pages see the
+// desktop's mouse.
+struct SeatClassStart {
+    GObjectClass parent;
+    void (*deviceAdded)(GdkSeat*, GdkDevice*);
+    void (*deviceRemoved)(GdkSeat*, GdkDevice*);
+    void (*deviceChanged)(GdkSeat*, GdkDevice*);
+    GdkSeatCapabilities (*capabilities)(GdkSeat*);
+};
+
+GdkSeatCapabilities phoneSeatCapabilities(GdkSeat*) {
+    return static_cast<GdkSeatCapabilities>(GDK_SEAT_CAPABILITY_TOUCH | GDK_SEAT_CAPABILITY_KEYBOARD);
+}
+
+bool presentATouchScreen() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    if (!seat) return false;
+    GTypeQuery query{};
+    g_type_query(GDK_TYPE_SEAT, &query);
+    if (gtk_get_major_version() != 3 || query.class_size != sizeof(GObjectClass) + 9 * sizeof(void*)) return false;
+    auto* klass = reinterpret_cast<SeatClassStart*>(G_OBJECT_GET_CLASS(seat));
+    if (klass->capabilities(seat) != gdk_seat_get_capabilities(seat)) return false;
+    klass->capabilities = phoneSeatCapabilities;
+    return gdk_seat_get_capabilities(seat) == phoneSeatCapabilities(seat);
+}
+
 // Brings GTK and the engine up; `failure` says why not. A display was
 // found by the loader. Later calls give the first call's answer.
 bool start(const std::string& dataDirectory, std::string& failure) {
@@ -118,6 +153,9 @@ bool start(const std::string& dataDirectory, std::string& failure) {
         g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
         if (dpi <= 0) g_object_set(settings, "gtk-xft-dpi", 96 * 1024, nullptr);
     }
+
+    if (!presentATouchScreen())
+        Log::line("web engine: pages see a mouse (the display's seat cannot be shown as a touch screen)");
 
     WebKitWebsiteDataManager* data = nullptr;
     if (dataDirectory.empty()) {

@@ -86,7 +86,7 @@ public:
     explicit ScriptedPage(WebPageClient& c) : client(c) {}
     void click(Point p) override { calls.push_back("click " + at(p)); }
     void scroll(Point, double dx, double dy) override { calls.push_back("scroll " + at(Point(dx, dy))); }
-    void touch(TouchStage stage, Point p, std::function<void(bool)> answered) override {
+    void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) override {
         static const char* names[] = {"touchstart", "touchmove", "touchend", "touchcancel"};
         calls.push_back(std::string(names[int(stage)]) + " " + at(p));
         waiting.push_back(std::move(answered));
@@ -96,19 +96,19 @@ public:
     void endEditing() override { calls.push_back("blur"); }
 
     // The page answers its oldest unanswered touches, in order.
-    void answer(std::vector<bool> prevented) {
+    void answer(std::vector<bool> prevented, Pan pan = Pan::Both) {
         for (bool p : prevented) {
             ASSERT_FALSE(waiting.empty());
             auto next = std::move(waiting.front());
             waiting.erase(waiting.begin());
-            next(p);
+            next(TouchAnswer{p, pan});
         }
     }
     std::vector<std::string> take() { return std::exchange(calls, {}); }
 
     WebPageClient& client;
     std::vector<std::string> calls;
-    std::vector<std::function<void(bool)>> waiting;
+    std::vector<std::function<void(const TouchAnswer&)>> waiting;
 };
 
 class WebInputRulesTest : public InputFixture {
@@ -172,6 +172,45 @@ TEST_F(WebInputRulesTest, TheFirstTouchmovesAnswerDecidesWhetherADragScrolls) {
     window->sendDrag(Point(100, 464), Point(100, 264), 4);
     page->answer({true, false, false, false, false, false});
     for (const auto& call : page->take()) EXPECT_EQ(call.rfind("scroll", 0), std::string::npos) << call;
+}
+
+// touch-action where the finger went down, with the page's answers: the
+// view scrolls only the ways it lets the finger pan, and a drag the other
+// way is the page's.
+TEST_F(WebInputRulesTest, TouchActionDecidesWhichWayADragScrolls) {
+    const struct {
+        const char* what;
+        WebPage::Pan pan;
+        Point to;                           // from (100, 464), in four moves
+        std::vector<std::string> scrolls;   // what the view scrolls
+    } cases[] = {
+        {"auto, up", WebPage::Pan::Both, Point(100, 264), {"scroll 0,150", "scroll 0,50"}},
+        {"auto, aslant", WebPage::Pan::Both, Point(200, 364), {"scroll -75,75", "scroll -25,25"}},
+        {"none, up", WebPage::Pan::None, Point(100, 264), {}},
+        {"pan-y, up", WebPage::Pan::Y, Point(100, 264), {"scroll 0,150", "scroll 0,50"}},
+        // Mostly up: only the vertical part scrolls.
+        {"pan-y, up and a little aside", WebPage::Pan::Y, Point(180, 264), {"scroll 0,150", "scroll 0,50"}},
+        {"pan-y, sideways", WebPage::Pan::Y, Point(300, 464), {}},
+        {"pan-x, sideways", WebPage::Pan::X, Point(300, 464), {"scroll -150,0", "scroll -50,0"}},
+        {"pan-x, up", WebPage::Pan::X, Point(100, 264), {}},
+        // Even: up and down wins.
+        {"pan-x, aslant", WebPage::Pan::X, Point(200, 364), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->touchDown(Point(100, 464));
+        page->answer({false}, c.pan);
+        for (int i = 1; i <= 4; ++i) {
+            window->touchMove(Point(100 + (c.to.x - 100) * i / 4, 464 + (c.to.y - 464) * i / 4));
+            if (i == 3) page->answer({false, false, false});  // the first moves' answers come late
+        }
+        window->touchUp(c.to);
+        page->answer({false, false});
+        std::vector<std::string> scrolls;
+        for (const auto& call : page->take())
+            if (call.rfind("scroll", 0) == 0) scrolls.push_back(call);
+        EXPECT_EQ(scrolls, c.scrolls);
+    }
 }
 
 TEST_F(WebInputRulesTest, ThePagesFieldTakesTheKeyboardOnlyFromTheUser) {

@@ -1,0 +1,38 @@
+// In every frame, in the page's world, before the page's own scripts: what
+// a phone's web view says of itself. It takes touches: pages that look for
+// "ontouchstart" (or for touch points) before listening for touches find
+// them, as handler properties that work (where the engine does not give
+// them already). navigator.platform names `platform`, the device that the
+// user agent names (null: the engine's own).
+(function (platform) {
+  function expose(target) {
+    if (!target) return;
+    ["touchstart", "touchmove", "touchend", "touchcancel"].forEach(function (type) {
+      var name = "on" + type;
+      if (name in target) return;
+      var handlers = new WeakMap();
+      Object.defineProperty(target, name, {
+        configurable: true, enumerable: true,
+        get: function () { var h = handlers.get(this); return h ? h.fn : null; },
+        set: function (fn) {
+          var h = handlers.get(this);
+          if (h) { this.removeEventListener(type, h.listener); handlers.delete(this); }
+          if (typeof fn !== "function") return;
+          var listener = function (e) { if (fn.call(this, e) === false) e.preventDefault(); };
+          handlers.set(this, {fn: fn, listener: listener});
+          this.addEventListener(type, listener);
+        }
+      });
+    });
+  }
+  expose(window);
+  expose(window.Document && Document.prototype);
+  expose(window.HTMLElement && HTMLElement.prototype);
+  expose(window.SVGElement && SVGElement.prototype);
+  if (window.Navigator && !navigator.maxTouchPoints)
+    Object.defineProperty(Navigator.prototype, "maxTouchPoints", {configurable: true, enumerable: true,
+                                                                  get: function () { return 5; }});
+  if (platform && window.Navigator)
+    Object.defineProperty(Navigator.prototype, "platform", {configurable: true, enumerable: true,
+                                                           get: function () { return platform; }});
+})

@@ -1,0 +1,48 @@
+// In every frame, in the page's world, before the page's own scripts: the
+// page's side of a finger's pointer events (touch-layer.js).
+//
+// setPointerCapture, releasePointerCapture and hasPointerCapture take the
+// pointers of fingers too: a request goes to the kit's layer as a DOM event
+// on the element, which the layer answers by preventing its default when
+// the pointer is a finger's; any other pointer is the engine's, as before.
+// A tap's click (the engine makes it with a mouse) says that a finger made
+// it: pointerType "touch" and the finger's pointerId.
+(function () {
+  'use strict';
+  var proto = window.Element && Element.prototype;
+  if (!proto || !proto.setPointerCapture || !window.CustomEvent) return;
+  var dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent, define = Object.defineProperty;
+  var natives = {
+    setPointerCapture: proto.setPointerCapture,
+    releasePointerCapture: proto.releasePointerCapture,
+    hasPointerCapture: proto.hasPointerCapture
+  };
+  function ask(element, what, pointerId) {
+    var request = new Custom('kit:pointer-capture', {detail: what + ' ' + Number(pointerId), cancelable: true,
+                                                     composed: true});
+    return !dispatch.call(element, request);
+  }
+  function method(name, what) {
+    var native = natives[name];
+    define(proto, name, {
+      configurable: true, enumerable: true, writable: true,
+      value: function (pointerId) {
+        if (arguments.length && ask(this, what, pointerId)) return what === 'has' ? true : undefined;
+        return native.apply(this, arguments);
+      }
+    });
+  }
+  method('setPointerCapture', 'set');
+  method('releasePointerCapture', 'release');
+  method('hasPointerCapture', 'has');
+
+  var finger = 0;
+  window.addEventListener('pointerdown', function (e) {
+    if (e.pointerType === 'touch') finger = e.pointerId;
+  }, true);
+  window.addEventListener('click', function (e) {
+    if (!e.isTrusted || e.pointerType !== 'mouse') return;
+    define(e, 'pointerType', {value: 'touch'});
+    if (finger) define(e, 'pointerId', {value: finger});
+  }, true);
+})

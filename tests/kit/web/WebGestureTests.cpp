@@ -1,0 +1,521 @@
+// A finger's gestures over a real page, as a phone's web view hands them
+// over: the page records every event it gets, in order, and each gesture's
+// record is compared with what a phone sends. Pointer events of type
+// "touch" come before their touch events; the view's scrolling cancels the
+// pointer (unless touch-action keeps the drag the page's); a tap's mouse
+// events follow, and nothing of a mouse or a wheel otherwise.
+//
+// Real engine: these need a display (run under xvfb-run -a); without one
+// they skip.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Settings.h"
+#include "kit/net/Loopback.h"
+#include "kit/render/Renderer.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/KeyboardManager.h"
+#include "kit/ui/ScriptMessageHandler.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/WebView.h"
+#include "kit/ui/Window.h"
+#include "kit/web/WebEngine.h"
+
+using namespace kit;
+
+namespace {
+
+// The recording page: a pad (touch-action auto), a pad that keeps every
+// drag (none), a pad beside it, a pad that pans only up and down (pan-y),
+// and the marker, a fixed strip at the bottom. Every event of the finger,
+// the mouse, the wheel and scrolling is posted as "<type>@<id>" (":mouse"
+// after a pointer event of a mouse), in order; events of elements without
+// an id are left out, except a wheel or a mouse's pointer event. A touch on
+// the marker (which keeps it: no click) ends a gesture: "quiet" comes once
+// nothing was recorded for a while after it.
+const char* const kRecorder = R"HTML(<html><head><meta name=viewport content='width=device-width'>
+<style>
+  body { margin: 0; height: 3000px; }
+  div { position: absolute; }
+  #pad { left: 0; top: 0; width: 375px; height: 250px; background: #ddd; }
+  #none { left: 0; top: 260px; width: 180px; height: 120px; background: #fcc; touch-action: none; }
+  #other { left: 195px; top: 260px; width: 180px; height: 120px; background: #cfc; }
+  #pany { left: 0; top: 390px; width: 375px; height: 120px; background: #ccf; touch-action: pan-y; }
+  #marker { position: fixed; left: 0; top: 560px; width: 375px; height: 43px; background: #333; }
+</style></head><body>
+<div id=pad></div><div id=none></div><div id=other></div><div id=pany></div><div id=marker></div>
+<script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var ended = false, quiet = 0;
+function record(e) {
+  if (e.target === marker || e.relatedTarget === marker) return;
+  var who = e.target === document ? 'document' : e.target === window ? 'window' : e.target.id;
+  var mouse = e.pointerType === 'mouse';
+  if (!who && !mouse && !/wheel/.test(e.type)) return;
+  note(e.type + '@' + (who || e.target.nodeName) + (mouse ? ':mouse' : ''));
+  if (ended) { clearTimeout(quiet); quiet = setTimeout(function () { note('quiet'); }, 300); }
+}
+['pointerover', 'pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'pointerout',
+ 'gotpointercapture', 'lostpointercapture', 'touchstart', 'touchmove', 'touchend', 'touchcancel',
+ 'mouseover', 'mousemove', 'mousedown', 'mouseup', 'mouseout', 'click', 'dblclick', 'contextmenu',
+ 'wheel', 'mousewheel', 'scroll'].forEach(function (type) { window.addEventListener(type, record, true); });
+// Events that do not bubble, heard where they happen.
+[pad, none, other, pany].forEach(function (el) {
+  ['pointerenter', 'pointerleave', 'mouseenter', 'mouseleave'].forEach(function (type) {
+    el.addEventListener(type, record);
+  });
+});
+marker.addEventListener('touchstart', function (e) { e.preventDefault(); }, {passive: false});
+marker.addEventListener('touchend', function (e) {
+  e.preventDefault();
+  ended = true;
+  quiet = setTimeout(function () { note('quiet'); }, 300);
+}, {passive: false});
+@SCRIPT@
+document.title = 'ready';
+</script></body></html>)HTML";
+
+class Events : public ScriptMessageHandler {
+public:
+    void didReceiveScriptMessage(WebView&, const ScriptMessage& message) override {
+        if (message.body.is_string()) got.push_back(message.body.get<std::string>());
+    }
+    std::vector<std::string> got;
+};
+
+bool isMove(const std::string& event) {
+    for (const char* type : {"pointermove@", "touchmove@", "mousemove@"})
+        if (event.rfind(type, 0) == 0) return true;
+    return false;
+}
+
+// The record without scroll events (when they come is the engine's), and a run of moves (a move, or a
+// pointermove with its touchmove, over and over) once: how many moves a
+// drag makes is the engine's to fold.
+std::string sequence(const std::vector<std::string>& got) {
+    std::vector<std::string> events;
+    for (const auto& e : got)
+        if (e.rfind("scroll@", 0) != 0 && e != "quiet") events.push_back(e);
+    for (bool folded = true; folded;) {
+        folded = false;
+        for (std::size_t span = 1; span <= 2 && !folded; ++span) {
+            for (std::size_t i = 0; i + 2 * span <= events.size() && !folded; ++i) {
+                bool same = true;
+                for (std::size_t k = 0; k < span; ++k)
+                    same = same && isMove(events[i + k]) && events[i + k] == events[i + span + k];
+                if (same) {
+                    events.erase(events.begin() + i + span, events.begin() + i + 2 * span);
+                    folded = true;
+                }
+            }
+        }
+    }
+    std::string text;
+    for (const auto& e : events) text += (text.empty() ? "" : " ") + e;
+    return text;
+}
+
+bool scrolled(const std::vector<std::string>& got) {
+    for (const auto& e : got)
+        if (e.rfind("scroll@", 0) == 0) return true;
+    return false;
+}
+
+class GestureFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Renderer::install();
+        if (!WebEngine::start())
+            GTEST_SKIP() << "no web engine here (" << WebEngine::failure() << "); run under xvfb-run -a";
+        RunLoop::main().reset();
+        RunLoop::main().setClock(std::make_shared<ManualClock>());
+        Application::shared().reset();
+        KeyboardManager::shared().reset();
+        window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+        auto root = std::make_shared<ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        web = std::make_shared<WebView>(Rect(0, 64, 375, 603));
+        root->view()->addSubview(web);
+        web->addScriptMessageHandler(events, "events");
+    }
+    void TearDown() override {
+        web.reset();
+        window.reset();
+        KeyboardManager::shared().reset();
+        RunLoop::main().reset();
+        Application::shared().reset();
+        WebView::setPageFactory(nullptr);
+    }
+
+    // Turns the run loop until `done` holds (a generous limit only a hang
+    // reaches).
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            RunLoop::main().drain();
+            if (done()) return true;
+            RunLoop::main().runOnce(0.01);
+        }
+        return done();
+    }
+    // The recording page with `script` run before it says it is ready.
+    void showRecorder(const std::string& script) {
+        std::string html = kRecorder;
+        html.replace(html.find("@SCRIPT@"), 8, script);
+        web->loadHTMLString(html, "http://127.0.0.1/");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
+        events->got.clear();
+    }
+public:
+    // A point of the page in the window (the page lies under a 64-point strip).
+    Point at(double x, double y) const { return Point(x, y + 64); }
+    void tap(double x, double y) { window->sendTap(at(x, y)); }
+    void longPress(double x, double y) { window->sendLongPress(at(x, y), 0.8); }
+    void drag(double x0, double y0, double x1, double y1, int steps) {
+        window->sendDrag(at(x0, y0), at(x1, y1), steps);
+    }
+    void waitFor(const std::string& event) {
+        EXPECT_TRUE(pumpUntil([&] {
+            for (const auto& e : events->got)
+                if (e == event) return true;
+            return false;
+        })) << event;
+    }
+
+protected:
+    // Ends the gesture: a touch on the marker, and what comes until the
+    // page is quiet.
+    void endGesture() {
+        window->sendTap(at(187, 580));
+        ASSERT_TRUE(pumpUntil([&] { return !events->got.empty() && events->got.back() == "quiet"; }))
+            << sequence(events->got);
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<Events> events = std::make_shared<Events>();
+};
+
+// ---- the table of gestures ---------------------------------------------------------
+
+struct Gesture {
+    const char* group;   // the cases of a group run in one process
+    const char* name;
+    std::string script;  // the case's own listeners
+    std::function<void(GestureFixture&)> make;
+    std::string expected;  // the record, as sequence() writes it
+    bool scrolls;          // the page scrolled
+};
+std::ostream& operator<<(std::ostream& out, const Gesture& g) { return out << g.name; }
+
+// A finger's pointer going down on `el` (its touchstart comes next).
+std::string pointerDown(const std::string& el) {
+    return "pointerover@" + el + " pointerenter@" + el + " pointerdown@" + el;
+}
+std::string down(const std::string& el) { return pointerDown(el) + " touchstart@" + el; }
+// Its pointer going, on `el`, before the touch's end.
+std::string gone(const std::string& el, const std::string& how) {
+    return how + "@" + el + " lostpointercapture@" + el + " pointerout@" + el + " pointerleave@" + el;
+}
+// A tap's mouse events on `el`.
+std::string mouse(const std::string& el) {
+    return "mouseover@" + el + " mouseenter@" + el + " mousemove@" + el + " mousedown@" + el + " mouseup@" + el +
+           " click@" + el;
+}
+// A drag that the view takes for scrolling after its first move.
+std::string scrolling(const std::string& el) {
+    return down(el) + " gotpointercapture@" + el + " pointermove@" + el + " touchmove@" + el + " " +
+           gone(el, "pointercancel") + " touchmove@" + el + " touchend@" + el;
+}
+// A drag that stays the page's, all of it on `el`.
+std::string kept(const std::string& el) {
+    return down(el) + " gotpointercapture@" + el + " pointermove@" + el + " touchmove@" + el + " " +
+           gone(el, "pointerup") + " touchend@" + el;
+}
+
+std::vector<Gesture> allGestures() {
+    const std::string tap = down("pad") + " gotpointercapture@pad " + gone("pad", "pointerup") + " touchend@pad";
+    using F = GestureFixture&;
+    return {
+        // ---- taps
+        {"Taps", "Tap", "", [](F f) { f.tap(100, 100); }, tap + " " + mouse("pad"), false},
+        // A pointerdown the page prevents: the tap's mousemove, mousedown
+        // and mouseup do not come; its click does.
+        {"Taps", "TapWhosePointerdownIsPrevented",
+         "pad.addEventListener('pointerdown', function (e) { e.preventDefault(); });",
+         [](F f) { f.tap(100, 100); }, tap + " mouseover@pad mouseenter@pad click@pad", false},
+        {"Taps", "DoubleTap", "",
+         [](F f) {
+             f.tap(100, 100);
+             f.waitFor("click@pad");  // a finger is slower than the page's answer
+             f.tap(100, 100);
+         },
+         tap + " " + mouse("pad") + " " + tap + " mousemove@pad mousedown@pad mouseup@pad click@pad dblclick@pad",
+         false},
+        {"Taps", "LongPress", "", [](F f) { f.longPress(100, 100); }, tap, false},
+        // The page moves under the place of the last tap: still nothing of
+        // a mouse (the engine's own would move over what comes there).
+        {"Taps", "TapThenSwipeUp", "",
+         [](F f) {
+             f.tap(100, 100);
+             f.waitFor("click@pad");
+             f.drag(187, 230, 187, 30, 10);
+         },
+         tap + " " + mouse("pad") + " " + scrolling("pad"), true},
+        // ---- swipes
+        {"Swipes", "SwipeUp", "", [](F f) { f.drag(187, 230, 187, 30, 10); }, scrolling("pad"), true},
+        // At the top already: the view takes the drag, and nothing moves.
+        {"Swipes", "SwipeDown", "", [](F f) { f.drag(187, 30, 187, 230, 10); }, scrolling("pad"), false},
+        // Nothing to scroll sideways: the view takes the drag all the same.
+        {"Swipes", "SwipeLeft", "", [](F f) { f.drag(330, 120, 30, 120, 10); }, scrolling("pad"), false},
+        {"Swipes", "SwipeRight", "", [](F f) { f.drag(30, 120, 330, 120, 10); }, scrolling("pad"), false},
+        // The finger is up before the view has the page's answers: the
+        // view scrolls after it, and the pointer was cancelled all the same.
+        {"Swipes", "Flick", "", [](F f) { f.drag(187, 230, 187, 130, 2); }, scrolling("pad"), true},
+        // Small steps: the pointer moves until the finger has gone further
+        // than a tap, then the view takes the drag.
+        {"Swipes", "SlowPan", "", [](F f) { f.drag(187, 200, 187, 100, 50); }, scrolling("pad"), true},
+        {"Swipes", "DragUpOverAuto", "", [](F f) { f.drag(187, 200, 187, 100, 10); }, scrolling("pad"), true},
+        // ---- touch-action and capture
+        {"TouchAction", "DragOverTouchActionNone", "", [](F f) { f.drag(90, 370, 90, 270, 10); }, kept("none"),
+         false},
+        {"TouchAction", "DragAcrossTouchActionNone", "", [](F f) { f.drag(40, 320, 160, 320, 10); }, kept("none"),
+         false},
+        {"TouchAction", "DragUpOverPanY", "", [](F f) { f.drag(187, 500, 187, 400, 10); }, scrolling("pany"), true},
+        {"TouchAction", "DragAcrossPanY", "", [](F f) { f.drag(40, 450, 330, 450, 10); }, kept("pany"), false},
+        // A list that scrolls inside a game that keeps its drags: the list's
+        // own touch-action lets it pan.
+        {"TouchAction", "DragInAListUnderTouchActionNone",
+         "var lock = document.createElement('div'), list = document.createElement('div');"
+         "lock.style.cssText = 'left: 0; top: 0; width: 375px; height: 250px; touch-action: none';"
+         "list.style.cssText = 'position: static; height: 250px; overflow-y: auto';"
+         "list.id = 'list'; list.innerHTML = '<p id=rows style=\"height: 1000px; margin: 0\">rows</p>';"
+         "lock.appendChild(list); document.body.appendChild(lock);",
+         [](F f) { f.drag(187, 200, 187, 100, 10); },
+         "pointerover@rows pointerdown@rows touchstart@rows gotpointercapture@rows pointermove@rows touchmove@rows "
+         "pointercancel@rows lostpointercapture@rows pointerout@rows touchmove@rows touchend@rows",
+         true},
+        // A drag kept by its touchmove: the pointer goes on too.
+        {"TouchAction", "DragThePagePrevents",
+         "pad.addEventListener('touchmove', function (e) { e.preventDefault(); }, {passive: false});",
+         [](F f) { f.drag(187, 200, 187, 100, 10); }, kept("pad"), false},
+        // Capture let go: the pointer goes where the finger is (over the
+        // gap between the two pads, the body, on the way).
+        {"TouchAction", "CaptureReleased",
+         "none.addEventListener('pointerdown', function (e) {"
+         "  none.releasePointerCapture(e.pointerId); note('has ' + none.hasPointerCapture(e.pointerId)); });",
+         [](F f) { f.drag(90, 320, 280, 320, 10); },
+         pointerDown("none") +
+             " has false touchstart@none pointermove@none touchmove@none pointerout@none pointerleave@none"
+             " touchmove@none pointerover@other pointerenter@other pointermove@other touchmove@none"
+             " pointerup@other pointerout@other pointerleave@other touchend@none",
+         false},
+        // Capture moved: the pointer's events go to the element that took it.
+        {"TouchAction", "CaptureSet",
+         "none.addEventListener('pointerdown', function (e) {"
+         "  other.setPointerCapture(e.pointerId);"
+         "  note('has ' + other.hasPointerCapture(e.pointerId) + ' ' + none.hasPointerCapture(e.pointerId));"
+         "  try { other.setPointerCapture(e.pointerId + 100); } catch (x) { note(x.name); } });",
+         [](F f) { f.drag(90, 370, 90, 300, 10); },
+         pointerDown("none") +
+             " has true false NotFoundError touchstart@none gotpointercapture@other pointerout@none"
+             " pointerleave@none pointerover@other pointerenter@other pointermove@other touchmove@none " +
+             gone("other", "pointerup") + " touchend@none",
+         false},
+    };
+}
+
+std::vector<Gesture> gestures(const std::string& group) {
+    std::vector<Gesture> cases;
+    for (auto& g : allGestures())
+        if (g.group == group) cases.push_back(g);
+    return cases;
+}
+
+class FingerGestureTest : public GestureFixture, public ::testing::WithParamInterface<Gesture> {};
+
+TEST_P(FingerGestureTest, ThePageGetsTheEventsAPhoneSends) {
+    const Gesture& g = GetParam();
+    showRecorder(g.script);
+    g.make(*this);
+    EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == g.expected && scrolled(events->got) == g.scrolls; }))
+        << "got:      " << sequence(events->got) << "\nexpected: " << g.expected << "\nscrolled: "
+        << scrolled(events->got);
+    // Nothing more comes: no wheel, no mouse.
+    endGesture();
+    EXPECT_EQ(sequence(events->got), g.expected);
+    EXPECT_EQ(scrolled(events->got), g.scrolls);
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Gesture>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Taps, FingerGestureTest, ::testing::ValuesIn(gestures("Taps")), nameOf);
+INSTANTIATE_TEST_SUITE_P(Swipes, FingerGestureTest, ::testing::ValuesIn(gestures("Swipes")), nameOf);
+INSTANTIATE_TEST_SUITE_P(TouchAction, FingerGestureTest, ::testing::ValuesIn(gestures("TouchAction")), nameOf);
+
+// ---- one finger's pointer --------------------------------------------------------
+
+// Each touch is a pointer of its own, the primary one, a fingertip wide,
+// pressed while down; the click of its tap names it.
+class FingerTest : public GestureFixture {};
+
+TEST_F(FingerTest, AFingersPointerIsATouchOfItsOwn) {
+    showRecorder(
+        "['pointerdown', 'pointermove', 'pointerup', 'click'].forEach(function (type) {"
+        "  none.addEventListener(type, function (e) {"
+        "    note(e.type + ' ' + e.pointerType + ' ' + e.pointerId + (e.isPrimary ? ' primary' : '') + ' ' +"
+        "         e.width + 'x' + e.height + ' ' + e.pressure + ' ' + e.button + '/' + e.buttons); }); });");
+    auto details = [&] {
+        std::vector<std::string> notes;
+        for (const auto& e : events->got)
+            if (e.find(' ') != std::string::npos) notes.push_back(e);
+        return notes;
+    };
+    tap(90, 300);
+    waitFor("click@none");
+    drag(90, 300, 90, 350, 2);
+    tap(90, 300);
+    EXPECT_TRUE(pumpUntil([&] { return details().size() == 9; }));
+    EXPECT_EQ(details(), (std::vector<std::string>{
+                             "pointerdown touch 2 primary 24x24 0.5 0/1",
+                             "pointerup touch 2 primary 24x24 0 0/0",
+                             "click touch 2 primary 1x1 0 0/0",
+                             "pointerdown touch 3 primary 24x24 0.5 0/1",
+                             "pointermove touch 3 primary 24x24 0.5 -1/1",
+                             "pointermove touch 3 primary 24x24 0.5 -1/1",
+                             "pointerup touch 3 primary 24x24 0 0/0",
+                             "pointerdown touch 4 primary 24x24 0.5 0/1",
+                             "pointerup touch 4 primary 24x24 0 0/0",
+                         }));
+    // The last tap's click, once its answers are in.
+    EXPECT_TRUE(pumpUntil([&] { return details().size() == 10; }));
+    EXPECT_EQ(details().back(), "click touch 4 primary 1x1 0 0/0");
+}
+
+// Touch events that the page makes itself are its own: no pointer events
+// come of them, and the view is not told of them.
+TEST_F(FingerTest, APagesOwnTouchEventsMakeNoPointer) {
+    showRecorder(
+        "other.addEventListener('touchstart', function () { try {"
+        "  var t = document.createTouchList(document.createTouch(window, none, 7, 90, 300, 90, 300));"
+        "  none.dispatchEvent(new TouchEvent('touchstart', {bubbles: true, touches: t, changedTouches: t}));"
+        "  none.dispatchEvent(new TouchEvent('touchend', {bubbles: true, cancelable: true, changedTouches: t}));"
+        "} catch (x) { note(x); } });"
+        "none.addEventListener('touchend', function (e) { e.preventDefault(); });");
+    tap(280, 300);
+    const std::string expected = down("other") + " touchstart@none touchend@none gotpointercapture@other " +
+                                 gone("other", "pointerup") + " touchend@other " + mouse("other");
+    EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
+}
+
+// The touched element leaves the page as the finger goes down (its touch
+// events then reach no window): the finger still ends, and the next one is
+// a finger of its own whose drag over touch-action none stays the page's.
+TEST_F(FingerTest, AFingerWhoseElementLeavesThePageStillEnds) {
+    showRecorder("pad.addEventListener('touchstart', function () { pad.remove(); });");
+    tap(100, 100);
+    drag(90, 370, 90, 270, 10);
+    const std::string expected = down("pad") + " " + kept("none");
+    EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
+    endGesture();
+    EXPECT_EQ(sequence(events->got), expected);
+    EXPECT_FALSE(scrolled(events->got));
+}
+
+// A game in a frame of the page (as game sites show them) gets a finger's
+// pointer events as well, and its touch-action keeps its drags.
+TEST_F(FingerTest, AGameInAFrameGetsTheFingersPointerEvents) {
+    web->loadHTMLString(
+        R"HTML(<html><body style='margin:0'><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var game = document.createElement('iframe');
+game.style.cssText = 'border: 0; width: 375px; height: 603px';
+game.onload = function () { document.title = 'ready'; };
+game.srcdoc = "<body style='margin: 0; height: 2000px'><div id=pad style='height: 300px; touch-action: none'></div>" +
+  "<scr" + "ipt>['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'touchstart', 'touchend', 'click', 'wheel']" +
+  ".forEach(function (t) { pad.addEventListener(t, function (e) {" +
+  "  parent.note(t + '@pad' + (e.pointerType === 'mouse' ? ':mouse' : '')); }); });</scr" + "ipt>";
+document.body.appendChild(game);
+</script></body></html>)HTML",
+        "http://127.0.0.1/");
+    ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+    tap(100, 100);
+    waitFor("click@pad");
+    drag(100, 250, 100, 50, 10);
+    const std::string expected =
+        "pointerdown@pad touchstart@pad pointerup@pad touchend@pad click@pad "
+        "pointerdown@pad touchstart@pad pointermove@pad pointerup@pad touchend@pad";
+    EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
+}
+
+// ---- the page finds a phone --------------------------------------------------------
+
+// What the page is told of the device: the phone's web view's user agent
+// (a setting), in its requests and to its scripts; a touch screen for the
+// media features, in CSS and in matchMedia; touch points.
+class PhonePageTest : public GestureFixture {
+protected:
+    void TearDown() override {
+        GestureFixture::TearDown();
+        Settings::reload();  // the user agent set here goes
+    }
+};
+
+TEST_F(PhonePageTest, ThePageFindsAPhone) {
+    nettest::HttpServer http;
+    std::mutex lock;
+    std::string sentAgent;  // by the server's thread
+    auto agent = [&] {
+        std::lock_guard<std::mutex> held(lock);
+        return sentAgent;
+    };
+    http.server.Get("/", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            sentAgent = req.get_header_value("User-Agent");
+        }
+        res.set_content(
+            "<html><head><style>#probe { color: rgb(0, 0, 0); }"
+            "@media (pointer: coarse) and (hover: none) { #probe { color: rgb(0, 128, 0); } }</style></head>"
+            "<body><div id=probe></div><script>"
+            "document.title = [navigator.userAgent, navigator.platform, navigator.maxTouchPoints > 0,"
+            "  'ontouchstart' in window, getComputedStyle(probe).color].concat(["
+            "  '(pointer: coarse)', '(pointer: fine)', '(any-pointer: fine)', '(hover: none)', '(hover: hover)',"
+            "  '(any-hover: hover)'].map(function (q) { return q + ' ' + matchMedia(q).matches; })).join('|');"
+            "</script></body></html>",
+            "text/html");
+    });
+    http.server.set_keep_alive_max_count(1);
+    http.start();
+    const std::string phone = Settings::get("web_user_agent");
+    EXPECT_NE(phone.find("(iPhone; CPU iPhone OS "), std::string::npos) << phone;
+    EXPECT_NE(phone.find(" Mobile/"), std::string::npos) << phone;
+    const std::string media = "|rgb(0, 128, 0)|(pointer: coarse) true|(pointer: fine) false|(any-pointer: fine) false|"
+                              "(hover: none) true|(hover: hover) false|(any-hover: hover) false";
+    web->loadRequest(http.url("/"));
+    ASSERT_TRUE(pumpUntil([&] { return web->title().find('|') != std::string::npos; }));
+    EXPECT_EQ(web->title(), phone + "|iPhone|true|true" + media);
+    EXPECT_EQ(agent(), phone);
+
+    // Another user agent, for the pages of web views made from now on.
+    Settings::set("web_user_agent", "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile");
+    auto other = std::make_shared<WebView>(Rect(0, 64, 375, 603));
+    window->rootViewController()->view()->addSubview(other);
+    other->loadRequest(http.url("/"));
+    ASSERT_TRUE(pumpUntil([&] { return other->title().find('|') != std::string::npos; }));
+    EXPECT_EQ(other->title().substr(0, other->title().find("|true|")),
+              "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile|Linux x86_64");
+    EXPECT_EQ(agent(), "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile");
+}
+
+}  // namespace
