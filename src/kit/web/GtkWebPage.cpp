@@ -451,24 +451,8 @@ gboolean onTouchTimer(gpointer data) { return pageOf(data)->answerLateTouches() 
 
 // ---- the keyboard's fields --------------------------------------------------
 
+// The message a page's field sends when it takes the focus (field-watcher.js).
 constexpr const char* kFieldFocus = "kitField";
-
-// Tells when one of the page's text fields takes the focus (the engine's
-// input method hears only that some field has the focus, not of a move from
-// one field to another). Runs in the kit's world: the page neither sees nor
-// feigns it (an event the page makes up is not the engine's).
-constexpr const char* kFieldWatcher = R"JS((function () {
-  var plain = ["button", "checkbox", "color", "file", "hidden", "image", "radio", "range", "reset", "submit"];
-  function isField(t) {
-    if (!t || t.nodeType !== 1) return false;
-    if (t.isContentEditable) return true;
-    if (t.localName === "textarea") return true;
-    return t.localName === "input" && plain.indexOf(String(t.type).toLowerCase()) < 0;
-  }
-  window.addEventListener("focusin", function (e) {
-    if (e.isTrusted && isField(e.target)) window.webkit.messageHandlers.kitField.postMessage("");
-  }, true);
-})();)JS";
 
 void onFieldFocus(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) { pageOf(data)->fieldFocused(); }
 
@@ -617,7 +601,8 @@ void GtkWebPage::setUpInput() {
 
 void GtkWebPage::watchFields() {
     WebKitUserScript* script =
-        webkit_user_script_new_for_world(kFieldWatcher, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        webkit_user_script_new_for_world(called(scripts::fieldWatcher, {nlohmann::json(kFieldFocus).dump()}).c_str(),
+                                         WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kInputWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
