@@ -1,3 +1,4 @@
+#include "kit/foundation/Text.h"
 #include "recharge/ChooseAccountView.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ void ChooseAccountView::getHistoryAccount()
         user ? user->username : std::nullopt, user ? user->token : std::nullopt, std::string(),
         gameModel ? gameModel->plat_id : std::nullopt, std::string(), std::string(),
         [weak](const nlohmann::json& answer) {
-            kit::Log::line(answer.dump());
+            kit::Log::line(kit::jsonText(answer));
             auto view = weak.lock();
             if (!view)
                 return;

@@ -409,7 +409,7 @@ void GtkWebPage::installBridge() {
     if (handlers_.empty()) return;
     std::vector<std::string> names;
     for (const auto& [name, handler] : handlers_) names.push_back(name);
-    const std::string list = nlohmann::json(names).dump();
+    const std::string list = nlohmann::json(names).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     pageScript_ = webkit_user_script_new(withValues(kPageScript, list).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     bridgeScript_ = webkit_user_script_new_for_world(withValues(kBridgeScript, list).c_str(),
