@@ -463,7 +463,7 @@ private:
                                    (u.c == '"' || u.c == '\'' || u.c == '\\')
                                ? quoteAt(s_, from, runEnd)
                                : Quote{};
-        const bool opens = open.found() && open.begin == from && (!keyQuote || open.depth >= keyQuote->depth);
+        const bool opens = open.found() && open.begin == from;
         const Quote close = opens ? closingQuote(s_, open.end, open) : Quote{};
         if (opens && (!close.found() || endsValue(close.end))) {
             // A quoted text, to its closing quote (or the end). A quote

@@ -162,7 +162,8 @@ TEST(LogTest, OneMaskingForPairsAndJson) {
          "u=http%3A%2F%2Fa%3Fr%3Dhttp%253A%252F%252Fb%253Fauth%253D***%2526z%253D1%26q%3D2"},
         {"encoded and quoted", "x=a%26sign%3D%22S%20T%22%26y%3D1", "x=a%26sign%3D%22***%22%26y%3D1"},
         {"encoded to the end", "next=%2Fpay%3Ftoken%3DT", "next=%2Fpay%3Ftoken%3D***"},
-        {"encoded, then a blank", "ret=a%3Ftoken%3DT%26x rest", "ret=a%3Ftoken%3D***%26x rest"},
+        {"encoded, then a blank", "ret=a%3Ftoken%3DT rest&x=1", "ret=a%3Ftoken%3D*** rest&x=1"},
+        {"an encoded blank after a plain sign", "auth=%20x&z=1", "auth=***&z=1"},
         // An Alipay result returned as encoded JSON, its signature quoted inside.
         {"encoded JSON", "url vexo://safepay/?%7B%22resultStatus%22%3A%229000%22%2C%22result%22%3A%22partner%3D%5C%22"
                          "2088%5C%22%26sign%3D%5C%22S%20T%5C%22%22%2C%22token%22%3A%22T%22%7D",
@@ -200,6 +201,8 @@ TEST(LogTest, EveryShapeIsMaskedInOnePass) {
         {"a pair at the end of a string", R"({"msg":"1&token=","token":"T"})", R"({"msg":"1&token=***","token":"***"})"},
         {"a member at the end of a string", R"({"msg":"\"token\":","token":"T"})",
          R"({"msg":"\"token\":\"***\"","token":"***"})"},
+        {"a value quoted less deep than its key", R"(x \"token\":"a b" \"sign\": 'c d')",
+         R"(x \"token\":"***" \"sign\": '***')"},
         {"the companion app's address",
          "another app opens VUZERAZ://info=NO-W&https%3A%2F%2Fpay.example%2Fwx%3Fa%3D1&vexo",
          "another app opens VUZERAZ://info=***"},
