@@ -292,6 +292,12 @@ TEST_F(StartupTest, PushClientIdIsKeptForSignIn)
     kit::PushClient::shared().deliverClientId("cid-43");
     ui.pump();
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey("clientId"), "cid-43");
+    // The user defaults are JSON: the id is kept as the text written to disk.
+    kit::PushClient::shared().deliverClientId("cid-\xFF");
+    ui.pump();
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("clientId"), "cid-\xEF\xBF\xBD");
+    ASSERT_TRUE(kit::UserDefaults::standard().synchronize());
+    EXPECT_EQ(onDisk("clientId"), kit::UserDefaults::standard().stringForKey("clientId"));
 }
 
 // ---- returning URLs ------------------------------------------------------------------
