@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     kit::HttpResult result;
     result.status = 200;
     if (size > kit::Limits::maxAnswerBytes()) {

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     FuzzedDataProvider in(data, size);
     static const char* const kStarts[] = {"safepay://", "vexo://", "VUZERAZ://info=", "vexo:///payresult=", ""};
     const std::string url = std::string(kStarts[in.ConsumeIntegralInRange<int>(0, 4)]) + in.ConsumeRemainingBytesAsString();

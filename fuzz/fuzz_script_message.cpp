@@ -119,6 +119,7 @@ std::vector<std::string> play(FuzzedDataProvider& in, int taps, double wait)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     FuzzedDataProvider in(data, size);
     const int taps = in.ConsumeIntegralInRange(0, 2);
     const double wait = in.ConsumeIntegralInRange(0, 80) / 8.0;  // up to 10 s

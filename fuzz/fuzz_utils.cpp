@@ -100,6 +100,7 @@ void masking(FuzzedDataProvider& in, const std::string& a, const std::string& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     FuzzedDataProvider in(data, size);
     const std::string a = in.ConsumeRandomLengthString(64);
     const std::string b = in.ConsumeRandomLengthString(64);
