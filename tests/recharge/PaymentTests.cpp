@@ -649,6 +649,9 @@ TEST_F(PaymentTest, CompanionAppAddressHasItsPartsEncoded)
     EXPECT_TRUE(page->isWaitingForCompanionApp());
     EXPECT_TRUE(onPage(sheet, page));
     EXPECT_EQ(GameDetailVC::companionAppURL("1", "", "vexo"), "VUZERAZ://info=1&&vexo");
+    // The payment link is a secret in the line of the app opened as in the answer's.
+    EXPECT_TRUE(kit::Log::contains("another app opens VUZERAZ://info=***"));
+    EXPECT_FALSE(kit::Log::contains("pay.example")) << ::testing::PrintToString(kit::Log::recent());
 }
 
 TEST_F(PaymentTest, MissingCompanionAppOffersItsInstall)
