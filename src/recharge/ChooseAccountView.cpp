@@ -1,9 +1,9 @@
-#include "kit/foundation/Text.h"
 #include "recharge/ChooseAccountView.h"
 
 #include <algorithm>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Text.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"

@@ -1,7 +1,7 @@
-#include "kit/foundation/Text.h"
 #include "shell/UserHelper.h"
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 #include "service/DBHelper.h"

@@ -1,4 +1,3 @@
-#include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "kit/foundation/Limits.h"
 #include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/Text.h"
 
 namespace kit {
 
