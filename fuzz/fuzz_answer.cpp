@@ -14,6 +14,7 @@
 #include "kit/foundation/Limits.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Text.h"
 #include "kit/net/HttpClient.h"
 #include "service/GameModel.h"
 #include "service/HTTP.h"
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     kit::HttpResult result;
     result.status = 200;
     if (size > kit::Limits::maxAnswerBytes()) {
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         for (const json& item : *d)
                             GameModel::modelWithDict(item);
                 }
-            kit::Log::line(answer.dump());
+            kit::Log::line(kit::jsonText(answer));
         },
         [&](const std::string& error) {
             ++calls;

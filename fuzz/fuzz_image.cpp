@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     const std::string bytes = fuzz::text(data, size);
     std::string error;
     const kit::Surface surface = kit::ImageCodec::decode(bytes, 0, &error);

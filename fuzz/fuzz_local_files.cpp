@@ -110,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
+    fuzz::Input input;  // keeps nothing for the next input
     // A home of its own each time, named afresh: a database is checked at
     // its first opening in a run, as at every start.
     const std::string home = kit::Paths::makeTempHome("vexo-fuzz-files");

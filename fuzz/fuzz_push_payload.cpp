@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     delegate->didReceivePayload(fuzz::text(data, size), "task-1", "msg-1", false, "app");
     kit::RunLoop::main().reset();
     kit::Log::clearRecent();

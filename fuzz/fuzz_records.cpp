@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     const std::string text = fuzz::text(data, size);
     json value;
     if (auto capped = kit::BoundedJson::parse(text)) {

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     FuzzedDataProvider in(data, size);
     const std::string api = in.ConsumeRandomLengthString(24);
     ServerController::Pairs pairs;

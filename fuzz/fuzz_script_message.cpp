@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "FuzzSupport.h"
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Canvas.h"
@@ -36,11 +38,8 @@ public:
     kit::WebPageClient& client;
 };
 
-// Made once and never released: they would go after the log at exit, and a
-// web view writes what it refused when it goes.
+// The page of the screen of the input under way.
 Page* gPage = nullptr;
-std::shared_ptr<MessageWebVC>* gScreen = nullptr;
-std::shared_ptr<kit::Window>* gWindow = nullptr;
 
 bool digitsOnly(const std::string& s)
 {
@@ -80,20 +79,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         gPage = page.get();
         return page;
     });
-    gScreen = new std::shared_ptr<MessageWebVC>(std::make_shared<MessageWebVC>());
-    gWindow = new std::shared_ptr<kit::Window>(std::make_shared<kit::Window>(kit::Rect(0, 0, 375, 667)));
-    (*gWindow)->addSubview((*gScreen)->view());  // loads the help page into its web view
-    (*gWindow)->makeKeyAndVisible();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+// What one input does with the help page: returns the addresses it opened.
+std::vector<std::string> play(FuzzedDataProvider& in, int taps, double wait)
 {
-    if (!gPage)
-        return 0;
-    FuzzedDataProvider in(data, size);
-    const int taps = in.ConsumeIntegralInRange(0, 2);
-    const double wait = in.ConsumeIntegralInRange(0, 80) / 8.0;  // up to 10 s
     const int posts = in.ConsumeIntegralInRange(1, 3);
     const std::size_t refused = in.ConsumeIntegralInRange<std::size_t>(0, 3);
     const bool qqZone = in.ConsumeBool();
@@ -101,19 +94,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string why = in.ConsumeRandomLengthString(24);
     const std::string body = in.ConsumeRemainingBytesAsString();
 
-    // Whatever the last input tapped is long past.
-    kit::RunLoop::main().advance(60);
-    kit::Application::shared().reset();
+    // A screen and window of its own for each input, gone at its end with
+    // all they hold (so that libFuzzer's leak check after each input finds
+    // every allocation of the input freed).
+    auto screen = std::make_shared<MessageWebVC>();
+    auto window = std::make_shared<kit::Window>(kit::Rect(0, 0, 375, 667));
+    window->addSubview(screen->view());  // loads the help page into its web view
+    window->makeKeyAndVisible();
+    if (!gPage)
+        return {};
     for (int i = 0; i < taps; ++i)
-        (*gWindow)->sendTap(kit::Point(187, 400));
+        window->sendTap(kit::Point(187, 400));
     kit::RunLoop::main().advance(wait);
     if (refused)
         gPage->client.pageDroppedScriptMessages(name, refused, why);
     for (int i = 0; i < posts; ++i)
         gPage->client.pageScriptMessage(name, body);
     kit::RunLoop::main().drain();
+    gPage = nullptr;
+    return kit::Application::shared().openedURLs();
+}
 
-    const auto& opened = kit::Application::shared().openedURLs();
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::Input input;  // keeps nothing for the next input
+    FuzzedDataProvider in(data, size);
+    const int taps = in.ConsumeIntegralInRange(0, 2);
+    const double wait = in.ConsumeIntegralInRange(0, 80) / 8.0;  // up to 10 s
+    const std::vector<std::string> opened = play(in, taps, wait);
+    // What the screen left to the run loop (the end of its bursts of
+    // refusals) runs, and the lines written go.
+    kit::RunLoop::main().advance(60);
+    kit::Application::shared().reset();
+    kit::Log::clearRecent();
+
     fuzz::require(opened.size() <= (taps > 0 ? 1u : 0u), "more group cards than taps of the user");
     fuzz::require(opened.empty() || wait <= MessageWebVC::tapWindow, "a group card long after the tap");
     if (!opened.empty()) {

@@ -1,9 +1,12 @@
 // The version and phone utilities and the text helpers they stand on: the
 // new-version comparison, phone masking, colours from text, dates, percent
-// coding, leading numbers, URLs, and the log's masking of secrets (pairs,
-// quoted, percent-encoded, JSON members).
+// coding, leading numbers, URLs, the repair of text that is not UTF-8, and
+// the log's masking of secrets (pairs, quoted, percent-encoded, members of
+// JSON dumped once or more, phone numbers) in one pass: masking a masked
+// text changes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <nlohmann/json.hpp>
@@ -20,8 +23,84 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace {
+
+bool holdsAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
+
+// `text` does not hold `needle`; otherwise both are printed and the run stops.
+void absent(const std::string& text, const std::string& needle, const char* what)
+{
+    const bool holds = text.find(needle) != std::string::npos;
+    if (holds)
+        std::fprintf(stderr, "text: %s\nholds: %s\n", kit::jsonText(text).c_str(), kit::jsonText(needle).c_str());
+    fuzz::require(!holds, what);
+}
+
+// `got` is `want`; otherwise both are printed (as JSON, bytes and all) and
+// the run stops.
+void same(const std::string& got, const std::string& want, const char* what)
+{
+    if (got != want)
+        std::fprintf(stderr, "got:  %s\nwant: %s\n", kit::jsonText(got).c_str(), kit::jsonText(want).c_str());
+    fuzz::require(got == want, what);
+}
+
+// Masking hides each secret in the shapes it travels in, in one pass:
+// masking a masked text changes nothing.
+void masking(FuzzedDataProvider& in, const std::string& a, const std::string& b)
+{
+    auto once = [](const std::string& text) {
+        const std::string masked = kit::maskSecrets(text);
+        if (kit::maskSecrets(masked) != masked)
+            std::fprintf(stderr, "text: %s\n", kit::jsonText(text).c_str());
+        same(kit::maskSecrets(masked), masked, "masking twice changed the text");
+        return masked;
+    };
+    auto json = [](const nlohmann::json& v) { return kit::jsonText(v); };
+    once(a);
+    once(a + b);
+    once(b + a);
+
+    // A request text, with the value percent-encoded as the request layer sends it.
+    same(once("api=x&auth=" + kit::percentEncode(b) + "&z=1"), "api=x&auth=***&z=1", "a form secret logged");
+    // A dumped answer, and the same dumped again inside a string.
+    if (b != "***") {
+        const nlohmann::json answer = {{"msg", a}, {"token", b}};
+        const std::string leak = "\"token\":" + json(b);
+        absent(once(json(answer)), leak, "a JSON secret logged");
+        const std::string inner = json(nlohmann::json(leak));  // as the member reads once more dumped
+        absent(once(json({{"body", json(answer)}})), inner.substr(1, inner.size() - 2),
+               "a secret of a dumped JSON text logged");
+    }
+    // Quoted, in pairs (the Alipay order's shape) and as Python writes members.
+    if (!holdsAny(b, "\"\\"))
+        same(once("x=\"1\"&sign=\"" + b + "\"&z=1"), "x=\"1\"&sign=\"***\"&z=1", "a quoted secret logged");
+    if (!holdsAny(b, "'\\"))
+        same(once("{'token': '" + b + "', 'x': 1}"), "{'token': '***', 'x': 1}", "a single-quoted secret logged");
+    // Free text: an unquoted value runs to the end of its line, blanks and all.
+    if (!b.empty() && !holdsAny(b.substr(0, 1), " \t'") && !holdsAny(b, "&\"\\\r\n"))
+        same(once("password=" + b + "\nx"), "password=***\nx", "a password logged in part");
+    // Inside a return address, encoded once more.
+    const std::string back = "r=" + kit::percentEncode("http://a/?auth=" + kit::percentEncode(b) + "&z=1");
+    same(once(back), "r=http%3A%2F%2Fa%2F%3Fauth%3D***%26z%3D1", "an encoded secret logged");
+    // The companion payment app's address carries the payment link.
+    same(once("another app opens VUZERAZ://info=" + kit::percentEncode(a) + "&" + kit::percentEncode(b) + "&vexo"),
+         "another app opens VUZERAZ://info=***", "a payment link logged");
+    // A status under "code" is no secret.
+    const std::string status = "{\"code\":" + std::to_string(in.ConsumeIntegral<int>()) + ",\"msg\":\"ok\"}";
+    same(once(status), status, "a status masked");
+    // A phone number shows as the screens show it.
+    const std::string phone = "1" + std::to_string(3 + in.ConsumeIntegralInRange(0, 6)) +
+                              std::to_string(100000000 + in.ConsumeIntegralInRange(0, 899999999));
+    same(once("username=" + phone + "&x=1"), "username=" + ToolClass::getjiamiphonenum(phone) + "&x=1",
+         "a phone number logged");
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    fuzz::Input input;  // keeps nothing for the next input
     FuzzedDataProvider in(data, size);
     const std::string a = in.ConsumeRandomLengthString(64);
     const std::string b = in.ConsumeRandomLengthString(64);
@@ -43,23 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kit::URL::parse(a);
     kit::split(a, b);
 
-    // Secrets do not reach the log, in either form they travel in.
-    const std::string form = "api=x&auth=" + kit::percentEncode(b) + "&z=1";
-    fuzz::require(kit::maskSecrets(form) == "api=x&auth=***&z=1", "a form secret logged");
-    if (b != "***") {
-        const nlohmann::json answer = {{"msg", a}, {"token", b}};
-        const std::string dump = answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        const std::string value = nlohmann::json(b).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        fuzz::require(kit::maskSecrets(dump).find("\"token\":" + value) == std::string::npos,
-                      "a JSON secret logged");
+    // Text from outside is made UTF-8 the way the JSON writer wants it: what
+    // the writer refuses is exactly what is repaired, and nothing else.
+    const std::string valid = kit::validUtf8(a);
+    fuzz::require(kit::isValidUtf8(valid) && kit::validUtf8(valid) == valid, "repaired text is still not UTF-8");
+    bool dumps = true;
+    try {
+        (void)nlohmann::json(a).dump();
+    } catch (const nlohmann::json::exception&) {
+        dumps = false;
     }
-    // Quoted, and inside a return address encoded once more.
-    if (b.find('"') == std::string::npos)
-        fuzz::require(kit::maskSecrets("x=\"1\"&sign=\"" + b + "\"&z=1") == "x=\"1\"&sign=\"***\"&z=1",
-                      "a quoted secret logged");
-    const std::string back = "r=" + kit::percentEncode("http://a/?auth=" + kit::percentEncode(b) + "&z=1");
-    fuzz::require(kit::maskSecrets(back) == "r=http%3A%2F%2Fa%2F%3Fauth%3D***%26z%3D1", "an encoded secret logged");
-    const std::string masked2 = kit::maskSecrets(a);
-    fuzz::require(kit::maskSecrets(masked2) == masked2, "masking twice changed the text");
+    fuzz::require(dumps == kit::isValidUtf8(a), "UTF-8 judged otherwise than the JSON writer judges it");
+    fuzz::require(dumps == (valid == a), "well-formed text changed by its repair");
+    (void)nlohmann::json(valid).dump();  // would throw, and end the run, if the repair fell short
+
+    masking(in, a, b);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
+#include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/ImageLoader.h"
@@ -82,7 +83,7 @@ void playOutside(const nlohmann::json& outside, bool firstStart) {
         int n = 0;
         for (const auto& m : *messages) {
             ++n;
-            kit::PushClient::shared().deliverPayload(m.dump(), "sandbox-task-" + std::to_string(n),
+            kit::PushClient::shared().deliverPayload(kit::jsonText(m), "sandbox-task-" + std::to_string(n),
                                                      "sandbox-msg-" + std::to_string(n));
         }
     }

@@ -9,6 +9,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/OnRelease.h"
+#include "kit/foundation/Text.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/Label.h"
@@ -175,7 +176,7 @@ void MyGameCell::chooseGame()
     std::weak_ptr<MyGameCell> weak = std::static_pointer_cast<MyGameCell>(shared_from_this());
     auto answered = [weak, game, remove, end, refused = refusal()](const nlohmann::json& answer) {
         if (!remove)
-            kit::Log::line(answer.dump());
+            kit::Log::line(kit::jsonText(answer));
         if (!GameListAnswer::isOk(answer)) {
             refused(answer);
             return;

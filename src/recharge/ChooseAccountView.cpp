@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Text.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -41,7 +42,7 @@ void ChooseAccountView::getHistoryAccount()
         user ? user->username : std::nullopt, user ? user->token : std::nullopt, std::string(),
         gameModel ? gameModel->plat_id : std::nullopt, std::string(), std::string(),
         [weak](const nlohmann::json& answer) {
-            kit::Log::line(answer.dump());
+            kit::Log::line(kit::jsonText(answer));
             auto view = weak.lock();
             if (!view)
                 return;

@@ -764,7 +764,7 @@ void GameDetailVC::createOrder(const std::string& quantity, const std::string& p
         paytype, quantity,
         [weak, weakSheet, end, hold, onOk, logAnswer, paysElsewhere](const nlohmann::json& answer) {
             if (logAnswer)
-                kit::Log::line(answer.dump());
+                kit::Log::line(kit::jsonText(answer));
             // The answer is the user's whether or not the page is still there.
             auto vc = weak.lock();
             if (isOk(answer)) {
@@ -823,7 +823,7 @@ void GameDetailVC::alipayInfo(const std::string& quantity)
             std::weak_ptr<GameDetailVC> weak = vc;
             kit::AlipayClient::shared().payOrder(
                 JsonRead::text(data, "pay_str").value_or(""), kScheme, [weak, n, ticket](const nlohmann::json& result) {
-                    kit::Log::line("reslut = " + result.dump());
+                    kit::Log::line("reslut = " + kit::jsonText(result));
                     const bool paid = JsonRead::text(result, "resultStatus") == "9000";
                     auto vc = weak.lock();
                     if (!vc) {

@@ -118,14 +118,17 @@ void AppDelegate::didBecomeActive(kit::Application& app)
     app.setApplicationIconBadgeNumber(0);
 }
 
-bool AppDelegate::openURL(kit::Application& app, const std::string& url, const std::string& sourceApplication,
+bool AppDelegate::openURL(kit::Application& app, const std::string& address, const std::string& sourceApplication,
                           const nlohmann::json& annotation)
 {
+    // Another app's bytes: UTF-8 from here on, for the log, the payment
+    // clients and the notification's JSON alike.
+    const std::string url = kit::validUtf8(address);
     kit::Log::line("url " + url);
     const kit::URL parsed = kit::URL::parse(url);
     if (parsed.host == "safepay") {
         kit::AlipayClient::shared().processOrderWithPaymentResult(
-            url, [](const nlohmann::json& result) { kit::Log::line("result = " + result.dump()); });
+            url, [](const nlohmann::json& result) { kit::Log::line("result = " + kit::jsonText(result)); });
     } else if (parsed.scheme == kit::Settings::get("wechat_app_id")) {
         // WeChat returning after a share: nothing to do.
     } else if (lower(parsed.scheme) == "vexo") {
@@ -170,8 +173,10 @@ void AppDelegate::startSdkWith(const std::string& appID, const std::string& appK
     push.setLocationEnabled(true, true);
 }
 
-void AppDelegate::didRegisterClient(const std::string& clientId)
+void AppDelegate::didRegisterClient(const std::string& reported)
 {
+    // Kept in the user defaults' JSON: UTF-8 like every text there.
+    const std::string clientId = kit::validUtf8(reported);
     kit::UserDefaults::standard().setString("clientId", clientId);
     kit::Log::line("clientId " + clientId);
 }

@@ -34,7 +34,8 @@ public:
     void didBecomeActive(kit::Application& app) override;
     void willTerminate(kit::Application& app) override {}
     // "safepay" results go to the Alipay client; the app's own scheme
-    // "vexo" posts "PayResult" with {"result": url}. Answers true for every URL.
+    // "vexo" posts "PayResult" with {"result": url}. Answers true for every
+    // URL. Bytes of the URL that are not UTF-8 are taken as U+FFFD.
     bool openURL(kit::Application& app, const std::string& url, const std::string& sourceApplication,
                  const nlohmann::json& annotation) override;
     void didRegisterForRemoteNotifications(kit::Application& app, const std::string& deviceToken) override;

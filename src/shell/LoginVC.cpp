@@ -83,7 +83,7 @@ std::string forLog(const nlohmann::json& answer)
         for (const char* key : {"auth", "token"})
             if (copy["data"].contains(key))
                 copy["data"][key] = "***";
-    return copy.dump();
+    return kit::jsonText(copy);
 }
 
 std::shared_ptr<kit::Label> makeLabel(const Rect& frame, const std::string& text, double size, std::uint32_t color)

@@ -1,6 +1,7 @@
 #include "shell/UserHelper.h"
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/AlertController.h"
 #include "service/DBHelper.h"
@@ -98,7 +99,7 @@ void UserHelper::reLogin()
     ServerController::testLogin(
         before.username, before.auth, kit::UserDefaults::standard().stringForKey("deviceId"), clientIdOrZero(),
         [before](const nlohmann::json& answer) {
-            kit::Log::line("relogin " + kit::maskSecrets(answer.dump()));
+            kit::Log::line("relogin " + kit::maskSecrets(kit::jsonText(answer)));
             auto now = TempData::getuserdata();
             if (!now || now->username != before.username) {
                 kit::Log::line("relogin answer for a user who is no longer signed in; dropped");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kit/clients/AlipayClient.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/Application.h"
@@ -14,6 +15,7 @@
 #include "recharge/SuccPayVC.h"
 #include "recharge/TipView.h"
 #include "service/ToolClass.h"
+#include "shell/AppDelegate.h"
 #include "shell/LoginVC.h"
 
 using namespace rechargetests;
@@ -550,6 +552,54 @@ TEST_F(PaymentTest, AlipayResultDecidesTheScreen)
     }
 }
 
+// The Alipay app returns through an address of any bytes while the page
+// waits for its payment: the result it carries decides the screen, logged
+// as UTF-8, and nothing in it ends the app.
+TEST_F(PaymentTest, AlipayReturnAddressOfAnyBytesDecidesTheScreen)
+{
+    struct Case {
+        std::string url;
+        bool paid;
+    };
+    const std::vector<Case> cases = {
+        {"vexo://safepay/?a=%FF", false},
+        {"vexo://safepay/?%FF=1", false},
+        {"vexo://safepay/?resultStatus=9000&memo=%E4%BD", true},
+        {"vexo://safepay/?resultStatus=9000&memo=\xFF\xFE", true},
+        {"vexo://safepay/?%7B%22resultStatus%22%3A9000%2C%22memo%22%3A%22%ED%A0%80%22%7D", true},
+        {"vexo://safepay/?resultStatus=9000%FF", false},
+        {"\xFF://safepay/?\xFF%FF", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.url));
+        kit::Application::shared().setDelegate(std::make_shared<AppDelegate>());
+        kit::AlipayClient::shared().reset();
+        service.on("pay_order", Reply::ok(R"({"out_trade_no":"NO-1","pay_str":"app_id=1&sign=x"})"));
+        auto sheet = openSheet();
+        payWith(sheet->zfbBtn());
+        settle("pay_order");
+        ASSERT_TRUE(kit::AlipayClient::shared().hasPendingPayment());
+        kit::Log::clearRecent();
+        EXPECT_TRUE(kit::Application::shared().deliverURL(c.url, "com.alipay.iphoneclient"));
+        ui.pump();
+        settle();
+        EXPECT_FALSE(kit::AlipayClient::shared().hasPendingPayment());
+        if (c.paid) {
+            auto succ = presented<SuccPayVC>(ui);
+            ASSERT_NE(succ, nullptr);
+            EXPECT_EQ(succ->code(), "NO-1");
+        } else {
+            auto fail = presented<FailPayVC>(ui);
+            ASSERT_NE(fail, nullptr);
+            EXPECT_EQ(fail->code(), "NO-1");
+        }
+        EXPECT_TRUE(kit::Log::contains("reslut = {")) << ::testing::PrintToString(kit::Log::recent());
+        for (const std::string& line : kit::Log::recent())
+            EXPECT_TRUE(kit::isValidUtf8(line)) << ::testing::PrintToString(line);
+        dismissResult();
+    }
+}
+
 TEST_F(PaymentTest, FailureScreenBackToStartPopsThePage)
 {
     service.on("pay_order", Reply::ok(R"({"out_trade_no":"NO-2","pay_str":"s"})"));
@@ -599,6 +649,9 @@ TEST_F(PaymentTest, CompanionAppAddressHasItsPartsEncoded)
     EXPECT_TRUE(page->isWaitingForCompanionApp());
     EXPECT_TRUE(onPage(sheet, page));
     EXPECT_EQ(GameDetailVC::companionAppURL("1", "", "vexo"), "VUZERAZ://info=1&&vexo");
+    // The payment link is a secret in the line of the app opened as in the answer's.
+    EXPECT_TRUE(kit::Log::contains("another app opens VUZERAZ://info=***"));
+    EXPECT_FALSE(kit::Log::contains("pay.example")) << ::testing::PrintToString(kit::Log::recent());
 }
 
 TEST_F(PaymentTest, MissingCompanionAppOffersItsInstall)

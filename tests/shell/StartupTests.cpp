@@ -15,9 +15,11 @@
 #include "kit/clients/PushClient.h"
 #include "kit/clients/StatisticsClient.h"
 #include "kit/clients/WeChatClient.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
+#include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/Application.h"
@@ -290,6 +292,12 @@ TEST_F(StartupTest, PushClientIdIsKeptForSignIn)
     kit::PushClient::shared().deliverClientId("cid-43");
     ui.pump();
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey("clientId"), "cid-43");
+    // The user defaults are JSON: the id is kept as the text written to disk.
+    kit::PushClient::shared().deliverClientId("cid-\xFF");
+    ui.pump();
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("clientId"), "cid-\xEF\xBF\xBD");
+    ASSERT_TRUE(kit::UserDefaults::standard().synchronize());
+    EXPECT_EQ(onDisk("clientId"), kit::UserDefaults::standard().stringForKey("clientId"));
 }
 
 // ---- returning URLs ------------------------------------------------------------------
@@ -329,6 +337,59 @@ TEST_F(StartupTest, ReturningURLs)
         } else {
             EXPECT_TRUE(posted.empty());
         }
+    }
+}
+
+// Another app may hand back any bytes: each address gets its outcome, and
+// what it carries reaches the log, the Alipay client's result and the
+// notification as UTF-8. (With a payment waiting: the order sheet's tests.)
+TEST_F(StartupTest, ReturningURLsOfAnyBytes)
+{
+    launch();
+    std::vector<nlohmann::json> posted;
+    auto token = kit::NotificationCenter::defaultCenter().addObserver(
+        "PayResult", [&](const kit::Notification& n) { posted.push_back(n.userInfo); });
+
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        std::string url;
+        std::string logged;  // the Alipay client's result, as logged
+        std::string payResult;
+    };
+    const std::string unread = R"("memo":"unreadable payment result","resultStatus":"4000")";
+    const std::string paid = R"(result = {"memo":")" + r + R"(","resultStatus":"9000"})";
+    const std::vector<Case> cases = {
+        {"vexo://safepay/?a=%FF", R"(result = {"a":")" + r + "\"," + unread + "}", ""},
+        {"vexo://safepay/?%FF=1", "result = {" + unread + ",\"" + r + R"(":"1"})", ""},
+        {"vexo://safepay/?resultStatus=9000&memo=%E4%BD", paid, ""},
+        {"vexo://safepay/?resultStatus=9000&memo=\xFF", paid, ""},
+        {"vexo://safepay/?%7B%22resultStatus%22%3A%22%ED%A0%80%22%7D",
+         R"(result = {"resultStatus":")" + r + r + r + "\"}", ""},
+        {"\xC0://safepay/?resultStatus=6001", R"(result = {"resultStatus":"6001"})", ""},
+        {"vexo:///status=0\xFF\xE4\xBD", "", "vexo:///status=0" + r + r},
+        {"VEXO://\xF4\x90\x80\x80", "", "VEXO://" + r + r + r + r},
+        {"vexo\xFF://safepay-not/?a=%FF", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.url));
+        posted.clear();
+        kit::Log::clearRecent();
+        kit::AlipayClient::shared().reset();
+        EXPECT_TRUE(kit::Application::shared().deliverURL(c.url, "com.example.source"));
+        ui.pump();
+        EXPECT_EQ(kit::AlipayClient::shared().processedUrls().size(), c.logged.empty() ? 0u : 1u);
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(kit::Log::contains(c.logged)) << ::testing::PrintToString(kit::Log::recent());
+        }
+        if (c.payResult.empty()) {
+            EXPECT_TRUE(posted.empty());
+        } else {
+            ASSERT_EQ(posted.size(), 1u);
+            EXPECT_EQ(posted[0], (nlohmann::json{{"result", c.payResult}}));
+            EXPECT_NO_THROW(posted[0].dump());
+        }
+        for (const std::string& line : kit::Log::recent())
+            EXPECT_TRUE(kit::isValidUtf8(line)) << ::testing::PrintToString(line);
     }
 }
 

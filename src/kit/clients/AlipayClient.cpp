@@ -50,16 +50,19 @@ bool AlipayClient::deliverResult(const nlohmann::json& result) {
 nlohmann::json AlipayClient::resultFromUrl(const std::string& url) {
     const std::string query = URL::parse(url).query;
     nlohmann::json result = nlohmann::json::object();
+    // Decoded bytes are whatever the other app sent: they are made UTF-8
+    // before they become JSON texts (which the log and every reader of the
+    // result take as UTF-8).
     if (!query.empty()) {
-        nlohmann::json parsed = BoundedJson::parse(percentDecode(query)).value_or(nlohmann::json());
+        nlohmann::json parsed = BoundedJson::parse(validUtf8(percentDecode(query))).value_or(nlohmann::json());
         if (parsed.is_object()) {
             result = std::move(parsed);
         } else {
             for (const std::string& pair : split(query, "&")) {
                 const auto eq = pair.find('=');
                 if (eq == std::string::npos || eq == 0) continue;
-                result[percentDecode(pair.substr(0, eq), true)] =
-                    percentDecode(pair.substr(eq + 1), true);
+                result[validUtf8(percentDecode(pair.substr(0, eq), true))] =
+                    validUtf8(percentDecode(pair.substr(eq + 1), true));
             }
         }
     }

@@ -32,7 +32,8 @@ public:
     // Its result goes to the callback of the pending payment, or to
     // `fallback` when no payment is pending. The result dictionary is read
     // from the URL's query, either a JSON object or "key=value" pairs, both
-    // percent-encoded; a query that yields no "resultStatus" gives
+    // percent-encoded; decoded bytes that are not UTF-8 become U+FFFD. A
+    // query that yields no "resultStatus" gives
     // {"resultStatus":"4000", "memo":...} (not paid).
     void processOrderWithPaymentResult(const std::string& url, ResultCallback fallback);
 

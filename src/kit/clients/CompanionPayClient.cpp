@@ -39,7 +39,8 @@ std::optional<CompanionPayClient::Payment> CompanionPayClient::parse(const std::
         return std::nullopt;
     const std::vector<std::string> parts = split(url.substr(scheme.size() + lead.size()), "&");
     if (parts.size() != 3) return std::nullopt;
-    return Payment{percentDecode(parts[0]), percentDecode(parts[1]), percentDecode(parts[2])};
+    return Payment{validUtf8(percentDecode(parts[0])), validUtf8(percentDecode(parts[1])),
+                   validUtf8(percentDecode(parts[2]))};
 }
 
 bool CompanionPayClient::open(const std::string& url) {

@@ -28,7 +28,8 @@ public:
     static CompanionPayClient& shared();
 
     // The companion app's part of an address; none when `url` is not one of
-    // its addresses or lacks one of the three parts.
+    // its addresses or lacks one of the three parts. Decoded bytes that are
+    // not UTF-8 become U+FFFD.
     static std::optional<Payment> parse(const std::string& url);
 
     // The application opened `url`. True when it is the companion app's

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "kit/foundation/LocalFiles.h"
+#include "kit/foundation/Text.h"
 
 namespace kit {
 
@@ -87,7 +88,9 @@ void writeToFile(State& s, const std::string& masked) {
 }
 
 void record(const std::string& text, bool toTerminal) {
-    std::string masked = bounded(maskSecrets(text));
+    // Lines carry bytes from outside (addresses, payloads, names): UTF-8
+    // in the file and on the terminal whatever they were.
+    std::string masked = bounded(maskSecrets(validUtf8(text)));
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mu);
     if (s.echo || (toTerminal && s.echoTold)) std::fprintf(stderr, "%s\n", masked.c_str());
@@ -169,6 +172,14 @@ bool Log::contains(const std::string& needle) {
 }
 
 // ---- masking ------------------------------------------------------------------------
+//
+// One pass from left to right. Where a secret key stands (quoted or bare)
+// with its separator, the value after it is read as one piece (a quoted
+// text to its closing quote, an object or array to its closing bracket,
+// anything else to where such a value ends) and "***" is written in its
+// place; the scan goes on after the value. A masked value reads back as the
+// same piece, and what the scan decides anywhere else depends only on the
+// text from there on, so masking a masked line changes nothing.
 
 namespace {
 
@@ -176,10 +187,19 @@ bool isKeyChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool isSecretKey(std::string_view raw, bool pairForm) {
-    std::string key(raw);
-    for (char& c : key)
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool isSecretKey(std::string_view raw, bool pairForm) {
+    const std::string key = lower(raw);
     static const char* const secretKeys[] = {"auth",     "token",     "code",    "sign",
                                              "orderstr", "order_str", "pay_str", "wx_url"};
     for (const char* k : secretKeys)
@@ -190,78 +210,6 @@ bool isSecretKey(std::string_view raw, bool pairForm) {
     return pairForm && key == "data";
 }
 
-// End of the JSON string that starts with the quote at `open` (the index
-// after its closing quote, or the text's end).
-std::size_t stringEnd(const std::string& s, std::size_t open) {
-    for (std::size_t i = open + 1; i < s.size(); ++i) {
-        if (s[i] == '\\')
-            ++i;
-        else if (s[i] == '"')
-            return i + 1;
-    }
-    return s.size();
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// "key": value members whose key is secret, with `quote` around keys and
-// text values: '"' in a JSON text, or '\"' in a JSON text that was itself
-// dumped as a string (\"token\":\"v\"; there a key is letters, digits
-// and "_" only, so that the scan finds its way back after a stray quote).
-std::string maskMembers(const std::string& s, std::string_view quote) {
-    if (s.find(quote) == std::string::npos) return s;
-    const std::size_t q = quote.size();
-    // End of the string that opens at `open` (after its closing quote, or
-    // the text's end).
-    auto closing = [&](std::size_t open) {
-        if (q == 1) return stringEnd(s, open);
-        const std::size_t c = s.find(quote, open + q);
-        return c == std::string::npos ? s.size() : c + q;
-    };
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (s.compare(i, q, quote) != 0) {
-            out += s[i++];
-            continue;
-        }
-        const std::size_t end = closing(i);
-        const std::string_view key(s.data() + i + q, end >= i + 2 * q ? end - i - 2 * q : 0);
-        if (q > 1 && !std::all_of(key.begin(), key.end(), isKeyChar)) {
-            // Not a key: a dumped text's quotes are found again from the next one.
-            out.append(quote);
-            i += q;
-            continue;
-        }
-        out.append(s, i, end - i);
-        i = end;
-        std::size_t j = i;
-        while (j < s.size() && isBlank(s[j])) ++j;
-        if (j >= s.size() || s[j] != ':' || !isSecretKey(key, false)) continue;
-        ++j;
-        while (j < s.size() && isBlank(s[j])) ++j;
-        if (j >= s.size() || s[j] == '{' || s[j] == '[' || s.compare(j, 4, "null") == 0) continue;
-        std::size_t valueEnd = j;
-        if (s.compare(j, q, quote) == 0) {
-            valueEnd = closing(j);
-        } else {
-            while (valueEnd < s.size() && !isBlank(s[valueEnd]) && s[valueEnd] != ',' && s[valueEnd] != '}' &&
-                   s[valueEnd] != ']' && s[valueEnd] != '\\')
-                ++valueEnd;
-        }
-        out.append(s, i, j - i);  // the colon and the blanks around it
-        out.append(quote).append("***").append(quote);
-        i = valueEnd;
-    }
-    return out;
-}
-
-bool endsPairValue(char c) {
-    return c == '&' || isBlank(c) || c == '"' || c == '\'' || c == ',' || c == ';' || c == '#' || c == '}' ||
-           c == ']' || c == '\\';
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -269,132 +217,326 @@ int hexValue(char c) {
     return -1;
 }
 
-// A percent-encoded character at `i`, encoded once ("%3D", level 0) or
-// more ("%253D", level 1): its length in the text, the character and the
-// level; length 0 when there is none.
-struct Encoded {
+// One character as the masker reads it: a plain byte (level -1), or a
+// percent-encoded one, encoded once ("%3D", level 0) or more ("%253D",
+// level 1: "%25" is a "%" that encodes the next pair). Length 0 past the end.
+struct Unit {
     std::size_t length = 0;
-    char decoded = 0;
-    int level = 0;
+    char c = 0;
+    int level = -1;
 };
-Encoded encodedAt(const std::string& s, std::size_t i) {
-    Encoded e;
-    if (i >= s.size() || s[i] != '%') return e;
+
+Unit unitAt(const std::string& s, std::size_t i) {
+    Unit u;
+    if (i >= s.size()) return u;
+    u.length = 1;
+    u.c = s[i];
+    if (s[i] != '%') return u;
     std::size_t j = i + 1;
     int value = -1, pairs = 0;
     while (j + 1 < s.size() && hexValue(s[j]) >= 0 && hexValue(s[j + 1]) >= 0) {
         value = hexValue(s[j]) * 16 + hexValue(s[j + 1]);
         j += 2;
         ++pairs;
-        if (value != 0x25) break;  // "%25" is a "%" that encodes the next pair
+        if (value != 0x25) break;
     }
-    if (value < 0) return e;
-    e.length = j - i;
-    e.decoded = static_cast<char>(value);
-    e.level = pairs - 1;
-    return e;
+    if (value < 0) return u;
+    u.length = j - i;
+    u.c = static_cast<char>(value);
+    u.level = pairs - 1;
+    return u;
 }
 
-// The value of a secret pair begins at `from`, after its "=" (`level`: -1
-// for a plain one, else the level of the encoded one). Returns where it
-// ends and the quote around it (empty when unquoted): the quote or
-// backslash-escaped quote it begins with, or for an encoded "=" the quote
-// encoded alike, up to the same again. An unquoted value runs to a plain
-// terminator or, after an encoded "=", to one encoded at no deeper level
-// (deeper ones belong to the value itself).
-struct Value {
+// A quote: '"' or '\'' after 2^depth - 1 backslashes, the quote of a text
+// nested `depth` times in JSON strings ("\"" in a JSON text dumped as a
+// string, "\\\"" in one dumped twice), all its characters at one encoding
+// level. Backslashes before those are escaped ones of the text itself.
+struct Quote {
     std::size_t begin = 0, end = 0;
-    std::string quote;
+    char c = 0;
+    int depth = 0;
+    int level = -1;
+    bool found() const { return end > begin; }
+    bool sameAs(const Quote& o) const { return c == o.c && depth == o.depth && level == o.level; }
 };
-Value pairValue(const std::string& s, std::size_t from, int level) {
-    Value v;
-    v.begin = v.end = from;
-    if (from >= s.size()) return v;
-    if (s[from] == '"' || s[from] == '\'') v.quote = s.substr(from, 1);
-    else if (s.compare(from, 2, "\\\"") == 0) v.quote = "\\\"";
-    else if (const Encoded e = encodedAt(s, from);
-             level >= 0 && e.length && e.level == level && (e.decoded == '"' || e.decoded == '\''))
-        v.quote = s.substr(from, e.length);
-    if (!v.quote.empty()) {
-        v.begin = from + v.quote.size();
-        const std::size_t close = s.find(v.quote, v.begin);
-        v.end = close == std::string::npos ? s.size() : close;
-        return v;
+
+// The quote that the run of backslashes at `i` ends in, or the quote at `i`;
+// none when the run ends in something else. `runEnd`: where the run ends.
+Quote quoteAt(const std::string& s, std::size_t i, std::size_t& runEnd) {
+    Quote q;
+    Unit u = unitAt(s, i);
+    const int level = u.level;
+    const std::size_t backslash = u.length;  // every backslash of one level is this long
+    std::size_t j = i, run = 0;
+    while (u.length && u.c == '\\' && u.level == level) {
+        j += u.length;
+        ++run;
+        u = unitAt(s, j);
     }
-    std::size_t end = from;
-    while (end < s.size() && !endsPairValue(s[end])) {
-        if (level >= 0) {
-            // An encoded terminator ends an encoded value ("%26" is its "&").
-            const Encoded e = encodedAt(s, end);
-            if (e.length && e.level <= level && endsPairValue(e.decoded)) break;
-            if (e.length) {
-                end += e.length;
-                continue;
-            }
-        }
-        ++end;
-    }
-    v.end = end;
-    return v;
+    runEnd = j;
+    if (!u.length || (u.c != '"' && u.c != '\'') || u.level != level) return q;
+    while (q.depth < 62 && ((run >> q.depth) & 1u)) ++q.depth;
+    q.begin = j - ((std::size_t{1} << q.depth) - 1) * backslash;
+    q.end = j + u.length;
+    q.c = u.c;
+    q.level = level;
+    return q;
 }
 
-// key=value pairs whose key is secret, plain or percent-encoded. The value
-// of any other key is read on, so that a secret inside it (a URL's query,
-// a return address inside it) is found too.
-std::string maskPairs(const std::string& s) {
-    if (s.find('=') == std::string::npos && s.find('%') == std::string::npos) return s;
-    std::string out;
-    out.reserve(s.size());
-    std::size_t keyStart = 0;  // start of the run of key characters before i
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        std::size_t sep = 0;  // length of an "=" here, plain or encoded
-        int level = -1;       // of an encoded one
-        if (c == '=') {
-            sep = 1;
-        } else if (c == '%') {
-            const Encoded e = encodedAt(s, i);
-            if (e.length && e.decoded == '=') {
-                sep = e.length;
-                level = e.level;
-            } else if (e.length) {
-                // Any other encoded character separates keys ("%26token").
-                out.append(s, i, e.length);
-                i += e.length;
-                keyStart = i;
+// The next quote like `open` from `from` on; none when there is none.
+Quote closingQuote(const std::string& s, std::size_t from, const Quote& open) {
+    for (std::size_t i = from; i < s.size();) {
+        const Unit u = unitAt(s, i);
+        if (u.level == open.level && (u.c == '\\' || u.c == '"' || u.c == '\'')) {
+            std::size_t runEnd = i;
+            const Quote q = quoteAt(s, i, runEnd);
+            if (q.found() && q.sameAs(open)) return q;
+            i = q.found() ? q.end : runEnd;
+        } else {
+            i += u.length;
+        }
+    }
+    return {};
+}
+
+// How a secret's value is told apart from what follows it.
+enum class Kind {
+    Member,   // "key": value (JSON and its kin): a text, object, array or a word
+    Pair,     // key=value: a text, or what runs to the next pair
+    Colon,    // key: value (a bare key): a text, object, array or the rest of the line
+    Address,  // the companion payment app's address: everything after "info="
+};
+
+// The companion payment app is opened with VUZERAZ://info=<order>&<payment
+// link>&<return scheme>: the payment link is a secret like the wx_url it
+// comes from.
+constexpr std::string_view kCompanionAddress = "vuzeraz://";
+
+class Masker {
+public:
+    explicit Masker(const std::string& s) : s_(s) { out_.reserve(s.size()); }
+
+    std::string run() {
+        while (i_ < s_.size()) {
+            const Unit u = unitAt(s_, i_);
+            if (u.c == '\\' || u.c == '"' || u.c == '\'') {
+                std::size_t runEnd = i_;
+                const Quote q = quoteAt(s_, i_, runEnd);
+                if (!q.found()) {
+                    copyTo(runEnd);
+                    continue;
+                }
+                copyTo(q.begin);  // escaped backslashes
+                if (!quotedKey(q)) copyTo(q.end);
                 continue;
             }
+            if (u.level < 0 && isKeyChar(u.c)) {
+                std::size_t end = i_;
+                while (end < s_.size() && isKeyChar(s_[end])) ++end;
+                if (phone(end) || bareKey(end)) continue;
+                copyTo(end);
+                continue;
+            }
+            copyTo(i_ + u.length);
         }
-        if (sep == 0) {
-            out += c;
-            ++i;
-            if (!isKeyChar(c)) keyStart = i;
-            continue;
-        }
-        const std::string_view key(s.data() + keyStart, i - keyStart);
-        out.append(s, i, sep);
-        i += sep;
-        keyStart = i;
-        if (key.empty() || !isSecretKey(key, true)) continue;
-        const Value v = pairValue(s, i, level);
-        out += v.quote;
-        out += "***";
-        if (!v.quote.empty() && v.end < s.size()) {
-            out += v.quote;
-            i = v.end + v.quote.size();
-        } else {
-            i = v.end;
-        }
-        keyStart = i;
+        return std::move(out_);
     }
-    return out;
-}
+
+private:
+    void copyTo(std::size_t end) {
+        out_.append(s_, i_, end - i_);
+        i_ = end;
+    }
+
+    // Past the blanks at `i` that are encoded no deeper than `level`.
+    std::size_t skipBlanks(std::size_t i, int level = -1) const {
+        for (Unit u = unitAt(s_, i); u.length && isBlank(u.c) && u.level <= level; u = unitAt(s_, i))
+            i += u.length;
+        return i;
+    }
+
+    // A mainland mobile number (11 digits, 1 then 3 to 9): the middle four
+    // hidden, as screens and the sandbox show it (138****8000).
+    bool phone(std::size_t end) {
+        if (end - i_ != 11 || s_[i_] != '1' || s_[i_ + 1] < '3' || s_[i_ + 1] > '9') return false;
+        for (std::size_t k = i_; k < end; ++k)
+            if (s_[k] < '0' || s_[k] > '9') return false;
+        out_.append(s_, i_, 3).append("****").append(s_, i_ + 7, 4);
+        i_ = end;
+        return true;
+    }
+
+    // At the opening quote of "key": when the key is secret, its value is
+    // masked and passed.
+    bool quotedKey(const Quote& q) {
+        std::size_t end = q.end;
+        while (end < s_.size() && (isKeyChar(s_[end]) || s_[end] == '-' || s_[end] == '.')) ++end;
+        if (end == q.end) return false;
+        std::size_t runEnd = end;
+        const Quote close = quoteAt(s_, end, runEnd);
+        if (!close.found() || close.begin != end || !close.sameAs(q)) return false;
+        const Unit sep = unitAt(s_, skipBlanks(close.end));
+        if (!sep.length || (sep.c != ':' && sep.c != '=')) return false;
+        const std::string_view key(s_.data() + q.end, end - q.end);
+        const bool pair = sep.c == '=';
+        if (!isSecretKey(key, pair)) return false;
+        const std::size_t from = skipBlanks(skipBlanks(close.end) + sep.length, sep.level);
+        return maskValue(from, pair ? Kind::Pair : Kind::Member, std::max(sep.level, q.level), key, &q);
+    }
+
+    // At a bare key that runs to `end`: when it is secret and a separator
+    // follows, its value is masked and passed.
+    bool bareKey(std::size_t end) {
+        const std::string_view key(s_.data() + i_, end - i_);
+        const std::size_t at = skipBlanks(end);
+        const Unit sep = unitAt(s_, at);
+        Kind kind;
+        if (sep.length && sep.c == '=')
+            kind = Kind::Pair;
+        else if (sep.length && sep.c == ':' && sep.level < 0)
+            kind = Kind::Colon;
+        else
+            return false;
+        if (kind == Kind::Pair && sep.level < 0 && lower(key) == "info" && i_ >= kCompanionAddress.size() &&
+            lower(std::string_view(s_).substr(i_ - kCompanionAddress.size(), kCompanionAddress.size())) ==
+                kCompanionAddress)
+            kind = Kind::Address;
+        else if (!isSecretKey(key, kind == Kind::Pair))
+            return false;
+        return maskValue(skipBlanks(at + sep.length, sep.level), kind, sep.level, key, nullptr);
+    }
+
+    // Whether `v` ends an unquoted value of `kind` whose separator is at
+    // encoding level `level`.
+    static bool ends(Kind kind, int level, const Unit& v) {
+        const char c = v.c;
+        switch (kind) {
+            case Kind::Member:
+                return v.level <= level && (isBlank(c) || isLineBreak(c) || c == ',' || c == '}' || c == ']' ||
+                                            c == '"' || c == '\'' || c == '\\');
+            case Kind::Address:
+                return v.level < 0 && (isBlank(c) || isLineBreak(c) || c == '"' || c == '\'' || c == '\\' ||
+                                       c == '<' || c == '>');
+            case Kind::Pair:
+            case Kind::Colon:
+                // The next pair, a quote or escape of the text around, the line's end.
+                if (v.level <= level && (c == '&' || c == '"' || c == '\\' || isLineBreak(c))) return true;
+                // An encoded value ends where the text around it has a
+                // character that no encoded text holds.
+                return v.level < level && !isKeyChar(c) &&
+                       std::string_view("-.~!*'()+%").find(c) == std::string_view::npos;
+        }
+        return true;
+    }
+
+    // Whether what is at `i` may follow a value: the end, a blank, a
+    // separator, a closing bracket, a quote or escape of the text around.
+    bool endsValue(std::size_t i) const {
+        const Unit u = unitAt(s_, i);
+        return !u.length || isBlank(u.c) || isLineBreak(u.c) ||
+               std::string_view(",;&)}]\"'\\").find(u.c) != std::string_view::npos;
+    }
+
+    // A number as JSON writes it, filling `text` (`whole`) or leading it,
+    // followed by no letter or digit: a status code, not an SMS code.
+    static bool number(std::string_view text, bool whole) {
+        std::size_t k = 0;
+        if (k < text.size() && text[k] == '-') ++k;
+        const std::size_t digits = k;
+        while (k < text.size() && ((text[k] >= '0' && text[k] <= '9') || text[k] == '.' || text[k] == 'e' ||
+                                   text[k] == 'E' || text[k] == '+' || text[k] == '-'))
+            ++k;
+        if (k == digits || text[digits] < '0' || text[digits] > '9') return false;
+        return whole ? k == text.size() : k == text.size() || !isKeyChar(text[k]);
+    }
+
+    // The value of a secret key begins at `from`; the key begins at i_.
+    // Writes the key, what stands between it and the value, and the
+    // masked value; false (nothing written) when the value is no secret:
+    // JSON's null, or a number under "code" (a status; an SMS code travels
+    // as text, or in a request's pairs).
+    bool maskValue(std::size_t from, Kind kind, int level, std::string_view key, const Quote* keyQuote) {
+        std::string masked;
+        std::size_t end = from;
+        const Unit u = unitAt(s_, from);
+        std::size_t runEnd = from;
+        const Quote open = kind != Kind::Address && u.length && u.level <= level &&
+                                   (u.c == '"' || u.c == '\'' || u.c == '\\')
+                               ? quoteAt(s_, from, runEnd)
+                               : Quote{};
+        const bool opens = open.found() && open.begin == from;
+        const Quote close = opens ? closingQuote(s_, open.end, open) : Quote{};
+        if (opens && (!close.found() || endsValue(close.end))) {
+            // A quoted text, to its closing quote (or the end). A quote
+            // that is followed by more of a word after its close was the
+            // close of the text around ("token=" at the end of a string):
+            // then the value is empty.
+            masked.assign(s_, from, open.end - from).append("***");
+            if (close.found()) masked.append(s_, close.begin, close.end - close.begin);
+            end = close.found() ? close.end : s_.size();
+        } else if ((kind == Kind::Member || kind == Kind::Colon) && u.length && u.level <= level &&
+                   (u.c == '{' || u.c == '[')) {
+            // An object or array, to its closing bracket, or to where the
+            // text around it ends (a quote less deep than its key's).
+            const int outer = keyQuote ? keyQuote->depth : 0;
+            int nest = 0;
+            bool closed = false;
+            std::string closing;
+            std::size_t i = from;
+            while (i < s_.size() && !closed) {
+                const Unit v = unitAt(s_, i);
+                if (v.level == u.level && (v.c == '{' || v.c == '[')) {
+                    ++nest;
+                } else if (v.level == u.level && (v.c == '}' || v.c == ']')) {
+                    closed = --nest == 0;
+                    if (closed) closing.assign(s_, i, v.length);
+                } else if (v.c == '\\' || v.c == '"' || v.c == '\'') {
+                    std::size_t qEnd = i;
+                    const Quote q = quoteAt(s_, i, qEnd);
+                    if (!q.found()) {
+                        i = qEnd;
+                        continue;
+                    }
+                    if (q.depth < outer) break;
+                    const Quote close = closingQuote(s_, q.end, q);
+                    i = close.found() ? close.end : s_.size();
+                    continue;
+                }
+                i += v.length;
+            }
+            masked.assign(s_, from, u.length).append("***").append(closing);
+            end = i;
+        } else {
+            while (end < s_.size()) {
+                const Unit v = unitAt(s_, end);
+                if (ends(kind, level, v)) break;
+                end += v.length;
+            }
+            const std::string_view value(s_.data() + from, end - from);
+            const bool code = lower(key) == "code";
+            if (kind == Kind::Member && value == "null") return false;
+            if (code && (kind == Kind::Member || kind == Kind::Colon) && number(value, kind == Kind::Member))
+                return false;
+            if (kind == Kind::Member && keyQuote)
+                masked.assign(s_, keyQuote->begin, keyQuote->end - keyQuote->begin)
+                    .append("***")
+                    .append(s_, keyQuote->begin, keyQuote->end - keyQuote->begin);
+            else
+                masked = "***";
+        }
+        copyTo(from);
+        out_ += masked;
+        i_ = end;
+        return true;
+    }
+
+    const std::string& s_;
+    std::string out_;
+    std::size_t i_ = 0;
+};
 
 }  // namespace
 
-std::string maskSecrets(const std::string& text) {
-    return maskPairs(maskMembers(maskMembers(text, "\""), "\\\""));
-}
+std::string maskSecrets(const std::string& text) { return Masker(text).run(); }
 
 }  // namespace kit

@@ -5,8 +5,9 @@
 
 namespace kit {
 
-// The app's log. Every line is passed through maskSecrets() first, so
-// request texts and dumped answers can be logged as they are. A line goes
+// The app's log. Every line is made UTF-8 (validUtf8) and passed through
+// maskSecrets() first, so request texts, dumped answers and addresses from
+// other apps can be logged as they are. A line goes
 // to an in-memory tail that tests can inspect, to the log file once one is
 // set (the app's is <home>/Logs/vexo.log), and to stderr when echo is on.
 // Lines may come from any thread.
@@ -39,21 +40,28 @@ public:
     static constexpr std::size_t kDefaultFileBytes = 1u << 20;
 };
 
-// Replaces the values of secret keys with "***", in every shape a log line
-// can carry them:
-//   - "k=v" pairs (request texts, URLs): auth=***&token=***; the value runs
-//     to the next "&", blank, quote, backslash, comma, ";", "#", "}" or "]";
-//   - quoted pairs: sign="***", sign=\"***\" (inside a dumped JSON text),
-//     sign='***'; the value runs to its closing quote;
+// Replaces the values of secret keys with "***", in one pass, in every
+// shape a log line can carry them:
+//   - "k=v" pairs (request texts, URLs): auth=***&token=***; an unquoted
+//     value runs to the next "&", a double quote, a backslash or the line's
+//     end (a blank does not end it: password=a b hides "a b");
+//   - quoted values, after any separator: sign="***", sign=\"***\" (inside
+//     a dumped JSON text, or one dumped twice: \\\"), sign='***'; the value
+//     runs to its closing quote, escaped quotes inside it included;
 //   - percent-encoded pairs, once or more (return addresses inside a URL):
 //     sign%3D***%26, sign%253D***%2526 ("%3d" too); the value runs to the
-//     next terminator, raw or encoded;
-//   - JSON members (dumped answers): "token":"***"; a number or true/false
-//     is replaced by "***" too; an object or array is left to its own keys;
-//     the same inside a dumped JSON text: \"token\":\"***\".
-// Secret keys: auth, token, code, sign, payment strings (orderstr,
-// order_str, pay_str, wx_url) and any key holding "pwd" or "password"
-// (case ignored); in the pair form also data, the enciphered request text.
+//     next terminator, raw or encoded no deeper;
+//   - members, quoted with " or ' at any depth of dumping ("token":"***",
+//     \"token\":\"***\", {'token': '***'}) or with a bare key (token: ***);
+//     a number or true/false becomes "***", an object or array {***} or
+//     [***]; null stays;
+//   - the companion payment app's address: VUZERAZ://info=***.
+// Secret keys: auth, token, sign, payment strings (orderstr, order_str,
+// pay_str, wx_url), any key holding "pwd" or "password" (case ignored);
+// code (an SMS code) unless its value is a bare number after a colon, a
+// status like {"code":200}; in the pair form also data, the enciphered
+// request text. Mainland mobile numbers show as 138****8000. Masking a
+// masked text changes nothing.
 std::string maskSecrets(const std::string& text);
 
 }  // namespace kit

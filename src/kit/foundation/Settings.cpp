@@ -10,6 +10,7 @@
 #include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/Text.h"
 
 namespace kit {
 
@@ -50,7 +51,7 @@ void load() {
         if (it.value().is_string())
             s.file[it.key()] = it.value().get<std::string>();
         else if (!it.value().is_null())
-            s.file[it.key()] = it.value().dump();
+            s.file[it.key()] = jsonText(it.value());
     }
 }
 }  // namespace

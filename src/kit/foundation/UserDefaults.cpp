@@ -13,6 +13,7 @@
 #include "kit/foundation/Limits.h"
 #include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/Text.h"
 
 namespace kit {
 
@@ -34,7 +35,7 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
     if (it == values_.end()) return std::nullopt;
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number_integer()) return std::to_string(it->get<long long>());
-    if (it->is_number()) return it->dump();
+    if (it->is_number()) return jsonText(*it);
     if (it->is_boolean()) return it->get<bool>() ? "1" : "0";
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Settings.h"
+#include "kit/foundation/Text.h"
 #include "kit/render/CairoCanvas.h"
 #include "kit/ui/WebView.h"
 
@@ -306,7 +307,7 @@ void GtkWebPage::installBridge() {
     if (handlers_.empty()) return;
     std::vector<std::string> names;
     for (const auto& [name, handler] : handlers_) names.push_back(name);
-    const std::string list = nlohmann::json(names).dump();
+    const std::string list = kit::jsonText(names);
     const std::string maxBytes = std::to_string(WebView::maxScriptMessageBytes);
     const std::string maxDepth = std::to_string(WebView::maxScriptMessageDepth);
     pageScript_ = webkit_user_script_new(called(scripts::messagePage, {list, maxBytes, maxDepth}).c_str(),
@@ -573,9 +574,9 @@ void GtkWebPage::setUpInput() {
         std::string source;
         const char* world;
     } injected[] = {
-        {called(scripts::touchLayer, {touchOptions.dump()}), kInputWorld},
+        {called(scripts::touchLayer, {kit::jsonText(touchOptions)}), kInputWorld},
         {called(scripts::pointerCapture, {}), nullptr},
-        {called(scripts::phoneFeatures, {platform.empty() ? "null" : nlohmann::json(platform).dump()}), nullptr},
+        {called(scripts::phoneFeatures, {platform.empty() ? "null" : kit::jsonText(platform)}), nullptr},
     };
     for (const auto& script : injected) {
         const std::string& source = script.source;
@@ -601,7 +602,7 @@ void GtkWebPage::setUpInput() {
 
 void GtkWebPage::watchFields() {
     WebKitUserScript* script =
-        webkit_user_script_new_for_world(called(scripts::fieldWatcher, {nlohmann::json(kFieldFocus).dump()}).c_str(),
+        webkit_user_script_new_for_world(called(scripts::fieldWatcher, {kit::jsonText(kFieldFocus)}).c_str(),
                                          WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kInputWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);

@@ -51,4 +51,12 @@ TEST_F(CompanionPayClientTest, OtherAddressesAndOddReturnSchemesAreNotTaken) {
     EXPECT_EQ(companion().finish("0&x=/"), std::optional<std::string>("vexo:///status=0%26x%3D%2F"));
 }
 
+TEST_F(CompanionPayClientTest, PartsOfAnyBytesAreUtf8) {
+    ASSERT_TRUE(companion().open("VUZERAZ://info=%FF1&https%3A%2F%2Fpay.example%2F%E4%BD&vexo\xFF"));
+    EXPECT_EQ(companion().pendingPayment()->orderNo, "\xEF\xBF\xBD" "1");
+    EXPECT_EQ(companion().pendingPayment()->payUrl, "https://pay.example/\xEF\xBF\xBD");
+    EXPECT_EQ(companion().pendingPayment()->returnScheme, "vexo\xEF\xBF\xBD");
+    EXPECT_FALSE(companion().finish("0")) << "no scheme name to return to";
+}
+
 }  // namespace

@@ -91,6 +91,35 @@ TEST_F(AlipayClientTest, ResultIsReadFromTheUrlQuery) {
     }
 }
 
+// Another app's address may hold any bytes: what they decode to becomes
+// UTF-8 before it is a JSON text, so the result can be written out (the log
+// does) and read like any other.
+TEST_F(AlipayClientTest, ResultOfAnyBytesIsUtf8) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const json unread = {{"resultStatus", "4000"}, {"memo", "unreadable payment result"}};
+    struct Case {
+        std::string url;
+        json expected;
+    } cases[] = {
+        {"vexo://safepay/?a=%FF", {{"a", r}, {"resultStatus", "4000"}, {"memo", "unreadable payment result"}}},
+        {"vexo://safepay/?%FF=1", {{r, "1"}, {"resultStatus", "4000"}, {"memo", "unreadable payment result"}}},
+        {"vexo://safepay/?resultStatus=9000&memo=%E4%BD", {{"resultStatus", "9000"}, {"memo", r}}},
+        {"vexo://safepay/?resultStatus=9000&memo=\xFF\xFE", {{"resultStatus", "9000"}, {"memo", r + r}}},
+        {"vexo://safepay/?resultStatus=%C0%AF", {{"resultStatus", r + r}}},
+        {"vexo://safepay/?%7B%22resultStatus%22%3A%229000%22%2C%22memo%22%3A%22%ED%A0%80%22%7D",
+         {{"resultStatus", "9000"}, {"memo", r + r + r}}},
+        {"vexo://safepay/?%7B%22resultStatus%22%3A%22%FF%22%7D", {{"resultStatus", r}}},
+        {"\xFF\xFF://safepay/?\xFF", unread},
+        {"vexo://safepay/?%", unread},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const json result = AlipayClient::resultFromUrl(c.url);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_NO_THROW(result.dump());
+    }
+}
+
 TEST_F(AlipayClientTest, ResetDropsAResultNotYetDelivered) {
     bool called = false;
     alipay().payOrder("o", "vexo", [&](const json&) { called = true; });

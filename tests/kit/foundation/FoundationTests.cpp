@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -181,6 +186,63 @@ TEST(TextTest, LeadingNumbersReadLikeTheirTextValue) {
     EXPECT_EQ(leadingInt("30.9"), 30);
     EXPECT_EQ(leadingInt("-3"), -3);
     EXPECT_EQ(utf8Length("游戏ab"), 4u);
+}
+
+// Text that is not UTF-8: each maximal part that cannot begin or continue a
+// character becomes one U+FFFD, and the JSON writer takes the result.
+TEST(TextTest, TextThatIsNotUtf8IsRepaired) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"ASCII", "vexo://safepay/?a=1", "vexo://safepay/?a=1"},
+        {"CJK and emoji", "游戏 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", "游戏 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+        {"a NUL is a character", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"a byte that begins nothing", "a\xFF" "b", "a" + r + "b"},
+        {"a stray continuation", "\x80\x80", r + r},
+        {"a cut character", "\xE4\xBD", r},
+        {"a cut character before more", "\xE4\xBDx\xF0\x9F\x98", r + "x" + r},
+        {"an overlong form", "\xC0\xAF \xE0\x80\xAF", r + r + " " + r + r + r},
+        {"a surrogate", "\xED\xA0\x80", r + r + r},
+        {"past U+10FFFF", "\xF4\x90\x80\x80 \xF5\x80", r + r + r + r + " " + r + r},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(validUtf8(c.in), c.out);
+        EXPECT_EQ(isValidUtf8(c.in), c.in == c.out);
+        EXPECT_TRUE(isValidUtf8(c.out));
+        EXPECT_NO_THROW(nlohmann::json(validUtf8(c.in)).dump());
+        // Any text goes out as JSON, repaired as it is written.
+        EXPECT_EQ(jsonText(nlohmann::json::object({{"k", c.in}})), nlohmann::json::object({{"k", c.out}}).dump());
+    }
+}
+
+// json::dump throws on a text that is not UTF-8, and texts from outside can
+// be anything: every JSON text the app and its tools write passes a handler
+// that repairs (jsonText does). A dump without one is a crash waiting for
+// the first odd byte.
+TEST(TextTest, EveryJsonWriterOfTheSourcesRepairsText) {
+    const std::filesystem::path root = std::filesystem::path(VEXO_ASSETS_DIR).parent_path();
+    std::vector<std::string> bare;
+    for (const char* dir : {"src", "tools"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / dir)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::size_t at = text.find(".dump("); at != std::string::npos; at = text.find(".dump(", at + 1)) {
+                // The call's arguments, to its closing parenthesis.
+                std::size_t end = at + 6;
+                for (int open = 1; end < text.size() && open > 0; ++end)
+                    open += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+                if (text.substr(at, end - at).find("error_handler_t::replace") == std::string::npos)
+                    bare.push_back(std::filesystem::relative(entry.path(), root).string() + ": " +
+                                   text.substr(at, end - at));
+            }
+        }
+    }
+    EXPECT_TRUE(bare.empty()) << "use kit::jsonText: " << ::testing::PrintToString(bare);
 }
 
 TEST(TextTest, UrlParts) {

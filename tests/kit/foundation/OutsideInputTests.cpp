@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/Limits.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
+#include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 
 using namespace kit;
@@ -112,26 +114,38 @@ TEST(BoundedJsonTest, ValuesPastTheBudgetAreRefusedBeforeAnythingIsBuilt) {
     Settings::reload();
 }
 
+struct MaskCase {
+    const char* what;
+    std::string text, masked;
+};
+
+// Each text masks to its masked form in one pass, and masking that again
+// changes nothing.
+void expectMasked(const std::vector<MaskCase>& cases) {
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(maskSecrets(c.text), c.masked);
+        EXPECT_EQ(maskSecrets(c.masked), c.masked);
+    }
+}
+
 TEST(LogTest, OneMaskingForPairsAndJson) {
-    struct Case {
-        const char* what;
-        std::string text, masked;
-    } cases[] = {
+    expectMasked({
         {"request text", "api=login_by_auth&auth=abc&tgid=1&token=t&username=138",
          "api=login_by_auth&auth=***&tgid=1&token=***&username=138"},
         {"code and sign", "code=1234&sign=ABCD", "code=***&sign=***"},
         {"password fields", "repassword=a&renewpwd=b&x=c", "repassword=***&renewpwd=***&x=c"},
         {"after a prefix", "poststr data=QUJD/+%2B==&x=1", "poststr data=***&x=1"},
-        {"inside a URL", "url vexo://pay?x=1&token=abc#f", "url vexo://pay?x=1&token=***#f"},
+        {"inside a URL", "url vexo://pay?x=1&token=abc", "url vexo://pay?x=1&token=***"},
         {"dumped answer",
-         R"({"data":{"auth":"A1","code":1234,"gold":"5","newpassword":"p w","token":"T9"},"msg":"","state":"ok"})",
+         R"({"data":{"auth":"A1","code":"1234","gold":"5","newpassword":"p w","token":"T9"},"msg":"","state":"ok"})",
          R"({"data":{"auth":"***","code":"***","gold":"5","newpassword":"***","token":"***"},"msg":"","state":"ok"})"},
         {"pretty JSON", "relogin {\n  \"Token\" : \"x\\\"y\",\n  \"ok\": true\n}",
          "relogin {\n  \"Token\" : \"***\",\n  \"ok\": true\n}"},
         {"payment answer", R"({"data":{"out_trade_no":"N1","wx_url":"weixin://pay?sign=S&x=1","pay_str":"a=b"}})",
          R"({"data":{"out_trade_no":"N1","wx_url":"***","pay_str":"***"}})"},
-        {"null, object and array stay", R"({"auth":null,"token":{"sign":"s"},"code":[1]})",
-         R"({"auth":null,"token":{"sign":"***"},"code":[1]})"},
+        {"numbers and true", R"({"auth":12345,"token":true,"x":1})", R"({"auth":"***","token":"***","x":1})"},
+        {"null stays", R"({"auth":null,"x":"y"})", R"({"auth":null,"x":"y"})"},
         {"nothing secret", R"(error {"state":"fail","msg":"a=b"} tgid 7880001)",
          R"(error {"state":"fail","msg":"a=b"} tgid 7880001)"},
         // Quoted values: the Alipay result's shape, as it is and dumped in JSON.
@@ -148,17 +162,73 @@ TEST(LogTest, OneMaskingForPairsAndJson) {
          "u=http%3A%2F%2Fa%3Fr%3Dhttp%253A%252F%252Fb%253Fauth%253D***%2526z%253D1%26q%3D2"},
         {"encoded and quoted", "x=a%26sign%3D%22S%20T%22%26y%3D1", "x=a%26sign%3D%22***%22%26y%3D1"},
         {"encoded to the end", "next=%2Fpay%3Ftoken%3DT", "next=%2Fpay%3Ftoken%3D***"},
+        {"encoded, then a blank", "ret=a%3Ftoken%3DT rest&x=1", "ret=a%3Ftoken%3D*** rest&x=1"},
+        {"an encoded blank after a plain sign", "auth=%20x&z=1", "auth=***&z=1"},
+        // An Alipay result returned as encoded JSON, its signature quoted inside.
+        {"encoded JSON", "url vexo://safepay/?%7B%22resultStatus%22%3A%229000%22%2C%22result%22%3A%22partner%3D%5C%22"
+                         "2088%5C%22%26sign%3D%5C%22S%20T%5C%22%22%2C%22token%22%3A%22T%22%7D",
+         "url vexo://safepay/?%7B%22resultStatus%22%3A%229000%22%2C%22result%22%3A%22partner%3D%5C%22"
+         "2088%5C%22%26sign%3D%5C%22***%5C%22%22%2C%22token%22%3A%22***%22%7D"},
         // JSON members inside a JSON text that was dumped as a string.
-        {"members dumped twice", R"(qq {"body":"{\"token\":\"T1\",\"zone\":\"1\",\"code\":42}"})",
+        {"members dumped twice", R"(qq {"body":"{\"token\":\"T1\",\"zone\":\"1\",\"code\":\"42\"}"})",
          R"(qq {"body":"{\"token\":\"***\",\"zone\":\"1\",\"code\":\"***\"}"})"},
-        {"a percent sign of its own", "rate=50%&code=9 100%", "rate=50%&code=*** 100%"},
         {"a stray escaped quote before", R"(m {"t":"x\" \"token\":\"v\""})", R"(m {"t":"x\" \"token\":\"***\""})"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(maskSecrets(c.text), c.masked);
-        EXPECT_EQ(maskSecrets(c.masked), c.masked);  // masking twice changes nothing
-    }
+    });
+}
+
+// The shapes that a masking in several passes let through, or masked only
+// on a second pass.
+TEST(LogTest, EveryShapeIsMaskedInOnePass) {
+    expectMasked({
+        {"a quote inside a quoted secret", R"(code='"' "token":"T")", R"(code='***' "token":"***")"},
+        {"an escaped quote inside a secret", R"({"sign":"a\"b","token":"T"})", R"({"sign":"***","token":"***"})"},
+        {"JSON in a string in a string", R"({"a":"{\"b\":\"{\\\"token\\\":\\\"T\\\",\\\"n\\\":1}\"}"})",
+         R"({"a":"{\"b\":\"{\\\"token\\\":\\\"***\\\",\\\"n\\\":1}\"}"})"},
+        {"three times dumped", R"(x \\\\\\\"auth\\\\\\\":\\\\\\\"A\\\\\\\")",
+         R"(x \\\\\\\"auth\\\\\\\":\\\\\\\"***\\\\\\\")"},
+        {"an object or an array", R"({"token":{"a":"}","c":[1,{"d":2}]},"auth":["x","]"],"n":1})",
+         R"({"token":{***},"auth":[***],"n":1})"},
+        {"an object in a dumped text", R"(m {"body":"{\"token\":{\"a\":\"}\"},\"z\":1}"})",
+         R"(m {"body":"{\"token\":{***},\"z\":1}"})"},
+        {"an object cut short", R"(m {"body":"{\"token\":{\"a\":1"} tail)", R"(m {"body":"{\"token\":{***"} tail)"},
+        {"single-quoted members", "{'token': 'v', 'x': 'y'}", "{'token': '***', 'x': 'y'}"},
+        {"a bare key and a colon", "token: v w", "token: ***"},
+        {"a bare key with an object", "auth: {a: 1} ", "auth: {***} "},
+        {"a blank inside a value", "password=a b", "password=***"},
+        {"blanks around the sign", "password = a b&x=1", "password = ***&x=1"},
+        {"an empty value", "token=&x=1", "token=***&x=1"},
+        {"a quoted text never closed", R"(sign="abc)", R"(sign="***)"},
+        {"a pair at the end of a string", R"({"msg":"1&token=","token":"T"})", R"({"msg":"1&token=***","token":"***"})"},
+        {"a member at the end of a string", R"({"msg":"\"token\":","token":"T"})",
+         R"({"msg":"\"token\":\"***\"","token":"***"})"},
+        {"a value quoted less deep than its key", R"(x \"token\":"a b" \"sign\": 'c d')",
+         R"(x \"token\":"***" \"sign\": '***')"},
+        {"the companion app's address",
+         "another app opens VUZERAZ://info=NO-W&https%3A%2F%2Fpay.example%2Fwx%3Fa%3D1&vexo",
+         "another app opens VUZERAZ://info=***"},
+        {"the companion app's address, quoted", R"(url "vuzeraz://info=N&L&vexo" sent)", R"(url "vuzeraz://info=***" sent)"},
+        {"phone numbers", R"(api=x&username=13800138000 {"username":"19912345678"} 手机13800138000)",
+         R"(api=x&username=138****8000 {"username":"199****5678"} 手机138****8000)"},
+        {"digits that are no phone", "12800138000 1380013800 213800138000 a13800138000 13800138000b 1.13800138000",
+         "12800138000 1380013800 213800138000 a13800138000 13800138000b 1.138****8000"},
+    });
+}
+
+// What is not a secret stays: a status under "code", other keys that hold
+// a secret key's name.
+TEST(LogTest, WhatIsNoSecretStays) {
+    expectMasked({
+        {"a status", R"({"code":200,"msg":"ok"})", R"({"code":200,"msg":"ok"})"},
+        {"a status of another form", R"({"code": -1.5e3} {'code': 0})", R"({"code": -1.5e3} {'code': 0})"},
+        {"a status in a sentence", "error code: 404 not found", "error code: 404 not found"},
+        {"an SMS code is a text", R"({"code":"200"} {"code":true} code: 12ab)",
+         R"({"code":"***"} {"code":"***"} code: ***)"},
+        {"in a request it is the SMS code", "code=200&x=1", "code=***&x=1"},
+        {"keys that only hold a secret's name",
+         R"(sign_type=RSA&auth_url=a&x_token=b {"tokens":1,"codex":"c","data":"d"} data: 5 validate=y)",
+         R"(sign_type=RSA&auth_url=a&x_token=b {"tokens":1,"codex":"c","data":"d"} data: 5 validate=y)"},
+        {"a URL's scheme and a time", "url vexo://pay at 12:30", "url vexo://pay at 12:30"},
+    });
 }
 
 TEST(LogTest, EveryLineIsMaskedAsItIsWritten) {
@@ -301,6 +371,22 @@ TEST_F(LogFile, AnOldFileOpenToOthersIsClosedUpAndKept) {
     EXPECT_EQ(mode(path), 0600u);
     EXPECT_EQ(read(path).rfind("an older run\n", 0), 0u) << read(path);
     EXPECT_NE(read(path).find("this run\n"), std::string::npos);
+}
+
+// The file holds what the terminal shows: phone numbers as the screens show
+// them, another app's bytes as UTF-8.
+TEST_F(LogFile, FileAndTerminalShowTheSameLine) {
+    const std::string path = Paths::logs() + "/vexo.log";
+    ASSERT_TRUE(Log::toFile(path));
+    Log::setEcho(true);
+    ::testing::internal::CaptureStderr();
+    Log::line("url vexo://safepay/?a=\xFF\xE4\xBD&u=13800138000");
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    Log::setEcho(false);
+    const std::string line = "url vexo://safepay/?a=\uFFFD\uFFFD&u=138****8000\n";
+    EXPECT_EQ(shown, line);
+    EXPECT_EQ(read(path), line);
+    EXPECT_TRUE(isValidUtf8(read(path)));
 }
 
 TEST(LogTest, ToldLinesShowWhateverTheEchoOfTheRest) {

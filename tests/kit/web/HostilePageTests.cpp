@@ -248,6 +248,20 @@ const std::vector<MessageCase>& messageCases() {
          "dropped: too large"},
         {"HugeArray", "a huge array", "var a = []; for (var i = 0; i < 3000000; ++i) a.push(i); post(a);", {},
          "dropped: too large"},
+        // The page's own script stops at the caps, before it reads on: a
+        // getter past them never runs (the page's code would run with the
+        // bridge's time, and the text would grow past the cap first).
+        {"GetterWithinTheCaps", "a getter within the caps",
+         "post({a: 'x', get b() { post('the getter ran'); return 1; }});",
+         {"the getter ran", nlohmann::json::parse(R"({"a":"x","b":1})")}, nullptr},
+        {"GetterPastTheSizeCap", "a getter after a text that passes the size cap",
+         "post({a: 'x'.repeat(" + std::to_string(WebView::maxScriptMessageBytes) +
+             "), get b() { post('the getter ran'); return 1; }});",
+         {}, "dropped: too large"},
+        {"GetterPastTheDepthCap", "a getter deeper than the depth cap",
+         "var v = {get g() { post('the getter ran'); return 1; }};"
+         "for (var i = 0; i < " + std::to_string(WebView::maxScriptMessageDepth) + "; ++i) v = [v]; post(v);",
+         {}, "dropped: too deep"},
         {"Deep", "a deep message (100 000 levels)", "var v = 1; for (var i = 0; i < 100000; ++i) v = [v]; post(v);",
          {}, "dropped: too deep"},
         {"SelfReferencing", "a self-referencing message", "var o = {}; o.self = o; post(o);", {},
