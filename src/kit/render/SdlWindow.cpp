@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/FrameSignature.h"
@@ -76,45 +77,80 @@ SdlWindow::SdlWindow(View& root, double windowScale)
         error_ = SDL_GetError();
         return;
     }
-    // Every pixel is drawn by Cairo: the renderer only copies the frame to
-    // the window (scaled when it does not fit). SDL's software renderer does
-    // that through the window's shared memory without an OpenGL stack,
-    // which costs a hundred MiB and half a second to load where OpenGL is
-    // itself software, and a texture upload for every frame.
-    // (SDL would otherwise load OpenGL to find out whether it is faster.)
+    // Every pixel is drawn by Cairo. At full size the frame is the window's
+    // own pixels (SDL keeps them in memory shared with the display where it
+    // can), and a frame sends the display only what it drew. Neither way
+    // loads OpenGL: where it is itself software it costs a hundred MiB,
+    // half a second to load and a thread per core, for a copy.
+    // (SDL would otherwise load it to find out whether it is faster.)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
-        error_ = SDL_GetError();
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        return;
+    if (w == pixelW_ && h == pixelH_ && wrapWindowSurface()) {
+        // (nothing more: no renderer, no texture)
+    } else {
+        // Scaled, SDL's software renderer copies the frame to the window
+        // through a texture.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) {
+            error_ = SDL_GetError();
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return;
+        }
+        // Mouse positions arrive in frame pixels whatever the window's size.
+        SDL_RenderSetLogicalSize(renderer_, pixelW_, pixelH_);
+        // Cairo's ARGB32 is a native-endian 32-bit word, which is what SDL
+        // calls ARGB8888.
+        texture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW_, pixelH_);
+        if (!texture_) {
+            error_ = SDL_GetError();
+            SDL_DestroyRenderer(renderer_);
+            SDL_DestroyWindow(window_);
+            renderer_ = nullptr;
+            window_ = nullptr;
+            return;
+        }
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        frame_ = Surface(pixelW_, pixelH_, scale_);
     }
-    // Mouse positions arrive in frame pixels whatever the window's size.
-    SDL_RenderSetLogicalSize(renderer_, pixelW_, pixelH_);
-    // Cairo's ARGB32 is a native-endian 32-bit word, which is what SDL
-    // calls ARGB8888.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW_, pixelH_);
-    if (!texture_) {
-        error_ = SDL_GetError();
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        renderer_ = nullptr;
-        window_ = nullptr;
-        return;
-    }
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    frame_ = Surface(pixelW_, pixelH_, scale_);
     SDL_StartTextInput();
     Pasteboard::general().setMirror([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     source_ = RunLoop::main().addSource(std::make_shared<DisplayEvents>(window_));
+    // What a turn changed is drawn before the loop sleeps.
+    observer_ = RunLoop::main().addBeforeWaiting([this] {
+        if (running_ && !busy_ && needsLook()) refresh();
+    });
     running_ = true;
 }
 
+bool SdlWindow::wrapWindowSurface() {
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
+    // 32-bit pixels with alpha, or with the top byte unused (which Cairo's
+    // ARGB32 fills and the display ignores).
+    if (!ws || !ws->pixels || ws->w != pixelW_ || ws->h != pixelH_ || ws->format->BytesPerPixel != 4 ||
+        (ws->format->format != SDL_PIXELFORMAT_ARGB8888 && ws->format->format != SDL_PIXELFORMAT_RGB888) ||
+        ws->pitch < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelW_) || ws->pitch % 4 != 0)
+        return false;
+    if (ws == windowSurface_ && ws->pixels == windowPixels_) return true;
+    cairo_surface_t* over = cairo_image_surface_create_for_data(static_cast<unsigned char*>(ws->pixels),
+                                                                CAIRO_FORMAT_ARGB32, pixelW_, pixelH_, ws->pitch);
+    if (cairo_surface_status(over) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(over);
+        return false;
+    }
+    frame_ = Surface::adopt(over, scale_);
+    windowSurface_ = ws;
+    windowPixels_ = ws->pixels;
+    last_.reset();  // new pixels: the next frame is a whole one
+    return true;
+}
+
 SdlWindow::~SdlWindow() {
+    if (observer_) RunLoop::main().removeBeforeWaiting(observer_);
     if (source_) RunLoop::main().removeSource(source_);
-    if (texture_) Pasteboard::general().setMirror(nullptr);
+    if (running_ || source_) Pasteboard::general().setMirror(nullptr);
+    frame_ = Surface();  // before the window's pixels go
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) {
@@ -296,51 +332,84 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
 
 void SdlWindow::present() {
     if (!frame_) return;
-    Painter::renderInto(root_, frame_, true);
-    ++frames_;
-    if (!texture_) return;
+    last_.reset();
+    exposed_ = true;
+    refresh();
+}
+
+void SdlWindow::draw(const PixelRegion& region, const PixelRegion& shown) {
+    Painter::renderInto(root_, frame_, region);
+    lastDrawn_ = region;
     frame_.flush();
-    SDL_UpdateTexture(texture_, nullptr, frame_.data(), frame_.stride());
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    std::vector<SDL_Rect> rects;
+    for (const PixelBox& b : shown.boxes()) rects.push_back({b.x0, b.y0, b.width(), b.height()});
+    if (windowSurface_) {
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    } else if (texture_) {
+        for (const SDL_Rect& r : rects)
+            SDL_UpdateTexture(texture_, &r, frame_.row(r.y) + static_cast<std::size_t>(r.x) * 4, frame_.stride());
+        // The texture covers the window but for a bar a scaled size may
+        // leave: that is cleared only when the whole window is drawn.
+        if (shown.bounds() == PixelBox{0, 0, pixelW_, pixelH_}) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+    ++frames_;
 }
 
 bool SdlWindow::handlePendingEvents() {
     bool any = false;
     SDL_Event e;
+    busy_ = true;
     while (running_ && SDL_PollEvent(&e)) {
         handleEvent(e);
         any = true;
     }
+    busy_ = false;
+    if (any) handled_ = true;
     return any;
 }
 
+bool SdlWindow::needsLook() const {
+    return !last_ || exposed_ || handled_ || RunLoop::main().work() != work_ || RunLoop::main().screenChanged();
+}
+
 void SdlWindow::refresh() {
+    if (!frame_ || busy_) return;
+    busy_ = true;
     work_ = RunLoop::main().work();
-    // A page that drew, or a desktop that lost the window's pixels, needs
-    // a frame whatever the views say.
-    const bool forced = !drawn_ || exposed_ || RunLoop::main().takeScreenChanged();
-    const std::uint64_t signature = FrameSignature::of(root_);
-    if (!forced && signature == signature_) return;
-    signature_ = signature;
+    RunLoop::main().takeScreenChanged();
+    handled_ = false;
+    const PixelBox whole{0, 0, pixelW_, pixelH_};
+    // The window's pixels may have been made anew (SDL does on a new size).
+    if (windowSurface_ && !wrapWindowSurface()) windowSurface_ = nullptr;
+    FrameSignature next = FrameSignature::of(root_, scale_, true);
+    PixelRegion region;
+    if (last_) region = FrameSignature::changes(*last_, next);
+    else region.add(whole);
+    region.clip(whole);
+    last_ = std::move(next);
+    PixelRegion shown = region;
+    if (exposed_) shown.add(whole);
     exposed_ = false;
-    drawn_ = true;
-    present();
+    if (!shown.empty()) draw(region, shown);
+    busy_ = false;
 }
 
 bool SdlWindow::step(double maxWait) {
     if (!isOpen() || !running_) return false;
-    bool changed = handlePendingEvents();
-    // Timers, posted work, network completions and pages; the wait ends
-    // early for the display's events, which are handled right after.
-    if (running_ && RunLoop::main().runOnce(maxWait)) changed = true;
-    if (handlePendingEvents()) changed = true;
+    handlePendingEvents();
+    // Timers, posted work, network completions and pages; what they change
+    // is drawn before the loop waits; the wait ends early for the display's
+    // events, which are handled right after.
+    if (running_) RunLoop::main().runOnce(maxWait);
+    handlePendingEvents();
     if (!running_) return false;
     // Work the loop did another way (a test moving the clock) counts too.
-    if (RunLoop::main().work() != work_) changed = true;
-    if (changed || !drawn_ || exposed_) refresh();
+    if (needsLook()) refresh();
     return running_;
 }
 

@@ -183,6 +183,14 @@ void TextLayout::build(const AttributedString& text, const TextStyle& base) {
                  static_cast<double>(box.bottom) / PANGO_SCALE};
     }
     addTrailingKerning(style.kerning);
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout_, &ink, &logical);
+    const auto toPoints = [](const PangoRectangle& r) {
+        return Rect(static_cast<double>(r.x) / PANGO_SCALE, static_cast<double>(r.y) / PANGO_SCALE,
+                    static_cast<double>(r.width) / PANGO_SCALE, static_cast<double>(r.height) / PANGO_SCALE);
+    };
+    ink_ = toPoints(logical);
+    if (ink.width > 0 && ink.height > 0) ink_ = ink_.united(toPoints(ink));
 }
 
 // Pango spaces letters apart between characters; the kerning of a text is

@@ -31,6 +31,9 @@ public:
 
     // Draws with the layout's top left at `origin` (user space of cr).
     void draw(cairo_t* cr, Point origin) const;
+    // Where draw() may put ink, relative to `origin`: every laid-out line's
+    // inked and logical boxes (glyphs may reach past their line's box).
+    Rect inkBounds() const { return ink_; }
 
     PangoLayout* pangoLayout() const { return layout_; }
 
@@ -41,6 +44,7 @@ private:
     PangoLayout* layout_ = nullptr;
     double width_ = 0;
     Size size_;
+    Rect ink_;
     int shownLines_ = 0;
     bool clipToShown_ = false;  // more lines laid out than shown
 };

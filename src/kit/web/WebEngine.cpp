@@ -11,6 +11,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/CairoCanvas.h"
+#include "kit/render/FrameSignature.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/WebView.h"
 
@@ -35,6 +36,7 @@ namespace {
     reinterpret_cast<const void*>(&kit::RunLoop::main),
     reinterpret_cast<const void*>(&kit::Screen::main),
     &typeid(kit::CairoCanvas),
+    &typeid(kit::FrameSignature),
 };
 
 struct Loader {
