@@ -51,11 +51,12 @@ int usage(const std::string& problem) {
     return 2;
 }
 
-// Answers a pending Alipay payment with `result`, once a second.
+// Answers every Alipay payment with `result` as soon as it is pending (once
+// the app's call to pay has returned, as the real client answers).
 void answerAlipay(const nlohmann::json& result) {
-    auto& alipay = kit::AlipayClient::shared();
-    if (alipay.hasPendingPayment()) alipay.deliverResult(result);
-    kit::RunLoop::main().schedule(1.0, [result] { answerAlipay(result); });
+    kit::AlipayClient::shared().setPendingHandler([result] {
+        kit::RunLoop::main().post([result] { kit::AlipayClient::shared().deliverResult(result); });
+    });
 }
 
 // The companion payment app of a sandbox run: installed and paying unless
