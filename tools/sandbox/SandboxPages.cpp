@@ -29,6 +29,8 @@ const char* fileFor(const std::string& path) {
     if (path.rfind("play/", 0) == 0) return "game.html";
     // The game played by touch, with its name field.
     if (path.rfind("catch/", 0) == 0) return "catch.html";
+    // A game's loading screen, which never stops moving.
+    if (path.rfind("loading/", 0) == 0) return "loading.html";
     return nullptr;
 }
 
