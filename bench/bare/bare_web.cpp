@@ -17,6 +17,14 @@
 // A page counts as drawn once it has finished loading and a frame shows
 // its top left pixel in a colour other than white.
 //
+//   bare_web --soak CYCLES URL
+//
+// The engine's part of soak_bench: a web view made (as the kit makes one),
+// the page at URL loaded and drawn, the view let go as the kit lets its
+// pages go (its web process ended, its window destroyed), over and over; the
+// process's heap in use after each cycle, and its growth per cycle after a
+// warm-up of 8 (least squares), as soak_bench prints them.
+//
 //   bare_web --window URL
 //
 // The floor of the H5 player (player_bench): a plain GTK window of the
@@ -29,12 +37,16 @@
 
 #include <csignal>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/TreeMemory.h"
 
@@ -136,15 +148,70 @@ double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::dura
 
 }  // namespace
 
+// Lets `page` go as the kit does: its web process ended, its window (and
+// with it the view) destroyed, its content manager released.
+void release(Page* page) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(page->view);
+    g_object_ref(content);
+    webkit_web_view_terminate_web_process(page->view);
+    gtk_widget_destroy(page->window);
+    g_object_unref(content);
+    delete page;
+}
+
+double heapMiB() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+int soak(WebKitWebContext* context, int cycles, const std::string& url) {
+    constexpr int kWarmup = 8;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * kScale, kHeight * kScale);
+    std::vector<double> heap;
+    // Which of the views let go the engine has finalized.
+    std::vector<gpointer*> views;
+    for (int i = 1; i <= cycles; ++i) {
+        Page* page = newPage(context);
+        webkit_web_view_load_uri(page->view, url.c_str());
+        if (!waitDrawn(page, surface)) return 1;
+        views.push_back(new gpointer(page->view));
+        g_object_add_weak_pointer(G_OBJECT(page->view), views.back());
+        release(page);
+        settle(0.3);  // what goes on the next turns goes
+        malloc_trim(0);
+        heap.push_back(heapMiB());
+        std::printf("cycle %3d  heap %8.3f MiB  %+7.3f\n", i, heap.back(), i > 1 ? heap.back() - heap[heap.size() - 2] : 0.0);
+        std::fflush(stdout);
+    }
+    const int from = std::min(kWarmup, cycles - 2);
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int i = from; i < cycles; ++i) {
+        const double x = i + 1, y = heap[static_cast<std::size_t>(i)];
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    std::printf("\nheap growth after %d cycles of warm-up: %.4f MiB per cycle (cycles %d to %d)\n", from,
+                (n * sxy - sx * sy) / (n * sxx - sx * sx), from + 1, cycles);
+    int alive = 0;
+    for (gpointer* v : views) alive += *v != nullptr;
+    std::printf("web views let go and not finalized: %d of %zu\n", alive, views.size());
+    cairo_surface_destroy(surface);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const auto start = Steady::now();
     const bool window = argc == 3 && std::string(argv[1]) == "--window";
-    if (argc != 2 && !window) {
-        std::fprintf(stderr, "usage: bare_web PAGE.html | bare_web --window URL\n");
+    const bool soaking = argc == 4 && std::string(argv[1]) == "--soak";
+    if (argc != 2 && !window && !soaking) {
+        std::fprintf(stderr, "usage: bare_web PAGE.html | bare_web --window URL | bare_web --soak CYCLES URL\n");
         return 2;
     }
     std::string html;
-    if (!window) {
+    if (!window && !soaking) {
         std::ifstream in(argv[1]);
         std::stringstream text;
         text << in.rdbuf();
@@ -166,6 +233,7 @@ int main(int argc, char** argv) {
     g_object_unref(data);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
+    if (soaking) return soak(context, std::max(2, std::atoi(argv[2])), argv[3]);
     if (window) {
         Page* shown = newPage(context, false);
         webkit_web_view_load_uri(shown->view, argv[2]);
