@@ -373,6 +373,10 @@ bool SdlWindow::handlePendingEvents() {
     return any;
 }
 
+namespace {
+constexpr std::size_t kMaxBoxes = 16;
+}  // namespace
+
 bool SdlWindow::needsLook() const {
     return !last_ || exposed_ || handled_ || RunLoop::main().work() != work_ || RunLoop::main().screenChanged();
 }
@@ -391,6 +395,13 @@ void SdlWindow::refresh() {
     if (last_) region = FrameSignature::changes(*last_, next);
     else region.add(whole);
     region.clip(whole);
+    // Scattered changes make many boxes: past a few, one box around them
+    // costs less than a clip and a transfer for each.
+    if (region.boxes().size() > kMaxBoxes) {
+        const PixelBox around = region.bounds();
+        region.clear();
+        region.add(around);
+    }
     last_ = std::move(next);
     PixelRegion shown = region;
     if (exposed_) shown.add(whole);
