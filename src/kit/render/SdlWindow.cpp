@@ -68,51 +68,32 @@ SdlWindow::SdlWindow(View& root, double windowScale)
             if (fit > 0 && fit < 1) windowScale = fit;
         }
     }
-    const int w = std::max(1, static_cast<int>(std::lround(pixelW_ * windowScale)));
-    const int h = std::max(1, static_cast<int>(std::lround(pixelH_ * windowScale)));
+    // A scaled window's pixel samples the frame at steps of a whole 256th
+    // of a frame pixel (rounded up: the window still fits), which the
+    // filter takes exactly: a window pixel then comes out the same however
+    // much of the window is drawn with it.
+    step_ = std::max(1.0, std::ceil(256.0 / windowScale - 1e-9)) / 256.0;
+    const int w = std::max(1, static_cast<int>(std::lround(pixelW_ / step_)));
+    const int h = std::max(1, static_cast<int>(std::lround(pixelH_ / step_)));
 
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     window_ = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     if (!window_) {
         error_ = SDL_GetError();
         return;
     }
-    // Every pixel is drawn by Cairo. At full size the frame is the window's
+    // Every pixel is drawn by Cairo, and the frame goes into the window's
     // own pixels (SDL keeps them in memory shared with the display where it
-    // can), and a frame sends the display only what it drew. Neither way
-    // loads OpenGL: where it is itself software it costs a hundred MiB,
-    // half a second to load and a thread per core, for a copy.
-    // (SDL would otherwise load it to find out whether it is faster.)
+    // can): at full size the frame is those pixels; scaled, what a frame
+    // drew is scaled into them. A frame sends the display only what it
+    // drew. No OpenGL is loaded for it: where it is itself software it
+    // costs a hundred MiB, half a second to load and a thread per core, for
+    // a copy. (SDL would otherwise load it to find out whether it is faster.)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (w == pixelW_ && h == pixelH_ && wrapWindowSurface()) {
-        // (nothing more: no renderer, no texture)
-    } else {
-        // Scaled, SDL's software renderer copies the frame to the window
-        // through a texture.
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) {
-            error_ = SDL_GetError();
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-            return;
-        }
-        // Mouse positions arrive in frame pixels whatever the window's size.
-        SDL_RenderSetLogicalSize(renderer_, pixelW_, pixelH_);
-        // Cairo's ARGB32 is a native-endian 32-bit word, which is what SDL
-        // calls ARGB8888.
-        texture_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW_, pixelH_);
-        if (!texture_) {
-            error_ = SDL_GetError();
-            SDL_DestroyRenderer(renderer_);
-            SDL_DestroyWindow(window_);
-            renderer_ = nullptr;
-            window_ = nullptr;
-            return;
-        }
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-        frame_ = Surface(pixelW_, pixelH_, scale_);
+    if (!wrapWindowSurface()) {
+        error_ = std::string("no pixels for the window: ") + SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return;
     }
     SDL_StartTextInput();
     Pasteboard::general().setMirror([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
@@ -126,22 +107,29 @@ SdlWindow::SdlWindow(View& root, double windowScale)
 
 bool SdlWindow::wrapWindowSurface() {
     SDL_Surface* ws = SDL_GetWindowSurface(window_);
-    // 32-bit pixels with alpha, or with the top byte unused (which Cairo's
-    // ARGB32 fills and the display ignores).
-    if (!ws || !ws->pixels || ws->w != pixelW_ || ws->h != pixelH_ || ws->format->BytesPerPixel != 4 ||
-        (ws->format->format != SDL_PIXELFORMAT_ARGB8888 && ws->format->format != SDL_PIXELFORMAT_RGB888) ||
-        ws->pitch < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelW_) || ws->pitch % 4 != 0)
-        return false;
-    if (ws == windowSurface_ && ws->pixels == windowPixels_) return true;
-    cairo_surface_t* over = cairo_image_surface_create_for_data(static_cast<unsigned char*>(ws->pixels),
-                                                                CAIRO_FORMAT_ARGB32, pixelW_, pixelH_, ws->pitch);
-    if (cairo_surface_status(over) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(over);
-        return false;
-    }
-    frame_ = Surface::adopt(over, scale_);
+    if (!ws || !ws->pixels || ws->w <= 0 || ws->h <= 0) return false;
+    if (ws == windowSurface_ && ws->pixels == windowPixels_ && ws->w == windowW_ && ws->h == windowH_) return true;
     windowSurface_ = ws;
     windowPixels_ = ws->pixels;
+    windowW_ = ws->w;
+    windowH_ = ws->h;
+    // 32-bit pixels with alpha, or with the top byte unused (which Cairo's
+    // ARGB32 fills and the display ignores), Cairo draws into; others SDL
+    // converts.
+    const bool cairoPixels =
+        ws->format->BytesPerPixel == 4 &&
+        (ws->format->format == SDL_PIXELFORMAT_ARGB8888 || ws->format->format == SDL_PIXELFORMAT_RGB888) &&
+        ws->pitch >= cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, ws->w) && ws->pitch % 4 == 0;
+    shown_ = Surface();
+    if (cairoPixels) {
+        cairo_surface_t* over = cairo_image_surface_create_for_data(static_cast<unsigned char*>(ws->pixels),
+                                                                    CAIRO_FORMAT_ARGB32, ws->w, ws->h, ws->pitch);
+        if (cairo_surface_status(over) == CAIRO_STATUS_SUCCESS) shown_ = Surface::adopt(over, scale_);
+        else cairo_surface_destroy(over);
+    }
+    direct_ = shown_ && ws->w == pixelW_ && ws->h == pixelH_;
+    if (direct_) frame_ = shown_;
+    else if (!frame_ || frame_.get() == shown_.get() || frame_.width() != pixelW_) frame_ = Surface(pixelW_, pixelH_, scale_);
     last_.reset();  // new pixels: the next frame is a whole one
     return true;
 }
@@ -151,8 +139,7 @@ SdlWindow::~SdlWindow() {
     if (source_) RunLoop::main().removeSource(source_);
     if (running_ || source_) Pasteboard::general().setMirror(nullptr);
     frame_ = Surface();  // before the window's pixels go
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    shown_ = Surface();
     if (window_) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
@@ -160,7 +147,7 @@ SdlWindow::~SdlWindow() {
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-Point SdlWindow::toPoints(int x, int y) const { return {x / scale_, y / scale_}; }
+Point SdlWindow::toPoints(int x, int y) const { return {x * step_ / scale_, y * step_ / scale_}; }
 
 void SdlWindow::typeText(const char* utf8) {
     if (!utf8 || !*utf8) return;
@@ -310,8 +297,6 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
         }
         break;
     case SDL_MOUSEWHEEL: {
-        float x = static_cast<float>(e.wheel.mouseX), y = static_cast<float>(e.wheel.mouseY);
-        if (renderer_) SDL_RenderWindowToLogical(renderer_, e.wheel.mouseX, e.wheel.mouseY, &x, &y);
         const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
         // Away from the user (up) shows what is above: the offset shrinks.
         double dy = -e.wheel.preciseY * flip * kWheelStep;
@@ -321,7 +306,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
             dy = 0;
         }
         if (dy != 0) dx = 0;
-        wheel(toPoints(static_cast<int>(x), static_cast<int>(y)), dx, dy);
+        wheel(toPoints(e.wheel.mouseX, e.wheel.mouseY), dx, dy);
         break;
     }
     case SDL_TEXTINPUT: typeText(e.text.text); break;
@@ -341,22 +326,45 @@ void SdlWindow::draw(const PixelRegion& region, const PixelRegion& shown) {
     Painter::renderInto(root_, frame_, region);
     lastDrawn_ = region;
     frame_.flush();
-    std::vector<SDL_Rect> rects;
-    for (const PixelBox& b : shown.boxes()) rects.push_back({b.x0, b.y0, b.width(), b.height()});
-    if (windowSurface_) {
-        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
-    } else if (texture_) {
-        for (const SDL_Rect& r : rects)
-            SDL_UpdateTexture(texture_, &r, frame_.row(r.y) + static_cast<std::size_t>(r.x) * 4, frame_.stride());
-        // The texture covers the window but for a bar a scaled size may
-        // leave: that is cleared only when the whole window is drawn.
-        if (shown.bounds() == PixelBox{0, 0, pixelW_, pixelH_}) {
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
+    PixelRegion sent;
+    const PixelBox window{0, 0, windowW_, windowH_};
+    if (direct_) {
+        sent = shown;
+    } else if (shown_) {
+        // Scaled: a window pixel is filtered from the frame's pixels around
+        // where it samples; those a changed frame pixel reaches are drawn
+        // again, from the whole frame.
+        for (const PixelBox& b : shown.boxes())
+            sent.add(PixelBox::around((b.x0 - 2) / step_, (b.y0 - 2) / step_, (b.x1 + 2) / step_, (b.y1 + 2) / step_)
+                         .intersection(window));
+        cairo_t* cr = cairo_create(shown_.get());
+        cairo_new_path(cr);
+        for (const PixelBox& b : sent.boxes()) cairo_rectangle(cr, b.x0, b.y0, b.width(), b.height());
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, frame_.get(), 0, 0);
+        cairo_matrix_t toFrame;
+        cairo_matrix_init_scale(&toFrame, step_, step_);  // exactly: no inverse worked out in floating point
+        cairo_pattern_set_matrix(cairo_get_source(cr), &toFrame);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        shown_.flush();
+    } else {
+        // Pixels of another kind: SDL converts the whole frame.
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), pixelW_, pixelH_, 32, frame_.stride(),
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        if (from) {
+            SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+            SDL_BlitScaled(from, nullptr, windowSurface_, nullptr);
+            SDL_FreeSurface(from);
         }
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        sent.add(window);
     }
+    std::vector<SDL_Rect> rects;
+    for (const PixelBox& b : sent.boxes()) rects.push_back({b.x0, b.y0, b.width(), b.height()});
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     ++frames_;
 }
 
@@ -389,7 +397,10 @@ void SdlWindow::refresh() {
     handled_ = false;
     const PixelBox whole{0, 0, pixelW_, pixelH_};
     // The window's pixels may have been made anew (SDL does on a new size).
-    if (windowSurface_ && !wrapWindowSurface()) windowSurface_ = nullptr;
+    if (!wrapWindowSurface()) {
+        busy_ = false;
+        return;
+    }
     FrameSignature next = FrameSignature::of(root_, scale_, true);
     PixelRegion region;
     if (last_) region = FrameSignature::changes(*last_, next);

@@ -12,8 +12,6 @@
 #include "kit/ui/View.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 struct SDL_Surface;
 union SDL_Event;
 
@@ -46,7 +44,7 @@ class Window;
 // `windowScale` shrinks (or grows) the window on the desktop without
 // changing what is drawn; 0 fits the window to the display when it would
 // not fit at full size. At full size the frame is drawn straight into the
-// window's own pixels; scaled, it goes through a texture that SDL scales.
+// window's own pixels; scaled, what a frame drew is scaled into them.
 // Needs a display (or SDL_VIDEODRIVER=dummy).
 class SdlWindow {
 public:
@@ -77,10 +75,14 @@ public:
     // The pixels the last frame drew (all of them for a whole frame).
     const PixelRegion& lastDrawn() const { return lastDrawn_; }
     // True when frames go straight into the window's pixels (full size).
-    bool drawsIntoWindow() const { return windowSurface_ != nullptr; }
+    bool drawsIntoWindow() const { return direct_; }
 
-    // The last frame drawn.
+    // The last frame drawn, and the window's pixels (the same at full size).
     const Surface& frame() const { return frame_; }
+    const Surface& windowPixels() const { return shown_; }
+    // Frame pixels a window pixel moves on (1 at full size; scaled, a
+    // whole number of 256ths).
+    double framePixelsPerWindowPixel() const { return step_; }
     double scale() const { return scale_; }
 
 private:
@@ -109,10 +111,12 @@ private:
     Window* kitWindow_ = nullptr;  // root_ when it is a Window
     TouchDispatcher dispatcher_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    SDL_Surface* windowSurface_ = nullptr;  // drawn into straight (full size)
+    SDL_Surface* windowSurface_ = nullptr;  // the window's own pixels
     void* windowPixels_ = nullptr;
+    int windowW_ = 0, windowH_ = 0;
+    Surface shown_;        // the window's pixels for Cairo (none when of another kind)
+    bool direct_ = false;  // the frame is the window's pixels (full size)
+    double step_ = 1.0;    // frame pixels a window pixel moves on
     Surface frame_;
     double scale_ = 2.0;
     int pixelW_ = 0, pixelH_ = 0;

@@ -100,6 +100,26 @@ struct Difference {
     std::uint32_t was = 0, is = 0;
 };
 
+// `frame` scaled to a window of `w` x `h` pixels, all at once, a window
+// pixel moving on `step` frame pixels.
+Surface scaledWhole(const Surface& frame, int w, int h, double step) {
+    Surface out(w, h, 1.0);
+    cairo_t* cr = cairo_create(out.get());
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, frame.get(), 0, 0);
+    cairo_matrix_t toFrame;
+    cairo_matrix_init_scale(&toFrame, step, step);
+    cairo_pattern_set_matrix(cairo_get_source(cr), &toFrame);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    out.flush();
+    return out;
+}
+
 Difference compare(const Surface& a, const Surface& b) {
     Difference d;
     a.flush();
@@ -264,12 +284,13 @@ protected:
 };
 
 // The window's frames, at full size (drawn into the window's own pixels)
-// and scaled (through a texture): after every frame the window's pixels
-// equal a whole repaint of the tree, and a frame in which only the page's
-// ball moved drew little more than the ball's way.
+// and scaled (what a frame drew scaled into them): after every frame the
+// frame equals a whole repaint of the tree, the window's pixels a whole
+// scaling of it, and a frame in which only the page's ball moved drew
+// little more than the ball's way.
 TEST_F(PartialFrameTest, EveryFrameEqualsAWholeRepaint) {
     ASSERT_NE(page, nullptr);
-    for (const double scale : {1.0, 0.5}) {
+    for (const double scale : {1.0, 0.7, 0.3}) {
         SCOPED_TRACE(scale == 1.0 ? "full size" : "scaled");
         SdlWindow window(*root, scale);
         if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
@@ -286,6 +307,13 @@ TEST_F(PartialFrameTest, EveryFrameEqualsAWholeRepaint) {
             const Difference d = compare(window.frame(), whole);
             ASSERT_EQ(d.count, 0) << "first at (" << d.x << ", " << d.y << "): " << std::hex << d.was << " for "
                                   << d.is;
+            if (scale != 1.0) {
+                const Surface& shown = window.windowPixels();
+                ASSERT_TRUE(shown.valid());
+                const Difference s = compare(
+                    shown, scaledWhole(whole, shown.width(), shown.height(), window.framePixelsPerWindowPixel()));
+                ASSERT_EQ(s.count, 0) << "scaled: first at (" << s.x << ", " << s.y << ") " << std::hex << s.was << " for " << s.is;
+            }
             const long long area = window.lastDrawn().area();
             // Only the popup's mask, coming and going, covers the window.
             if (i != 40 && i != 55) EXPECT_LT(area, 750LL * 1334 / 2);

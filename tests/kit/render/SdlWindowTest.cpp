@@ -86,14 +86,15 @@ TEST_F(SdlWindowTest, ShowsTheTreeAndTurnsClicksAndKeysIntoTapsAndTyping) {
         ASSERT_EQ(window.frame().height(), 1334);
         EXPECT_EQ(window.frame().pixelAtPoint(10, 10) & 0xffffff, 0x336699u);
 
-        // A click in frame pixels at the button's centre (150, 122 points).
-        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
-        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 244));
+        // A click in window pixels (half size: a pixel a point) at the
+        // button's centre (150, 122 points).
+        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 150, 122));
+        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 150, 122));
         EXPECT_EQ(taps, 1);
         // Pressed on the button, released far away: no tap.
-        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
-        window.handleEvent(mouse(SDL_MOUSEMOTION, 300, 900));
-        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 900));
+        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 150, 122));
+        window.handleEvent(mouse(SDL_MOUSEMOTION, 150, 450));
+        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 150, 450));
         EXPECT_EQ(taps, 1);
 
         ASSERT_TRUE(field->becomeFirstResponder());
