@@ -10,6 +10,12 @@
 //
 //   build/soak_bench [CYCLES [WARMUP]]           default 30 cycles, 8 of warm-up
 //   xvfb-run -a build/soak_bench                 with the web engine
+//
+// With the engine the heap grows by what the engine keeps of every web view
+// made and let go (its views are finalized, but each leaves signal
+// connections on objects that outlive it); `bare_web --soak CYCLES URL`
+// does the engine's part alone (a view, the sandbox's game page, let go) and
+// prints the same figure, to set beside it.
 #include <malloc.h>
 
 #include <cstdio>

@@ -13,6 +13,12 @@
 //     start to the first frame shown in its window, beside bare_first_frame
 //     --window showing the same frame (the app's at that moment) after
 //     making the same database.
+//   - First filled window frame (with a display): `vexo --filled-frame`,
+//     from the start to the frame in its window that shows the home page
+//     filled from the sandbox (its games and pictures: start-up's exchanges
+//     and pictures done), beside bare_first_frame --window doing the work
+//     of the shot's floor (the exchanges, the pictures, the database) and
+//     showing the same filled frame in a window.
 //
 // Each prints wall time, CPU time (the process and its waited-for
 // children) and peak resident memory of both, and their ratios. What the
@@ -292,6 +298,28 @@ void BM_FirstWindowFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstWindowFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the start to the home page filled from the sandbox, shown in the window.
+void BM_FirstFilledWindowFrame(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    if (!hasDisplay()) return state.SkipWithError("no display: run under xvfb-run -a");
+    for (auto _ : state) {
+        const std::string home = freshHome();
+        bench::Pair pair;
+        pair.name = "first filled window frame";
+        std::string error;
+        bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home,
+                                "--filled-frame"},
+                               {}};
+        bench::Command floor{{s.folder + "/bare_first_frame", s.frame, "-", "--work", s.workFile, "--window"}, {}};
+        const bool ok = pair.measure(project, floor, rounds(), error);
+        fs::remove_all(home);
+        if (!ok) return state.SkipWithError(error.c_str());
+        report(state, pair);
+    }
+}
+BENCHMARK(BM_FirstFilledWindowFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

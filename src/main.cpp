@@ -1,7 +1,8 @@
 // vexo: the phone client in an SDL2 window of the screen's size (a click is a
 // tap, a drag scrolls, keys type), or drawn once to a PNG.
 //
-//   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png] [--first-frame] [--verbose]
+//   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png] [--first-frame]
+//        [--filled-frame] [--verbose]
 
 #include <chrono>
 #include <iostream>
@@ -48,15 +49,18 @@ int usage(const std::string& problem) {
                  "                   \"companion_app\" says {\"installed\": false} or another \"status\"\n"
                  "  --shot FILE.png  draw the screen after start-up to FILE.png instead of opening a window\n"
                  "  --first-frame    quit once the window shows its first frame (timing start-up)\n"
+                 "  --filled-frame   quit once the window shows the first screen filled: start-up's exchanges\n"
+                 "                   and pictures done (timing start-up)\n"
                  "  --verbose        the app's log on the terminal too (it is always in <home>/Logs/vexo.log)\n";
     return 2;
 }
 
-// Answers a pending Alipay payment with `result`, once a second.
+// Answers every Alipay payment with `result` as soon as it is pending (once
+// the app's call to pay has returned, as the real client answers).
 void answerAlipay(const nlohmann::json& result) {
-    auto& alipay = kit::AlipayClient::shared();
-    if (alipay.hasPendingPayment()) alipay.deliverResult(result);
-    kit::RunLoop::main().schedule(1.0, [result] { answerAlipay(result); });
+    kit::AlipayClient::shared().setPendingHandler([result] {
+        kit::RunLoop::main().post([result] { kit::AlipayClient::shared().deliverResult(result); });
+    });
 }
 
 // The companion payment app of a sandbox run: installed and paying unless
@@ -103,7 +107,7 @@ bool startupBusy() {
 
 int main(int argc, char** argv) {
     std::string home, service, shot, outsidePath;
-    bool small = false, verbose = false, firstFrame = false;
+    bool small = false, verbose = false, firstFrame = false, filledFrame = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
         else if (arg == "--small") small = true;
         else if (arg == "--verbose") verbose = true;
         else if (arg == "--first-frame") firstFrame = true;
+        else if (arg == "--filled-frame") filledFrame = true;
         else if (arg == "--home" && hasValue) home = argv[++i];
         else if (arg == "--service" && hasValue) service = argv[++i];
         else if (arg == "--shot" && hasValue) shot = argv[++i];
@@ -191,7 +196,21 @@ int main(int argc, char** argv) {
         std::cerr << "vexo: no window (" << sdl.error() << "); without a display use xvfb-run, or --shot FILE.png\n";
         return 1;
     }
-    if (firstFrame) {
+    if (firstFrame || filledFrame) {
+        // The first frame is drawn before the loop first waits.
+        if (filledFrame) {
+            // Then the frames that fill the screen, as the answers and
+            // pictures come, until none is under way and a turn finds
+            // nothing more to do (15 s at most).
+            using Steady = std::chrono::steady_clock;
+            const auto end = Steady::now() + std::chrono::seconds(15);
+            while (Steady::now() < end) {
+                const bool busy = startupBusy();
+                const auto work = kit::RunLoop::main().work();
+                if (!sdl.step(busy ? 0.05 : 0)) break;
+                if (!busy && !startupBusy() && kit::RunLoop::main().work() == work) break;
+            }
+        }
         sdl.step(0);
         app.terminate();
         return 0;

@@ -8,7 +8,8 @@
 //   - the app's database made (the same tables, in SQLite);
 //   - the frame drawn with Cairo and Pango (fonts set up, bundle pictures
 //     read from PNG files, text laid out, shadows blurred), then written to
-//     a PNG, or shown once in a window (SDL2) as the app shows its first.
+//     a PNG, or shown once in a window (SDL2) as the app shows its first:
+//     into the window's own pixels at full size, else through a texture.
 //
 //   bare_first_frame FRAME.json OUT.png [--work WORK.json] [--window]
 //
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -132,21 +134,36 @@ bool show(cairo_surface_t* frame) {
                                           static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale)),
                                           SDL_WINDOW_SHOWN);
     if (!window) return false;
+    // No OpenGL for the window's pixels (as the app).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-    bool ok = renderer != nullptr;
-    if (ok) {
-        SDL_RenderSetLogicalSize(renderer, w, h);
-        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        cairo_surface_flush(frame);
-        ok = texture && SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(frame),
-                                          cairo_image_surface_get_stride(frame)) == 0;
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
-        if (texture) SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
+    cairo_surface_flush(frame);
+    // At full size the frame goes into the window's own pixels, as the
+    // app's does; scaled, through a texture that SDL scales.
+    SDL_Surface* pixels = scale == 1.0 ? SDL_GetWindowSurface(window) : nullptr;
+    bool ok = false;
+    if (pixels && pixels->w == w && pixels->h == h && pixels->format->BytesPerPixel == 4) {
+        const auto* from = cairo_image_surface_get_data(frame);
+        const int stride = cairo_image_surface_get_stride(frame);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(static_cast<unsigned char*>(pixels->pixels) + static_cast<std::size_t>(y) * pixels->pitch,
+                        from + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(w) * 4);
+        ok = SDL_UpdateWindowSurface(window) == 0;
+    } else {
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+        ok = renderer != nullptr;
+        if (ok) {
+            SDL_RenderSetLogicalSize(renderer, w, h);
+            SDL_Texture* texture =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            ok = texture && SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(frame),
+                                              cairo_image_surface_get_stride(frame)) == 0;
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+            if (texture) SDL_DestroyTexture(texture);
+            SDL_DestroyRenderer(renderer);
+        }
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -16,15 +16,37 @@
 //
 // A page counts as drawn once it has finished loading and a frame shows
 // its top left pixel in a colour other than white.
+//
+//   bare_web --soak CYCLES URL
+//
+// The engine's part of soak_bench: a web view made (as the kit makes one),
+// the page at URL loaded and drawn, the view let go as the kit lets its
+// pages go (its web process ended, its window destroyed), over and over; the
+// process's heap in use after each cycle, and its growth per cycle after a
+// warm-up of 8 (least squares), as soak_bench prints them.
+//
+//   bare_web --window URL
+//
+// The floor of the H5 player (player_bench): a plain GTK window of the
+// phone's screen, 375 x 667 points at scale 2, a bar of 64 points where the
+// player has its navigation bar and the page at URL below it, with the
+// same engine settings, shown until the program is ended (SIGTERM).
 
+#include <glib-unix.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
+
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/TreeMemory.h"
 
@@ -32,7 +54,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-constexpr int kWidth = 375, kHeight = 667, kScale = 2;
+constexpr int kWidth = 375, kHeight = 667, kScale = 2, kBarHeight = 64;
 
 struct Page {
     GtkWidget* window = nullptr;
@@ -44,7 +66,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) static_cast<Page*>(data)->finished = true;
 }
 
-Page* newPage(WebKitWebContext* context) {
+Page* newPage(WebKitWebContext* context, bool offscreen = true) {
     auto* page = new Page;
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new("::-webkit-scrollbar { display: none; }",
@@ -60,11 +82,26 @@ Page* newPage(WebKitWebContext* context) {
     webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    page->window = gtk_offscreen_window_new();
-    gtk_container_add(GTK_CONTAINER(page->window), GTK_WIDGET(page->view));
-    gtk_widget_set_size_request(GTK_WIDGET(page->view), kWidth, kHeight);
-    gtk_window_resize(GTK_WINDOW(page->window), kWidth, kHeight);
     g_signal_connect(page->view, "load-changed", G_CALLBACK(onLoadChanged), page);
+    if (offscreen) {
+        page->window = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(page->window), GTK_WIDGET(page->view));
+        gtk_widget_set_size_request(GTK_WIDGET(page->view), kWidth, kHeight);
+        gtk_window_resize(GTK_WINDOW(page->window), kWidth, kHeight);
+    } else {
+        // The player's screen: a bar where its navigation bar is, the page below.
+        page->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(page->window), "bare_web");
+        gtk_window_set_resizable(GTK_WINDOW(page->window), FALSE);
+        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        GtkWidget* bar = gtk_label_new("H5");
+        gtk_widget_set_size_request(bar, kWidth, kBarHeight);
+        gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+        gtk_widget_set_size_request(GTK_WIDGET(page->view), kWidth, kHeight - kBarHeight);
+        gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(page->view), TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(page->window), column);
+        gtk_window_set_default_size(GTK_WINDOW(page->window), kWidth, kHeight);
+    }
     gtk_widget_show_all(page->window);
     return page;
 }
@@ -111,16 +148,75 @@ double ms(Steady::time_point a, Steady::time_point b) { return std::chrono::dura
 
 }  // namespace
 
+// Lets `page` go as the kit does: its web process ended, its window (and
+// with it the view) destroyed, its content manager released.
+void release(Page* page) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(page->view);
+    g_object_ref(content);
+    webkit_web_view_terminate_web_process(page->view);
+    gtk_widget_destroy(page->window);
+    g_object_unref(content);
+    delete page;
+}
+
+double heapMiB() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+int soak(WebKitWebContext* context, int cycles, const std::string& url) {
+    constexpr int kWarmup = 8;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * kScale, kHeight * kScale);
+    std::vector<double> heap;
+    // Which of the views let go the engine has finalized.
+    std::vector<gpointer*> views;
+    for (int i = 1; i <= cycles; ++i) {
+        Page* page = newPage(context);
+        webkit_web_view_load_uri(page->view, url.c_str());
+        if (!waitDrawn(page, surface)) return 1;
+        views.push_back(new gpointer(page->view));
+        g_object_add_weak_pointer(G_OBJECT(page->view), views.back());
+        release(page);
+        settle(0.3);  // what goes on the next turns goes
+        malloc_trim(0);
+        heap.push_back(heapMiB());
+        std::printf("cycle %3d  heap %8.3f MiB  %+7.3f\n", i, heap.back(), i > 1 ? heap.back() - heap[heap.size() - 2] : 0.0);
+        std::fflush(stdout);
+    }
+    const int from = std::min(kWarmup, cycles - 2);
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int i = from; i < cycles; ++i) {
+        const double x = i + 1, y = heap[static_cast<std::size_t>(i)];
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    std::printf("\nheap growth after %d cycles of warm-up: %.4f MiB per cycle (cycles %d to %d)\n", from,
+                (n * sxy - sx * sy) / (n * sxx - sx * sx), from + 1, cycles);
+    int alive = 0;
+    for (gpointer* v : views) alive += *v != nullptr;
+    std::printf("web views let go and not finalized: %d of %zu\n", alive, views.size());
+    cairo_surface_destroy(surface);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const auto start = Steady::now();
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bare_web PAGE.html\n");
+    const bool window = argc == 3 && std::string(argv[1]) == "--window";
+    const bool soaking = argc == 4 && std::string(argv[1]) == "--soak";
+    if (argc != 2 && !window && !soaking) {
+        std::fprintf(stderr, "usage: bare_web PAGE.html | bare_web --window URL | bare_web --soak CYCLES URL\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string html = text.str();
+    std::string html;
+    if (!window && !soaking) {
+        std::ifstream in(argv[1]);
+        std::stringstream text;
+        text << in.rdbuf();
+        html = text.str();
+    }
 
     setenv("GDK_SCALE", "2", 0);
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -136,6 +232,19 @@ int main(int argc, char** argv) {
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+
+    if (soaking) return soak(context, std::max(2, std::atoi(argv[2])), argv[3]);
+    if (window) {
+        Page* shown = newPage(context, false);
+        webkit_web_view_load_uri(shown->view, argv[2]);
+        g_signal_connect(shown->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+        g_unix_signal_add(SIGTERM, [](gpointer) -> gboolean {
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+        gtk_main();
+        return 0;
+    }
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * kScale, kHeight * kScale);
     Page* first = newPage(context);

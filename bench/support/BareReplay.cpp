@@ -97,9 +97,10 @@ void pathBounds(const std::vector<PathStep>& path, double& x0, double& y0, doubl
     }
 }
 
-// One pass of a box blur of width 2r + 1.
+// One pass of a box blur of width 2r + 1 (every sample of `tmp` is written
+// before it is read: no need to clear it).
 void boxLine(unsigned char* p, int count, int step, int r, std::vector<unsigned>& tmp) {
-    tmp.assign(static_cast<std::size_t>(count), 0);
+    tmp.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) tmp[static_cast<std::size_t>(i)] = p[i * step];
     const unsigned window = static_cast<unsigned>(2 * r + 1);
     unsigned sum = 0;

@@ -1,6 +1,5 @@
 #include "recharge/CompanionAppPlayer.h"
 
-#include <cstddef>
 #include <cstdint>
 
 #include "kit/clients/CompanionPayClient.h"
@@ -15,8 +14,7 @@ namespace {
 struct Play {
     std::string status = "0";
     double period = 1.0;
-    std::size_t seen = 0;          // addresses of Application::openedURLs() looked at
-    std::uint64_t generation = 0;  // of the tick chain that plays
+    std::uint64_t generation = 0;  // of the start that plays
 };
 
 Play& play()
@@ -30,14 +28,6 @@ void returnToApp(const std::string& back)
     kit::Application::shared().deliverURL(back, kit::CompanionPayClient::kScheme);
 }
 
-void tick(std::uint64_t generation)
-{
-    if (generation != play().generation)
-        return;  // a later start plays instead
-    CompanionAppPlayer::answer();
-    kit::RunLoop::main().schedule(play().period, [generation] { tick(generation); });
-}
-
 }  // namespace
 
 void CompanionAppPlayer::start(const std::string& status, double period)
@@ -45,23 +35,22 @@ void CompanionAppPlayer::start(const std::string& status, double period)
     Play& p = play();
     p.status = status;
     p.period = period > 0 ? period : 1.0;
-    p.seen = kit::Application::shared().openedURLs().size();
-    kit::Application::shared().setCanOpenScheme(kit::CompanionPayClient::kScheme, true);
     const std::uint64_t generation = ++p.generation;
-    kit::RunLoop::main().schedule(p.period, [generation] { tick(generation); });
+    kit::Application::shared().installApp(kit::CompanionPayClient::kScheme, [generation](const std::string& url) {
+        // The person pays in the companion app; then it returns.
+        kit::RunLoop::main().schedule(play().period, [generation, url] {
+            if (generation != play().generation)
+                return;  // a later start plays instead
+            if (kit::CompanionPayClient::shared().open(url))
+                answer();
+        });
+    });
 }
 
 void CompanionAppPlayer::answer()
 {
     Play& p = play();
-    auto& app = kit::Application::shared();
     auto& companion = kit::CompanionPayClient::shared();
-    if (p.seen > app.openedURLs().size())
-        p.seen = 0;  // the application was reset
-    while (p.seen < app.openedURLs().size()) {
-        const std::string url = app.openedURLs()[p.seen++];
-        companion.open(url);
-    }
     if (!companion.hasPendingPayment())
         return;
     const std::string order = companion.pendingPayment()->orderNo;

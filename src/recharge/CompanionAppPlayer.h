@@ -2,11 +2,12 @@
 #include <string>
 
 // Plays the maker's companion payment app where there is none (a sandbox
-// run, journey tests), with the companion app stand-in of the kit: its
-// address becomes one the system can open, and once every period the
-// addresses the app opened since the last look become its payment, which
+// run, journey tests), with the companion app stand-in of the kit: it is
+// installed for its address, and each address the app opens becomes its
+// payment `period` seconds later (the time a person takes to pay), which
 // then returns to the app with `status` ("0" paid) through the address of
-// the app's own scheme, as the real companion app would.
+// the app's own scheme, as the real companion app would. Nothing runs while
+// no address is opened.
 //
 // A paid order is first announced to the service, as the WeChat side
 // announces a payment to the real service (api "wxpay_notify", which only
@@ -17,6 +18,6 @@ public:
     // Starts playing on the main run loop; a later start replaces the
     // status. Main thread only.
     static void start(const std::string& status, double period = 1.0);
-    // One look now: takes the new addresses and answers a pending payment.
+    // Ends the companion app's pending payment now and returns to the app.
     static void answer();
 };

@@ -31,6 +31,8 @@ const char* fileFor(const std::string& path) {
     if (path.rfind("catch/", 0) == 0) return "catch.html";
     // The sliding puzzle, written with pointer events only.
     if (path.rfind("slide/", 0) == 0) return "slide.html";
+    // A game's loading screen, which never stops moving.
+    if (path.rfind("loading/", 0) == 0) return "loading.html";
     return nullptr;
 }
 

@@ -25,6 +25,10 @@ void AlipayClient::payOrder(const std::string& orderString, const std::string& s
                             ResultCallback done) {
     orders_.push_back({orderString, scheme});
     pending_ = std::move(done);
+    if (pending_ && onPending_) {
+        auto told = onPending_;  // the handler may replace itself
+        told();
+    }
 }
 
 void AlipayClient::processOrderWithPaymentResult(const std::string& url, ResultCallback fallback) {
@@ -76,6 +80,7 @@ nlohmann::json AlipayClient::resultFromUrl(const std::string& url) {
 void AlipayClient::reset() {
     ++generation_;
     pending_ = nullptr;
+    onPending_ = nullptr;
     orders_.clear();
     processedUrls_.clear();
 }

@@ -42,6 +42,9 @@ public:
     // pending.
     bool deliverResult(const nlohmann::json& result);
     bool hasPendingPayment() const { return static_cast<bool>(pending_); }
+    // Called (inside payOrder) each time a payment becomes pending, so that
+    // whoever plays the real client answers then (reset() forgets it).
+    void setPendingHandler(std::function<void()> handler) { onPending_ = std::move(handler); }
 
     // ---- what was asked ----
     const std::vector<Order>& orders() const { return orders_; }
@@ -57,6 +60,7 @@ private:
     void post(ResultCallback cb, const nlohmann::json& result);
 
     ResultCallback pending_;
+    std::function<void()> onPending_;
     std::vector<Order> orders_;
     std::vector<std::string> processedUrls_;
     std::uint64_t generation_ = 0;

@@ -99,6 +99,16 @@ void RunLoop::removeSource(SourceId id) {
     std::erase_if(sources_, [id](const auto& s) { return s.first == id; });
 }
 
+RunLoop::ObserverId RunLoop::addBeforeWaiting(Task observer) {
+    const ObserverId id = nextObserver_++;
+    if (observer) beforeWaiting_.emplace_back(id, std::make_shared<Task>(std::move(observer)));
+    return id;
+}
+
+void RunLoop::removeBeforeWaiting(ObserverId id) {
+    std::erase_if(beforeWaiting_, [id](const auto& o) { return o.first == id; });
+}
+
 bool RunLoop::runPosted() {
     std::vector<Task> batch;
     {
@@ -149,6 +159,12 @@ bool RunLoop::fireDue(double upTo) {
 
 bool RunLoop::runOnce(double maxWait) {
     bool any = runPosted();
+    // A copy: an observer may remove itself, or another, meanwhile. What it
+    // posts is seen by the wait, which then does not sleep.
+    if (!beforeWaiting_.empty()) {
+        const auto observers = beforeWaiting_;
+        for (const auto& [id, observer] : observers) (*observer)();
+    }
     double wait = maxWait;
     if (!clock_->isManual()) {
         const double due = nextDue();

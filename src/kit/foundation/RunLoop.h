@@ -82,15 +82,26 @@ public:
     void removePoller(PollerId id);
 
     // A source's events changed what a window shows outside the view tree
-    // (a page drew): the window draws its next frame even when its views
-    // look the same. takeScreenChanged() reads and clears the mark.
+    // (a page drew): the window looks at its next frame even when no task
+    // ran. screenChanged() reads the mark, takeScreenChanged() also clears it.
     void markScreenChanged() { screenChanged_ = true; }
+    bool screenChanged() const { return screenChanged_; }
     bool takeScreenChanged() { return std::exchange(screenChanged_, false); }
 
-    // One turn: run posted tasks, sleep until a source is ready, a task is
-    // posted, a timer is due (real clock) or maxWait seconds have passed
-    // (negative: no limit), let the sources handle what is ready, then fire
-    // due timers (real clock). Returns true if anything ran.
+    // Called on every turn after the ready work has run and before the loop
+    // sleeps (or looks whether anything is ready), as a phone's loop commits
+    // what its views show before it waits: a window draws there whatever
+    // the turn changed, so no change waits for another event to be shown.
+    // Work it posts cuts the wait short. An observer stays until removed.
+    using ObserverId = std::uint64_t;
+    ObserverId addBeforeWaiting(Task observer);
+    void removeBeforeWaiting(ObserverId id);
+
+    // One turn: run posted tasks, tell the before-waiting observers, sleep
+    // until a source is ready, a task is posted, a timer is due (real clock)
+    // or maxWait seconds have passed (negative: no limit), let the sources
+    // handle what is ready, then fire due timers (real clock). Returns true
+    // if anything ran.
     bool runOnce(double maxWait = 0.0);
     // Real clock: runs until stop().
     void run();
@@ -151,6 +162,8 @@ private:
     PollerId nextPoller_ = 1;
     std::vector<std::pair<SourceId, std::shared_ptr<EventSource>>> sources_;
     SourceId nextSource_ = 1;
+    std::vector<std::pair<ObserverId, std::shared_ptr<Task>>> beforeWaiting_;
+    ObserverId nextObserver_ = 1;
     // Set while a turn waits; post() then writes to wakeFd_ (and calls the
     // wakers). Wakers are copied under postMutex_ so another thread never
     // sees the list change.

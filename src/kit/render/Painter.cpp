@@ -85,11 +85,12 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
     const double r = radiusOf(v);
 
     CairoCanvas* contentShadow = nullptr;
+    FrameSignature* signatureShadow = nullptr;
     if (castsShapeShadow(v)) c.drawShadow(shadowShape(v), v.shadow());
     else if (hasShadow(v) && (contentShadow = dynamic_cast<CairoCanvas*>(&c)))
         contentShadow->beginContentShadow(subtreeExtent(v));
-    else if (auto* signature = hasShadow(v) ? dynamic_cast<FrameSignature*>(&c) : nullptr)
-        signature->contentShadow(v.shadow());
+    else if (hasShadow(v) && (signatureShadow = dynamic_cast<FrameSignature*>(&c)))
+        signatureShadow->beginContentShadow(subtreeExtent(v), v.shadow());
 
     const bool clip = v.masksToBounds;
     std::optional<Rect> inner = visible;
@@ -114,6 +115,7 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
 
     if (v.borderWidth > 0 && v.borderColor.a > 0) c.strokeRoundedRect(b, r, v.borderWidth, v.borderColor);
     if (contentShadow) contentShadow->endContentShadow(v.shadow());
+    if (signatureShadow) signatureShadow->endContentShadow();
 }
 
 // What the canvas can still draw in, in its user space; none when it
@@ -152,20 +154,48 @@ Surface Painter::render(View& root, double scale) {
     return surface;
 }
 
+namespace {
+
+// An opaque root that covers every pixel paints over the old frame.
+bool covers(View& root, const Surface& surface) {
+    const Rect b = root.bounds();
+    return root.isVisibleForDrawing() && root.alpha >= 1.0 && root.backgroundColor.a >= 1.0 &&
+           b.width() * surface.scale() == surface.width() && b.height() * surface.scale() == surface.height();
+}
+
+}  // namespace
+
 void Painter::renderInto(View& root, Surface& surface, bool clear) {
     if (!surface) return;
     root.layoutIfNeeded();
-    // An opaque root that covers every pixel paints over the old frame.
-    const Rect b = root.bounds();
-    const bool covers = root.isVisibleForDrawing() && root.alpha >= 1.0 && root.backgroundColor.a >= 1.0 &&
-                        b.width() * surface.scale() == surface.width() &&
-                        b.height() * surface.scale() == surface.height();
-    if (clear && !covers) {
+    if (clear && !covers(root, surface)) {
         surface.flush();
         std::memset(surface.data(), 0, static_cast<std::size_t>(surface.stride()) * surface.height());
         surface.markDirty();
     }
     CairoCanvas canvas(surface);
+    paintRoot(root, canvas);
+}
+
+void Painter::renderInto(View& root, Surface& surface, const PixelRegion& region) {
+    if (!surface || region.empty()) return;
+    root.layoutIfNeeded();
+    CairoCanvas canvas(surface);
+    cairo_t* cr = canvas.context();
+    // The region in pixels, whatever the canvas's scale; the clip stays.
+    cairo_matrix_t scale;
+    cairo_get_matrix(cr, &scale);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (const PixelBox& box : region.boxes()) cairo_rectangle(cr, box.x0, box.y0, box.width(), box.height());
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &scale);
+    if (!covers(root, surface)) {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
     paintRoot(root, canvas);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "kit/render/PixelRegion.h"
 #include "kit/render/Surface.h"
 #include "kit/ui/Canvas.h"
 #include "kit/ui/View.h"
@@ -28,6 +29,10 @@ public:
     static Surface render(View& root, double scale = 2.0);
     // Same, into an existing surface (cleared first unless `clear` is false).
     static void renderInto(View& root, Surface& surface, bool clear = true);
+    // Draws only the pixels of `region` (cleared first unless an opaque
+    // root covers them), keeping the rest of the surface: the same pixels
+    // there as a whole frame would give.
+    static void renderInto(View& root, Surface& surface, const PixelRegion& region);
 };
 
 // The view tree under `root` as ARGB32 pixels at scale 2 (the default

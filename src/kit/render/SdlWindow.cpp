@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/FrameSignature.h"
@@ -67,56 +68,78 @@ SdlWindow::SdlWindow(View& root, double windowScale)
             if (fit > 0 && fit < 1) windowScale = fit;
         }
     }
-    const int w = std::max(1, static_cast<int>(std::lround(pixelW_ * windowScale)));
-    const int h = std::max(1, static_cast<int>(std::lround(pixelH_ * windowScale)));
+    // A scaled window's pixel samples the frame at steps of a whole 256th
+    // of a frame pixel (rounded up: the window still fits), which the
+    // filter takes exactly: a window pixel then comes out the same however
+    // much of the window is drawn with it.
+    step_ = std::max(1.0, std::ceil(256.0 / windowScale - 1e-9)) / 256.0;
+    const int w = std::max(1, static_cast<int>(std::lround(pixelW_ / step_)));
+    const int h = std::max(1, static_cast<int>(std::lround(pixelH_ / step_)));
 
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     window_ = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     if (!window_) {
         error_ = SDL_GetError();
         return;
     }
-    // Every pixel is drawn by Cairo: the renderer only copies the frame to
-    // the window (scaled when it does not fit). SDL's software renderer does
-    // that through the window's shared memory without an OpenGL stack,
-    // which costs a hundred MiB and half a second to load where OpenGL is
-    // itself software, and a texture upload for every frame.
-    // (SDL would otherwise load OpenGL to find out whether it is faster.)
+    // Every pixel is drawn by Cairo, and the frame goes into the window's
+    // own pixels (SDL keeps them in memory shared with the display where it
+    // can): at full size the frame is those pixels; scaled, what a frame
+    // drew is scaled into them. A frame sends the display only what it
+    // drew. No OpenGL is loaded for it: where it is itself software it
+    // costs a hundred MiB, half a second to load and a thread per core, for
+    // a copy. (SDL would otherwise load it to find out whether it is faster.)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
-        error_ = SDL_GetError();
+    if (!wrapWindowSurface()) {
+        error_ = std::string("no pixels for the window: ") + SDL_GetError();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return;
     }
-    // Mouse positions arrive in frame pixels whatever the window's size.
-    SDL_RenderSetLogicalSize(renderer_, pixelW_, pixelH_);
-    // Cairo's ARGB32 is a native-endian 32-bit word, which is what SDL
-    // calls ARGB8888.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW_, pixelH_);
-    if (!texture_) {
-        error_ = SDL_GetError();
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        renderer_ = nullptr;
-        window_ = nullptr;
-        return;
-    }
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    frame_ = Surface(pixelW_, pixelH_, scale_);
     SDL_StartTextInput();
     Pasteboard::general().setMirror([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     source_ = RunLoop::main().addSource(std::make_shared<DisplayEvents>(window_));
+    // What a turn changed is drawn before the loop sleeps.
+    observer_ = RunLoop::main().addBeforeWaiting([this] {
+        if (running_ && !busy_ && needsLook()) refresh();
+    });
     running_ = true;
 }
 
+bool SdlWindow::wrapWindowSurface() {
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
+    if (!ws || !ws->pixels || ws->w <= 0 || ws->h <= 0) return false;
+    if (ws == windowSurface_ && ws->pixels == windowPixels_ && ws->w == windowW_ && ws->h == windowH_) return true;
+    windowSurface_ = ws;
+    windowPixels_ = ws->pixels;
+    windowW_ = ws->w;
+    windowH_ = ws->h;
+    // 32-bit pixels with alpha, or with the top byte unused (which Cairo's
+    // ARGB32 fills and the display ignores), Cairo draws into; others SDL
+    // converts.
+    const bool cairoPixels =
+        ws->format->BytesPerPixel == 4 &&
+        (ws->format->format == SDL_PIXELFORMAT_ARGB8888 || ws->format->format == SDL_PIXELFORMAT_RGB888) &&
+        ws->pitch >= cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, ws->w) && ws->pitch % 4 == 0;
+    shown_ = Surface();
+    if (cairoPixels) {
+        cairo_surface_t* over = cairo_image_surface_create_for_data(static_cast<unsigned char*>(ws->pixels),
+                                                                    CAIRO_FORMAT_ARGB32, ws->w, ws->h, ws->pitch);
+        if (cairo_surface_status(over) == CAIRO_STATUS_SUCCESS) shown_ = Surface::adopt(over, scale_);
+        else cairo_surface_destroy(over);
+    }
+    direct_ = shown_ && ws->w == pixelW_ && ws->h == pixelH_;
+    if (direct_) frame_ = shown_;
+    else if (!frame_ || frame_.get() == shown_.get() || frame_.width() != pixelW_) frame_ = Surface(pixelW_, pixelH_, scale_);
+    last_.reset();  // new pixels: the next frame is a whole one
+    return true;
+}
+
 SdlWindow::~SdlWindow() {
+    if (observer_) RunLoop::main().removeBeforeWaiting(observer_);
     if (source_) RunLoop::main().removeSource(source_);
-    if (texture_) Pasteboard::general().setMirror(nullptr);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (running_ || source_) Pasteboard::general().setMirror(nullptr);
+    frame_ = Surface();  // before the window's pixels go
+    shown_ = Surface();
     if (window_) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
@@ -124,7 +147,7 @@ SdlWindow::~SdlWindow() {
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-Point SdlWindow::toPoints(int x, int y) const { return {x / scale_, y / scale_}; }
+Point SdlWindow::toPoints(int x, int y) const { return {x * step_ / scale_, y * step_ / scale_}; }
 
 void SdlWindow::typeText(const char* utf8) {
     if (!utf8 || !*utf8) return;
@@ -274,8 +297,6 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
         }
         break;
     case SDL_MOUSEWHEEL: {
-        float x = static_cast<float>(e.wheel.mouseX), y = static_cast<float>(e.wheel.mouseY);
-        if (renderer_) SDL_RenderWindowToLogical(renderer_, e.wheel.mouseX, e.wheel.mouseY, &x, &y);
         const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
         // Away from the user (up) shows what is above: the offset shrinks.
         double dy = -e.wheel.preciseY * flip * kWheelStep;
@@ -285,7 +306,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
             dy = 0;
         }
         if (dy != 0) dx = 0;
-        wheel(toPoints(static_cast<int>(x), static_cast<int>(y)), dx, dy);
+        wheel(toPoints(e.wheel.mouseX, e.wheel.mouseY), dx, dy);
         break;
     }
     case SDL_TEXTINPUT: typeText(e.text.text); break;
@@ -296,51 +317,121 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
 
 void SdlWindow::present() {
     if (!frame_) return;
-    Painter::renderInto(root_, frame_, true);
-    ++frames_;
-    if (!texture_) return;
+    last_.reset();
+    exposed_ = true;
+    refresh();
+}
+
+void SdlWindow::draw(const PixelRegion& region, const PixelRegion& shown) {
+    Painter::renderInto(root_, frame_, region);
+    lastDrawn_ = region;
     frame_.flush();
-    SDL_UpdateTexture(texture_, nullptr, frame_.data(), frame_.stride());
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    PixelRegion sent;
+    const PixelBox window{0, 0, windowW_, windowH_};
+    if (direct_) {
+        sent = shown;
+    } else if (shown_) {
+        // Scaled: a window pixel is filtered from the frame's pixels around
+        // where it samples; those a changed frame pixel reaches are drawn
+        // again, from the whole frame.
+        for (const PixelBox& b : shown.boxes())
+            sent.add(PixelBox::around((b.x0 - 2) / step_, (b.y0 - 2) / step_, (b.x1 + 2) / step_, (b.y1 + 2) / step_)
+                         .intersection(window));
+        cairo_t* cr = cairo_create(shown_.get());
+        cairo_new_path(cr);
+        for (const PixelBox& b : sent.boxes()) cairo_rectangle(cr, b.x0, b.y0, b.width(), b.height());
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, frame_.get(), 0, 0);
+        cairo_matrix_t toFrame;
+        cairo_matrix_init_scale(&toFrame, step_, step_);  // exactly: no inverse worked out in floating point
+        cairo_pattern_set_matrix(cairo_get_source(cr), &toFrame);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        shown_.flush();
+    } else {
+        // Pixels of another kind: SDL converts the whole frame.
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), pixelW_, pixelH_, 32, frame_.stride(),
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        if (from) {
+            SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+            SDL_BlitScaled(from, nullptr, windowSurface_, nullptr);
+            SDL_FreeSurface(from);
+        }
+        sent.add(window);
+    }
+    std::vector<SDL_Rect> rects;
+    for (const PixelBox& b : sent.boxes()) rects.push_back({b.x0, b.y0, b.width(), b.height()});
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    ++frames_;
 }
 
 bool SdlWindow::handlePendingEvents() {
     bool any = false;
     SDL_Event e;
+    busy_ = true;
     while (running_ && SDL_PollEvent(&e)) {
         handleEvent(e);
         any = true;
     }
+    busy_ = false;
+    if (any) handled_ = true;
     return any;
 }
 
+namespace {
+constexpr std::size_t kMaxBoxes = 16;
+}  // namespace
+
+bool SdlWindow::needsLook() const {
+    return !last_ || exposed_ || handled_ || RunLoop::main().work() != work_ || RunLoop::main().screenChanged();
+}
+
 void SdlWindow::refresh() {
+    if (!frame_ || busy_) return;
+    busy_ = true;
     work_ = RunLoop::main().work();
-    // A page that drew, or a desktop that lost the window's pixels, needs
-    // a frame whatever the views say.
-    const bool forced = !drawn_ || exposed_ || RunLoop::main().takeScreenChanged();
-    const std::uint64_t signature = FrameSignature::of(root_);
-    if (!forced && signature == signature_) return;
-    signature_ = signature;
+    RunLoop::main().takeScreenChanged();
+    handled_ = false;
+    const PixelBox whole{0, 0, pixelW_, pixelH_};
+    // The window's pixels may have been made anew (SDL does on a new size).
+    if (!wrapWindowSurface()) {
+        busy_ = false;
+        return;
+    }
+    FrameSignature next = FrameSignature::of(root_, scale_, true);
+    PixelRegion region;
+    if (last_) region = FrameSignature::changes(*last_, next);
+    else region.add(whole);
+    region.clip(whole);
+    // Scattered changes make many boxes: past a few, one box around them
+    // costs less than a clip and a transfer for each.
+    if (region.boxes().size() > kMaxBoxes) {
+        const PixelBox around = region.bounds();
+        region.clear();
+        region.add(around);
+    }
+    last_ = std::move(next);
+    PixelRegion shown = region;
+    if (exposed_) shown.add(whole);
     exposed_ = false;
-    drawn_ = true;
-    present();
+    if (!shown.empty()) draw(region, shown);
+    busy_ = false;
 }
 
 bool SdlWindow::step(double maxWait) {
     if (!isOpen() || !running_) return false;
-    bool changed = handlePendingEvents();
-    // Timers, posted work, network completions and pages; the wait ends
-    // early for the display's events, which are handled right after.
-    if (running_ && RunLoop::main().runOnce(maxWait)) changed = true;
-    if (handlePendingEvents()) changed = true;
+    handlePendingEvents();
+    // Timers, posted work, network completions and pages; what they change
+    // is drawn before the loop waits; the wait ends early for the display's
+    // events, which are handled right after.
+    if (running_) RunLoop::main().runOnce(maxWait);
+    handlePendingEvents();
     if (!running_) return false;
     // Work the loop did another way (a test moving the clock) counts too.
-    if (RunLoop::main().work() != work_) changed = true;
-    if (changed || !drawn_ || exposed_) refresh();
+    if (needsLook()) refresh();
     return running_;
 }
 

@@ -185,6 +185,22 @@ void TextLayout::build(const AttributedString& text, const TextStyle& base) {
     addTrailingKerning(style.kerning);
 }
 
+Rect TextLayout::inkBounds() const {
+    if (ink_) return *ink_;
+    ink_ = Rect();
+    if (!layout_ || size_.height <= 0) return *ink_;
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout_, &ink, &logical);
+    const auto toPoints = [](const PangoRectangle& r) {
+        return Rect(static_cast<double>(r.x) / PANGO_SCALE, static_cast<double>(r.y) / PANGO_SCALE,
+                    static_cast<double>(r.width) / PANGO_SCALE, static_cast<double>(r.height) / PANGO_SCALE);
+    };
+    Rect bounds = toPoints(logical);
+    if (ink.width > 0 && ink.height > 0) bounds = bounds.united(toPoints(ink));
+    ink_ = bounds;
+    return bounds;
+}
+
 // Pango spaces letters apart between characters; the kerning of a text is
 // extra space after every character, so a line also ends with one.
 void TextLayout::addTrailingKerning(double kerning) {

@@ -2,6 +2,7 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
+#include <optional>
 
 #include "kit/ui/AttributedString.h"
 #include "kit/ui/Geometry.h"
@@ -31,6 +32,11 @@ public:
 
     // Draws with the layout's top left at `origin` (user space of cr).
     void draw(cairo_t* cr, Point origin) const;
+    // Where draw() may put ink, relative to `origin`: every laid-out line's
+    // inked and logical boxes (glyphs may reach past their line's box).
+    // Measured on first use (a window's frame signature asks; drawing
+    // does not).
+    Rect inkBounds() const;
 
     PangoLayout* pangoLayout() const { return layout_; }
 
@@ -41,6 +47,7 @@ private:
     PangoLayout* layout_ = nullptr;
     double width_ = 0;
     Size size_;
+    mutable std::optional<Rect> ink_;
     int shownLines_ = 0;
     bool clipToShown_ = false;  // more lines laid out than shown
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -36,6 +37,8 @@ bool Application::openURL(const std::string& url) {
     // Nothing shows on this desktop when another app would open: the
     // person running the app reads it on the terminal.
     Log::tell(std::string(taken ? "another app opens " : "no app opens ") + url);
+    if (auto app = apps_.find(schemeOf(url)); taken && app != apps_.end() && app->second)
+        RunLoop::main().post([open = app->second, url] { open(url); });
     return taken;
 }
 
@@ -48,6 +51,11 @@ bool Application::canOpenURL(const std::string& url) const {
 }
 
 void Application::setCanOpenScheme(const std::string& scheme, bool canOpen) { schemes_[lower(scheme)] = canOpen; }
+
+void Application::installApp(const std::string& scheme, InstalledApp app) {
+    setCanOpenScheme(scheme, true);
+    apps_[lower(scheme)] = std::move(app);
+}
 
 bool Application::launch(const nlohmann::json& launchOptions) {
     auto d = delegate_;
@@ -116,6 +124,7 @@ void Application::reset() {
     state_ = State::Inactive;
     opened_.clear();
     schemes_.clear();
+    apps_.clear();
     badge_ = 0;
     remoteRegistrations_ = 0;
     settings_.reset();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,11 @@ public:
     bool canOpenURL(const std::string& url) const;
     void setCanOpenScheme(const std::string& scheme, bool canOpen);
     const std::vector<std::string>& openedURLs() const { return opened_; }
+    // Another app installed for `scheme` (a stand-in played in a sandbox
+    // run): the scheme can be opened, and each of its URLs the application
+    // opens reaches `app` on the next turn, as the system switches apps.
+    using InstalledApp = std::function<void(const std::string& url)>;
+    void installApp(const std::string& scheme, InstalledApp app);
 
     int applicationIconBadgeNumber() const { return badge_; }
     void setApplicationIconBadgeNumber(int n) { badge_ = n; }
@@ -80,6 +86,7 @@ private:
     State state_ = State::Inactive;
     std::vector<std::string> opened_;
     std::map<std::string, bool> schemes_;
+    std::map<std::string, InstalledApp> apps_;
     int badge_ = 0;
     int remoteRegistrations_ = 0;
     std::optional<UserNotificationSettings> settings_;

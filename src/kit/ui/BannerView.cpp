@@ -148,9 +148,14 @@ void BannerView::setInterval(double seconds) {
     }
 }
 
+void BannerView::didMoveToWindow() {
+    if (window()) startTimer();
+    else stopTimer();
+}
+
 void BannerView::startTimer() {
     stopTimer();
-    if (!autoScroll_ || items_.size() < 2) return;
+    if (!autoScroll_ || items_.size() < 2 || !window()) return;
     std::weak_ptr<View> weak = weak_from_this();
     timer_ = Timer::scheduled(interval_, true, [weak](Timer&) {
         if (auto self = std::static_pointer_cast<BannerView>(weak.lock())) self->tick();

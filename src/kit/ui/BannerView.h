@@ -21,6 +21,8 @@ class Timer;
 // with a page control at the bottom. With autoScroll it moves one page on
 // every `interval` seconds on the main run loop (after the last item back to
 // the first when it loops); a drag holds the timer until the finger lifts.
+// Out of any window (its tab not shown) it rests: no timer runs, and the
+// interval starts again when it is back.
 // A tap on an item tells the delegate (and the selection handler) its index.
 //
 // The items come from the data source, or from image addresses or bundle
@@ -62,6 +64,7 @@ public:
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
 
     void layoutSubviews() override;
+    void didMoveToWindow() override;
 
 private:
     void init();

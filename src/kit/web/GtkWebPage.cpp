@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Text.h"
 #include "kit/render/CairoCanvas.h"
+#include "kit/render/FrameSignature.h"
 #include "kit/ui/WebView.h"
 
 namespace kit {
@@ -66,10 +69,21 @@ void onHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpoint
 // without a UI delegate.
 gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
 
-gboolean onDamage(GtkWidget*, GdkEvent*, gpointer data) {
-    damaged = true;
-    pageOf(data)->markDrawn();
-    return FALSE;
+// The key under which the offscreen window's GdkWindow names its page.
+const char* const kPageKey = "kit-gtk-web-page";
+
+// Everything the engine draws in a page goes through an invalidation of the
+// offscreen window, at once (its backing store is up to date by then): the
+// page keeps that as what it drew, and takes the region away, so that GTK
+// never paints the offscreen window itself (nothing shows it: the page is
+// drawn from the engine's backing store into the kit's frames).
+void onInvalidate(GdkWindow* window, cairo_region_t* region) {
+    auto* page = static_cast<GtkWebPage*>(g_object_get_data(G_OBJECT(window), kPageKey));
+    if (!page || cairo_region_is_empty(region)) return;
+    cairo_rectangle_int_t r;
+    cairo_region_get_extents(region, &r);
+    page->invalidated(Rect(r.x, r.y, r.width, r.height));
+    cairo_region_subtract(region, region);
 }
 
 void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -181,6 +195,12 @@ bool GtkWebPage::takeDamage() {
     return was;
 }
 
+void GtkWebPage::invalidated(const Rect& area) {
+    damaged = true;
+    drawn_ = true;
+    damage_ = damage_ ? damage_->united(area) : area;
+}
+
 GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : client_(client) {
     content_ = webkit_user_content_manager_new();
     // A phone shows no scroll bars beside a page.
@@ -217,8 +237,11 @@ GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : clien
     g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(onHistoryChanged), this);
-    g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
     gtk_widget_show_all(window_);
+    if (GdkWindow* shown = gtk_widget_get_window(window_)) {
+        g_object_set_data(G_OBJECT(shown), kPageKey, this);
+        gdk_window_set_invalidate_handler(shown, onInvalidate);
+    }
     setUpInput();
 }
 
@@ -228,6 +251,10 @@ GtkWebPage::~GtkWebPage() {
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
     g_signal_handlers_disconnect_by_data(window_, this);
+    if (GdkWindow* shown = gtk_widget_get_window(window_)) {
+        gdk_window_set_invalidate_handler(shown, nullptr);
+        g_object_set_data(G_OBJECT(shown), kPageKey, nullptr);
+    }
     for (auto& [name, handler] : handlers_) {
         g_signal_handler_disconnect(content_, handler->signal);
         webkit_user_content_manager_unregister_script_message_handler_in_world(content_, name.c_str(), kBridgeWorld);
@@ -329,6 +356,14 @@ void GtkWebPage::setSize(Size size) {
 }
 
 bool GtkWebPage::paint(Canvas& canvas, const Rect& rect) {
+    // A window looking at what its next frame shows: where the page is, and
+    // what it drew since the window last looked.
+    if (auto* signature = dynamic_cast<FrameSignature*>(&canvas)) {
+        std::optional<Rect> drawn;
+        if (signature->takesPageDamage()) drawn = std::exchange(damage_, std::nullopt);
+        signature->drawPage(this, rect, drawn);
+        return true;
+    }
     auto* cairoCanvas = dynamic_cast<CairoCanvas*>(&canvas);
     if (!cairoCanvas || !cairoCanvas->context()) return false;
     cairo_t* cr = cairoCanvas->context();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +69,8 @@ public:
 
     // Set when any page drew something new since the last call.
     static bool takeDamage();
-    void markDrawn() { drawn_ = true; }
+    // The engine drew `area` of the page (its points) anew.
+    void invalidated(const Rect& area);
 
     // The engine's signals (C callbacks call these). The client may let the
     // page go in any call it gets: nothing of the page is touched after one.
@@ -102,6 +104,7 @@ private:
     bool failed_ = false;  // the load under way failed (no finish then)
     Point scrollRest_;     // what a scroll left under a whole point
     bool drawn_ = false;   // the engine has drawn the page at least once
+    std::optional<Rect> damage_;  // what it drew since a window last looked
 
     // Touches and the keyboard.
     void setUpInput();

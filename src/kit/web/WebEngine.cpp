@@ -12,6 +12,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/render/CairoCanvas.h"
+#include "kit/render/FrameSignature.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/WebView.h"
 
@@ -37,6 +38,7 @@ namespace {
     reinterpret_cast<const void*>(&kit::Screen::main),
     reinterpret_cast<const void*>(&kit::Settings::get),
     &typeid(kit::CairoCanvas),
+    &typeid(kit::FrameSignature),
 };
 
 struct Loader {

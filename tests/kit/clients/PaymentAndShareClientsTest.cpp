@@ -27,6 +27,30 @@ protected:
     static AlipayClient& alipay() { return AlipayClient::shared(); }
 };
 
+// Whoever plays the real client hears of each payment as it becomes
+// pending, and can answer it then (nothing needs to look now and then);
+// a reset forgets who listens.
+TEST_F(AlipayClientTest, APendingPaymentIsToldToWhoeverPlaysTheClient) {
+    int told = 0;
+    std::optional<json> got;
+    alipay().setPendingHandler([&] {
+        ++told;
+        EXPECT_TRUE(alipay().hasPendingPayment());
+        kit::RunLoop::main().post([] { AlipayClient::shared().deliverResult({{"resultStatus", "9000"}}); });
+    });
+    alipay().payOrder("order-1", "vexo", [&](const json& r) { got = r; });
+    EXPECT_EQ(told, 1);
+    kit::RunLoop::main().drain();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ((*got)["resultStatus"], "9000");
+    EXPECT_FALSE(alipay().hasPendingPayment());
+
+    alipay().reset();
+    alipay().payOrder("order-2", "vexo", [](const json&) {});
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(alipay().hasPendingPayment());
+}
+
 TEST_F(AlipayClientTest, TestDeliversTheResultToThePendingPayment) {
     std::optional<json> got;
     EXPECT_FALSE(alipay().deliverResult({{"resultStatus", "9000"}}));  // nothing pending

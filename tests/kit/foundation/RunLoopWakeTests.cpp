@@ -157,3 +157,27 @@ TEST_F(RealLoop, RunUntilIdleEndsWhenNothingIsUnderWayOrDue) {
     EXPECT_TRUE(RunLoop::main().runUntilIdle(10, nullptr));
     EXPECT_FALSE(RunLoop::main().runUntilIdle(0.05, [] { return true; }));
 }
+
+// What a window does before the loop sleeps: an observer runs on every turn
+// after the ready tasks and before the wait; what it posts ends that wait at
+// once (no limit, nothing else to end it); removed, it runs no more.
+TEST_F(RealLoop, ObserversRunAfterTheReadyWorkAndBeforeTheWait) {
+    std::vector<std::string> order;
+    bool posted = false;
+    const auto id = RunLoop::main().addBeforeWaiting([&] {
+        order.push_back("observer");
+        if (!posted) {
+            posted = true;
+            RunLoop::main().post([&] { order.push_back("its task"); });
+        }
+    });
+    RunLoop::main().post([&] { order.push_back("task"); });
+    EXPECT_TRUE(RunLoop::main().runOnce(-1));  // only its post can end the wait
+    EXPECT_EQ(order, (std::vector<std::string>{"task", "observer", "its task"}));
+
+    RunLoop::main().removeBeforeWaiting(id);
+    order.clear();
+    RunLoop::main().post([&] { order.push_back("task"); });
+    RunLoop::main().runOnce(0);
+    EXPECT_EQ(order, (std::vector<std::string>{"task"}));
+}

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Timer.h"
+#include "kit/render/FrameSignature.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/SdlWindow.h"
 #include "kit/ui/Button.h"
@@ -82,14 +86,15 @@ TEST_F(SdlWindowTest, ShowsTheTreeAndTurnsClicksAndKeysIntoTapsAndTyping) {
         ASSERT_EQ(window.frame().height(), 1334);
         EXPECT_EQ(window.frame().pixelAtPoint(10, 10) & 0xffffff, 0x336699u);
 
-        // A click in frame pixels at the button's centre (150, 122 points).
-        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
-        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 244));
+        // A click in window pixels (half size: a pixel a point) at the
+        // button's centre (150, 122 points).
+        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 150, 122));
+        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 150, 122));
         EXPECT_EQ(taps, 1);
         // Pressed on the button, released far away: no tap.
-        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 300, 244));
-        window.handleEvent(mouse(SDL_MOUSEMOTION, 300, 900));
-        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 300, 900));
+        window.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 150, 122));
+        window.handleEvent(mouse(SDL_MOUSEMOTION, 150, 450));
+        window.handleEvent(mouse(SDL_MOUSEBUTTONUP, 150, 450));
         EXPECT_EQ(taps, 1);
 
         ASSERT_TRUE(field->becomeFirstResponder());
@@ -184,11 +189,39 @@ TEST_F(SdlWindowTest, WheelReturnAndClipboardWorkAsOnTheDesktop) {
     SDL_free(desktop);
 }
 
+// A page that draws a square wherever it was told to, and says where it drew
+// anew when a window looks (as the engine's pages do).
+struct SquarePage : kittest::QuietPage {
+    Point at{10, 10};
+    std::optional<Rect> drawn;
+    void moveTo(Point p) {
+        const Rect before(at.x, at.y, 20, 20);
+        at = p;
+        drawn = before.united(Rect(at.x, at.y, 20, 20));
+    }
+    bool paint(Canvas& canvas, const Rect& rect) override {
+        if (auto* signature = dynamic_cast<FrameSignature*>(&canvas)) {
+            std::optional<Rect> told;
+            if (signature->takesPageDamage()) told = std::exchange(drawn, std::nullopt);
+            signature->drawPage(this, rect, told);
+            return true;
+        }
+        canvas.fillRect(rect, Color::fromHex(0x2255aa));
+        canvas.fillRect(Rect(rect.x() + at.x, rect.y() + at.y, 20, 20), Color::fromHex(0xffcc00));
+        return true;
+    }
+};
+
 // At rest the window draws nothing: a turn that ran work draws a frame only
-// when the views would look different, or when a source says the screen
-// changed outside the tree (a page drew), or when the desktop lost the
-// window's pixels.
+// when the views would look different, or when a page drew, or when the
+// desktop lost the window's pixels.
 TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
+    SquarePage* page = nullptr;
+    WebView::setPageFactory([&page](WebPageClient&) {
+        auto p = std::make_unique<SquarePage>();
+        page = p.get();
+        return p;
+    });
     auto root = make<Window>(Rect(0, 0, 375, 667));
     root->backgroundColor = Color::white();
     auto label = make<Label>(Rect(20, 100, 300, 30));
@@ -200,6 +233,11 @@ TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
     farAway->setText("第三页");
     strip->addSubview(farAway);
     root->addSubview(strip);
+    auto web = make<WebView>(Rect(0, 400, 375, 200));
+    root->addSubview(web);
+    web->loadRequest("http://127.0.0.1:9/page");
+    WebView::setPageFactory(nullptr);
+    ASSERT_NE(page, nullptr);
     root->makeKeyAndVisible();
 
     SdlWindow window(*root, 0.5);
@@ -221,7 +259,11 @@ TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
         {"a change off screen (another page of a strip)", [&] { farAway->setText("第三页 new"); }, false},
         {"the strip turns to that page", [&] { strip->setContentOffset(Point(375 * 2, 0)); }, true},
         {"a hidden view", [&] { label->hidden = true; }, true},
-        {"a page drew", [] { RunLoop::main().markScreenChanged(); }, true},
+        {"a page drew", [&] {
+             page->moveTo(Point(100, 50));
+             RunLoop::main().markScreenChanged();
+         }, true},
+        {"a source looked for changes and no page drew", [] { RunLoop::main().markScreenChanged(); }, false},
     };
     auto frames = first;
     for (const Turn& t : turns) {
@@ -243,8 +285,9 @@ TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
     // Something that moves (a carousel turning a page every 3 s) costs its
     // own frames and none between them, whatever else the timers do.
     RunLoop::main().post([&] { label->hidden = false; });
-    int page = 0;
-    auto turn = Timer::scheduled(3.0, true, [&](Timer&) { label->setText("第" + std::to_string(++page) + "页"); });
+    int pageTurns = 0;
+    auto turn =
+        Timer::scheduled(3.0, true, [&](Timer&) { label->setText("第" + std::to_string(++pageTurns) + "页"); });
     int ticks = 0;
     auto busy = Timer::scheduled(0.3, true, [&](Timer&) { ++ticks; });
     window.step(0);
@@ -253,9 +296,57 @@ TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
         RunLoop::main().advance(0.1);
         window.step(0);
     }
-    EXPECT_EQ(page, 3);
+    EXPECT_EQ(pageTurns, 3);
     EXPECT_GE(ticks, 29);
     EXPECT_EQ(window.framesPresented(), frames + 3);
+}
+
+// The window draws what a turn changed before the loop sleeps: its first
+// frame before the first wait, and what a task or a timer changed before
+// the wait that follows, so no other event is needed to show it.
+TEST_F(SdlWindowTest, WhatATurnChangedIsDrawnBeforeTheLoopWaits) {
+    auto root = make<Window>(Rect(0, 0, 375, 667));
+    root->backgroundColor = Color::white();
+    auto label = make<Label>(Rect(20, 100, 300, 30));
+    label->setText("第一页");
+    root->addSubview(label);
+    root->makeKeyAndVisible();
+    SdlWindow window(*root, 0.5);
+    if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    // A source of the loop: it sees how many frames there are whenever the
+    // loop is about to wait.
+    struct Probe : RunLoop::EventSource {
+        explicit Probe(SdlWindow& w) : window(w) {}
+        double prepare(std::vector<pollfd>&) override {
+            seen.push_back(window.framesPresented());
+            return -1;
+        }
+        bool dispatch(const pollfd*, std::size_t) override { return false; }
+        SdlWindow& window;
+        std::vector<std::uint64_t> seen;
+    };
+    auto probe = std::make_shared<Probe>(window);
+    const auto id = RunLoop::main().addSource(probe);
+
+    RunLoop::main().runOnce(0);  // the loop's own turn, not the window's step
+    ASSERT_FALSE(probe->seen.empty());
+    EXPECT_EQ(probe->seen.back(), 1u) << "the first frame comes before the first wait";
+
+    RunLoop::main().post([&] { label->setText("第二页"); });
+    RunLoop::main().runOnce(0);
+    EXPECT_EQ(probe->seen.back(), 2u) << "a task's change is drawn before the wait after it";
+
+    // A timer fires at the end of a turn: the next turn draws it before it waits.
+    RunLoop::main().schedule(0, [&] { label->setText("第三页"); });
+    RunLoop::main().runOnce(0);
+    RunLoop::main().runOnce(0);
+    EXPECT_EQ(probe->seen.back(), 3u);
+
+    RunLoop::main().runOnce(0);
+    EXPECT_EQ(probe->seen.back(), 3u) << "nothing changed: no frame";
+    RunLoop::main().removeSource(id);
 }
 
 // A page shown in a web view scrolls itself under the wheel; the scroll

@@ -114,6 +114,26 @@ TEST_F(AppTest, WithoutADelegateSystemEventsAreHarmless) {
     app.terminate();
 }
 
+// An app installed for a scheme (a stand-in a sandbox run plays) can be
+// opened, and gets each URL of its scheme on the next turn, as the system
+// switches apps; no other URL reaches it, and a reset uninstalls it.
+TEST_F(AppTest, AnInstalledAppGetsTheURLsOfItsSchemeOnTheNextTurn) {
+    auto& app = Application::shared();
+    std::vector<std::string> got;
+    app.installApp("VUZERAZ", [&](const std::string& url) { got.push_back(url); });
+    EXPECT_TRUE(app.canOpenURL("vuzeraz://info=a&b&c"));
+    EXPECT_TRUE(app.openURL("VUZERAZ://info=a&b&c"));
+    EXPECT_TRUE(app.openURL("http://example.test/"));
+    EXPECT_TRUE(got.empty()) << "not from inside openURL";
+    RunLoop::main().drain();
+    EXPECT_EQ(got, (std::vector<std::string>{"VUZERAZ://info=a&b&c"}));
+
+    app.reset();
+    EXPECT_FALSE(app.openURL("VUZERAZ://info=d&e&f"));
+    RunLoop::main().drain();
+    EXPECT_EQ(got.size(), 1u);
+}
+
 TEST_F(AppTest, OpeningOtherAppsIsRecordedAndAnsweredByScheme) {
     auto& app = Application::shared();
     struct Case {
