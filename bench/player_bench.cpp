@@ -19,6 +19,10 @@
 //   VEXO_BENCH_ROUNDS=N         rounds (default 5)
 //   VEXO_PLAYER_SECONDS=S       the interval (default 10)
 //   VEXO_BENCH_SHOTS=DIR        each screen on the way to the player as a PNG
+//   VEXO_BENCH_PERF=DIR         the first round's interval also recorded by
+//                               `perf record` (every process of the tree):
+//                               DIR/<page>-app.data and -bare.data, for
+//                               `perf report -i FILE --sort comm,dso`
 //
 // The display must fit the window at full size (800 x 1400 above), as a
 // phone's screen is shown 1:1.
@@ -88,12 +92,31 @@ double envNumber(const char* name, double fallback) {
     return v && std::atof(v) > 0 ? std::atof(v) : fallback;
 }
 
-// Leaves process `pid` alone for `seconds` and reads what it cost.
-Sample measure(pid_t pid, double seconds) {
+// Starts `perf record` on `pid` and every process under it for `seconds`,
+// in the background, into `file`.
+void recordProfile(pid_t pid, double seconds, const std::string& file) {
+    std::string pids = std::to_string(pid);
+    for (pid_t p : bench::descendantsOf(pid)) pids += "," + std::to_string(p);
+    const std::string command = "perf record -q -F 999 -g -o '" + file + "' -p " + pids + " -- sleep " +
+                                std::to_string(static_cast<int>(seconds)) + " >/dev/null 2>&1 &";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "player_bench: perf did not start\n");
+}
+
+// Leaves process `pid` alone for `seconds` and reads what it cost; the
+// interval also recorded into `profile` when that is not empty.
+Sample measure(pid_t pid, double seconds, const std::string& profile = {}) {
+    if (!profile.empty()) recordProfile(pid, seconds, profile);
     const bench::Usage p0 = bench::usageOf(pid), t0 = bench::treeUsageOf(pid);
     bench::sleepFor(seconds);
     const bench::Usage p1 = bench::usageOf(pid), t1 = bench::treeUsageOf(pid);
     return {bench::ratesOver(p0, p1, seconds), bench::ratesOver(t0, t1, seconds)};
+}
+
+// Where the first round's profile of one side goes, or "" when none is asked for.
+std::string profileFile(int round, const char* page, const char* side) {
+    const char* folder = std::getenv("VEXO_BENCH_PERF");
+    if (!folder || round != 0) return {};
+    return std::string(folder) + "/" + page + "-" + side + ".data";
 }
 
 double medianOf(const std::vector<Sample>& samples, bool wakes, bool tree) {
@@ -150,7 +173,7 @@ int main() {
                 bench::sleepFor(4);  // the page loads and settles
                 if (const char* shots = std::getenv("VEXO_BENCH_SHOTS"))
                     desktop.shot(w, std::string(shots) + "/" + page.path + "-app.png");
-                app.push_back(measure(vexo.pid(), seconds));
+                app.push_back(measure(vexo.pid(), seconds, profileFile(round, page.path, "app")));
             }
             {
                 bench::Background shown({bare, "--window", url});
@@ -162,7 +185,7 @@ int main() {
                 bench::sleepFor(6);  // the engine starts and the page loads and settles
                 if (const char* shots = std::getenv("VEXO_BENCH_SHOTS"))
                     desktop.shot(w, std::string(shots) + "/" + page.path + "-bare.png");
-                floor.push_back(measure(shown.pid(), seconds));
+                floor.push_back(measure(shown.pid(), seconds, profileFile(round, page.path, "bare")));
             }
             const Sample& a = app.back();
             const Sample& f = floor.back();
