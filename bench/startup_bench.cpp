@@ -277,47 +277,39 @@ BENCHMARK(BM_Shot_WithoutDisplay)->Iterations(1)->UseManualTime()->Unit(benchmar
 void BM_Shot_WithDisplay(benchmark::State& state) { shot(state, true); }
 BENCHMARK(BM_Shot_WithDisplay)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// From the start to the first frame shown in the window.
-void BM_FirstWindowFrame(benchmark::State& state) {
+// From the start to a frame shown in the window: `vexo` with `flag`
+// beside the bare program drawing `frame` after `work`.
+void measureWindowFrame(benchmark::State& state, const char* name, const char* flag, const std::string& frame,
+                        const std::string& work) {
     Setup& s = setup();
     if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
     if (!hasDisplay()) return state.SkipWithError("no display: run under xvfb-run -a");
     for (auto _ : state) {
         const std::string home = freshHome();
         bench::Pair pair;
-        pair.name = "first window frame";
+        pair.name = name;
         std::string error;
-        bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home,
-                                "--first-frame"},
+        bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home, flag},
                                {}};
-        bench::Command floor{{s.folder + "/bare_first_frame", s.launchFrame, "-", "--work", s.launchWork, "--window"}, {}};
+        bench::Command floor{{s.folder + "/bare_first_frame", frame, "-", "--work", work, "--window"}, {}};
         const bool ok = pair.measure(project, floor, rounds(), error);
         fs::remove_all(home);
         if (!ok) return state.SkipWithError(error.c_str());
         report(state, pair);
     }
 }
+
+// From the start to the first frame shown in the window.
+void BM_FirstWindowFrame(benchmark::State& state) {
+    Setup& s = setup();
+    measureWindowFrame(state, "first window frame", "--first-frame", s.launchFrame, s.launchWork);
+}
 BENCHMARK(BM_FirstWindowFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From the start to the home page filled from the sandbox, shown in the window.
 void BM_FirstFilledWindowFrame(benchmark::State& state) {
     Setup& s = setup();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
-    if (!hasDisplay()) return state.SkipWithError("no display: run under xvfb-run -a");
-    for (auto _ : state) {
-        const std::string home = freshHome();
-        bench::Pair pair;
-        pair.name = "first filled window frame";
-        std::string error;
-        bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home,
-                                "--filled-frame"},
-                               {}};
-        bench::Command floor{{s.folder + "/bare_first_frame", s.frame, "-", "--work", s.workFile, "--window"}, {}};
-        const bool ok = pair.measure(project, floor, rounds(), error);
-        fs::remove_all(home);
-        if (!ok) return state.SkipWithError(error.c_str());
-        report(state, pair);
-    }
+    measureWindowFrame(state, "first filled window frame", "--filled-frame", s.frame, s.workFile);
 }
 BENCHMARK(BM_FirstFilledWindowFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -130,7 +130,10 @@ void FrameSignature::add(std::uint64_t hash, PixelBox box) {
     box = reach(box);
     if (box.empty()) return;
     items_.push_back({hash, box});
-    // The innermost group or shadow holds it.
+    holdInGroup(box);
+}
+
+void FrameSignature::holdInGroup(const PixelBox& box) {
     if (now_.level != Level::Save) {
         now_.content = now_.content.united(box);
         return;
@@ -177,15 +180,7 @@ void FrameSignature::close() {
     items_.push_back({Mix{opening.hash}(end).h, box});
     if (closing.level == Level::Shadow) castShadows_.push_back(box);
     // The enclosing group or shadow holds all of it.
-    if (now_.level != Level::Save) {
-        now_.content = now_.content.united(box);
-        return;
-    }
-    for (auto s = stack_.rbegin(); s != stack_.rend(); ++s)
-        if (s->level != Level::Save) {
-            s->content = s->content.united(box);
-            return;
-        }
+    holdInGroup(box);
 }
 
 void FrameSignature::save() { push(Level::Save); }

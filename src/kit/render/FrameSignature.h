@@ -107,6 +107,8 @@ private:
     void pop();
     void open(Level level, std::uint64_t hash);
     void close();
+    // The innermost open group or shadow takes `box` into what it drew.
+    void holdInGroup(const PixelBox& box);
 
     std::vector<Item> items_;
     std::vector<State> stack_;
