@@ -34,6 +34,7 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
+#include "support/RealTimePump.h"
 
 using namespace kit;
 
@@ -138,12 +139,7 @@ protected:
     // Turns the run loop until `done` holds; the limit is reached only by a
     // hang.
     bool pumpUntil(const std::function<bool()>& done, double seconds = 30) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            RunLoop::main().runOnce(0.01);
-        }
-        return done();
+        return pumpRealTimeUntil(done, seconds);
     }
     // Lines of the log holding `text`.
     static int logLines(const std::string& text) {

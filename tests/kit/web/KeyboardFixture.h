@@ -18,6 +18,7 @@
 #include "kit/ui/ViewController.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
+#include "support/RealTimePump.h"
 
 namespace kittest {
 
@@ -40,15 +41,7 @@ protected:
         kit::Application::shared().reset();
     }
     // Turns the run loop until `done` holds.
-    static bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            kit::RunLoop::main().drain();
-            if (done()) return true;
-            kit::RunLoop::main().runOnce(0.01);
-        }
-        return done();
-    }
+    static bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 20); }
 
     // A page that says what the test tells it to, as the engine would; its
     // field loses the focus when the web view ends its editing.

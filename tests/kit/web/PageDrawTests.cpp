@@ -19,6 +19,7 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
+#include "support/RealTimePump.h"
 
 using namespace kit;
 
@@ -53,14 +54,7 @@ private:
     unsigned id_ = 0;
 };
 
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        RunLoop::main().runOnce(0.01);
-    }
-    return done();
-}
+bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 30); }
 
 class Finished : public WebViewNavigationDelegate {
 public:

@@ -22,6 +22,7 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
+#include "support/RealTimePump.h"
 
 using namespace kit;
 
@@ -91,14 +92,7 @@ protected:
     }
 
     // Turns the run loop until `done` holds (a limit only a hang reaches).
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            RunLoop::main().runOnce(0.05);
-        }
-        return done();
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 60); }
     Color pixel(Point p) {
         Surface s = renderToSurface(*window);
         return s.colorAt(p);

@@ -30,6 +30,7 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
+#include "support/RealTimePump.h"
 
 using namespace kit;
 
@@ -160,15 +161,7 @@ protected:
 
     // Turns the run loop until `done` holds (a generous limit only a hang
     // reaches).
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            RunLoop::main().drain();
-            if (done()) return true;
-            RunLoop::main().runOnce(0.01);
-        }
-        return done();
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 20); }
     // The recording page with `script` run before it says it is ready.
     void showRecorder(const std::string& script) {
         std::string html = kRecorder;

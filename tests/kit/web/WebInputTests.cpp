@@ -31,6 +31,7 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
+#include "support/RealTimePump.h"
 
 using namespace kit;
 
@@ -324,15 +325,7 @@ protected:
 
     // Turns the run loop until `done` holds (a generous limit only a hang
     // reaches).
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            RunLoop::main().drain();
-            if (done()) return true;
-            RunLoop::main().runOnce(0.01);
-        }
-        return done();
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 20); }
     // Shows `body` (with `script` run at its end) and waits for the page's
     // first title.
     void show(const std::string& body, const std::string& script, const std::string& title) {
