@@ -166,6 +166,9 @@ TEST_F(H5JourneyTest, ThePointerEventsPuzzleIsSolvedBySwipeAndTap)
     EXPECT_EQ(player->title(), "数字华容道");
     auto web = player->web();
     ASSERT_TRUE(ui.pumpUntil([&] { return web->title() == "数字华容道 步数 0"; }, 20, "the game"));
+    // The engine draws the page a little after it has said its title.
+    EXPECT_TRUE(ui.pumpUntil([&] { return ui.render(), ui.pixel(kit::Point(20, 64 + 20)).hex() == 0x0f172a; }, 10,
+                             "the page drawn"));
     ui.keepShot("h5-slide-start");
 
     // The page lies under the 64-point bar; tile 5 is at the middle of the
