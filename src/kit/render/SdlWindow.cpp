@@ -120,6 +120,9 @@ bool SdlWindow::wrapWindowSurface() {
         ws->format->BytesPerPixel == 4 &&
         (ws->format->format == SDL_PIXELFORMAT_ARGB8888 || ws->format->format == SDL_PIXELFORMAT_RGB888) &&
         ws->pitch >= cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, ws->w) && ws->pitch % 4 == 0;
+    // At full size the frame was the old window pixels, which SDL has let go
+    // with the old surface: then the frame is made anew as well.
+    const bool frameWasWindow = frame_ && frame_.get() == shown_.get();
     shown_ = Surface();
     if (cairoPixels) {
         cairo_surface_t* over = cairo_image_surface_create_for_data(static_cast<unsigned char*>(ws->pixels),
@@ -129,7 +132,7 @@ bool SdlWindow::wrapWindowSurface() {
     }
     direct_ = shown_ && ws->w == pixelW_ && ws->h == pixelH_;
     if (direct_) frame_ = shown_;
-    else if (!frame_ || frame_.get() == shown_.get() || frame_.width() != pixelW_) frame_ = Surface(pixelW_, pixelH_, scale_);
+    else if (!frame_ || frameWasWindow || frame_.width() != pixelW_) frame_ = Surface(pixelW_, pixelH_, scale_);
     last_.reset();  // new pixels: the next frame is a whole one
     return true;
 }

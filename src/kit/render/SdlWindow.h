@@ -84,6 +84,8 @@ public:
     // whole number of 256ths).
     double framePixelsPerWindowPixel() const { return step_; }
     double scale() const { return scale_; }
+    // The desktop window (a window manager, or a test, may change its size).
+    SDL_Window* desktopWindow() const { return window_; }
 
 private:
     Point toPoints(int x, int y) const;

@@ -12,6 +12,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Timer.h"
 #include "kit/render/FrameSignature.h"
+#include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/SdlWindow.h"
 #include "kit/ui/Button.h"
@@ -347,6 +348,36 @@ TEST_F(SdlWindowTest, WhatATurnChangedIsDrawnBeforeTheLoopWaits) {
     RunLoop::main().runOnce(0);
     EXPECT_EQ(probe->seen.back(), 3u) << "nothing changed: no frame";
     RunLoop::main().removeSource(id);
+}
+
+// At full size frames go straight into the window's pixels; when the
+// desktop window gets another size, SDL lets those pixels go with their
+// surface, and the frames go into pixels of their own, whole.
+TEST_F(SdlWindowTest, AWindowMadeSmallerDrawsIntoAFrameOfItsOwn) {
+    auto root = make<Window>(Rect(0, 0, 375, 667));
+    root->backgroundColor = Color::white();
+    auto label = make<Label>(Rect(20, 100, 300, 30));
+    label->setText("第一页");
+    root->addSubview(label);
+    root->makeKeyAndVisible();
+    SdlWindow window(*root, 1.0);
+    if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
+    window.step(0);
+    ASSERT_TRUE(window.drawsIntoWindow());
+    cairo_surface_t* windowPixels = window.frame().get();
+
+    SDL_SetWindowSize(window.desktopWindow(), 375, 667);
+    label->setText("第二页");
+    window.step(0);
+    EXPECT_FALSE(window.drawsIntoWindow());
+    EXPECT_NE(window.frame().get(), windowPixels) << "the frame still draws into the pixels SDL let go";
+    const Surface whole = Painter::render(*root, 2.0);
+    ASSERT_EQ(window.frame().width(), whole.width());
+    ASSERT_EQ(window.frame().height(), whole.height());
+    long differ = 0;
+    for (int y = 0; y < whole.height(); y += 5)
+        for (int x = 0; x < whole.width(); x += 5) differ += window.frame().pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differ, 0);
 }
 
 // A page shown in a web view scrolls itself under the wheel; the scroll
