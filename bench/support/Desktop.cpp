@@ -32,8 +32,8 @@ namespace bench {
 
 namespace {
 
-std::vector<std::string> fieldsOfStat(pid_t pid, const char* which = "stat") {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/" + which);
+std::vector<std::string> fieldsOfStat(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     std::vector<std::string> fields;

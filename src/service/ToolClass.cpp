@@ -316,7 +316,7 @@ std::shared_ptr<kit::ViewController> ToolClass::getCurrentVC()
 
 std::string ToolClass::dictionaryToJson(const nlohmann::json& dict)
 {
-    return dict.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    return kit::jsonText(dict, 2);
 }
 
 std::optional<nlohmann::json> ToolClass::dictionaryWithJsonString(const std::optional<std::string>& text)

@@ -99,7 +99,7 @@ void UserHelper::reLogin()
     ServerController::testLogin(
         before.username, before.auth, kit::UserDefaults::standard().stringForKey("deviceId"), clientIdOrZero(),
         [before](const nlohmann::json& answer) {
-            kit::Log::line("relogin " + kit::maskSecrets(kit::jsonText(answer)));
+            kit::Log::line("relogin " + kit::jsonText(answer));  // the log masks its secrets
             auto now = TempData::getuserdata();
             if (!now || now->username != before.username) {
                 kit::Log::line("relogin answer for a user who is no longer signed in; dropped");

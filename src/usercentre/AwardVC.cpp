@@ -1,6 +1,7 @@
 #include "usercentre/AwardVC.h"
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Text.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
@@ -158,7 +159,7 @@ void AwardVC::request(bool first)
             auto self = weak.lock();
             if (!self)
                 return;
-            kit::Log::line(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            kit::Log::line(kit::jsonText(answer));
             if (JsonRead::text(answer, "state") != "ok")
                 return;
             if (first)

@@ -88,7 +88,7 @@ void UserDefaults::removeObjectForKey(const std::string& key) { values_.erase(ke
 bool UserDefaults::synchronize() {
     // The file holds the user's identifiers: readable by its owner only, and
     // written whole or not at all.
-    const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = jsonText(values_, 2);
     return LocalFiles::writeFile(filePath(), text);
 }
 

@@ -90,6 +90,8 @@ std::vector<PixelBox> PixelRegion::boxes() const {
     return out;
 }
 
+int PixelRegion::boxCount() const { return cairo_region_num_rectangles(region_); }
+
 long long PixelRegion::area() const {
     long long total = 0;
     for (const PixelBox& b : boxes()) total += static_cast<long long>(b.width()) * b.height();

@@ -47,6 +47,8 @@ public:
     bool intersects(const PixelBox& box) const;
     PixelBox bounds() const;
     std::vector<PixelBox> boxes() const;
+    // How many boxes boxes() gives.
+    int boxCount() const;
     // Pixels covered (for the log and benchmarks).
     long long area() const;
 

@@ -385,7 +385,7 @@ bool SdlWindow::handlePendingEvents() {
 }
 
 namespace {
-constexpr std::size_t kMaxBoxes = 16;
+constexpr int kMaxBoxes = 16;
 }  // namespace
 
 bool SdlWindow::needsLook() const {
@@ -411,7 +411,7 @@ void SdlWindow::refresh() {
     region.clip(whole);
     // Scattered changes make many boxes: past a few, one box around them
     // costs less than a clip and a transfer for each.
-    if (region.boxes().size() > kMaxBoxes) {
+    if (region.boxCount() > kMaxBoxes) {
         const PixelBox around = region.bounds();
         region.clear();
         region.add(around);

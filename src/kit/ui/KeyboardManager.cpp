@@ -64,10 +64,10 @@ void KeyboardManager::beganEditing() {
     restore();
     update();
     auto field = View::firstResponder();
-    if (field) moveClear(field, field->bounds());
+    if (field) moveClear(field);
 }
 
-void KeyboardManager::moveClear(const ViewPtr& field, const Rect& rect) {
+void KeyboardManager::moveClear(const ViewPtr& field) {
     if (!enabled_) return;
     auto window = std::dynamic_pointer_cast<Window>(field->window());
     if (!window) return;
@@ -75,7 +75,7 @@ void KeyboardManager::moveClear(const ViewPtr& field, const Rect& rect) {
     auto view = top ? top->viewIfLoaded() : nullptr;
     if (!view || !field->isDescendantOf(view.get())) return;
 
-    Rect inWindow = field->convertRectTo(rect, nullptr);
+    Rect inWindow = field->convertRectTo(field->bounds(), nullptr);
     const Rect keyboard = keyboardFrame();
     double needed = inWindow.maxY() + kGap - keyboard.y();
     if (needed <= 0) return;

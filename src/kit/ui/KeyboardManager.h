@@ -57,7 +57,7 @@ private:
     KeyboardManager();
     void beganEditing();
     void restore();
-    void moveClear(const ViewPtr& field, const Rect& rect);
+    void moveClear(const ViewPtr& field);
 
     bool enabled_ = true;
     bool toolbar_ = true;

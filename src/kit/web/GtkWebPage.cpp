@@ -595,6 +595,20 @@ std::vector<Typed> typedParts(const std::string& text) {
     return parts;
 }
 
+// Hears the messages named `name` that the kit's scripts post in its input
+// world; stopListening undoes it.
+gulong listenInInputWorld(WebKitUserContentManager* content, const char* name, GCallback callback, gpointer data) {
+    const std::string signal = std::string("script-message-received::") + name;
+    const gulong id = g_signal_connect(content, signal.c_str(), callback, data);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, name, kInputWorld);
+    return id;
+}
+
+void stopListening(WebKitUserContentManager* content, const char* name, gulong id) {
+    g_signal_handler_disconnect(content, id);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(content, name, kInputWorld);
+}
+
 }  // namespace
 
 void GtkWebPage::setUpInput() {
@@ -612,6 +626,7 @@ void GtkWebPage::setUpInput() {
         {called(scripts::touchLayer, {kit::jsonText(touchOptions)}), kInputWorld},
         {called(scripts::pointerCapture, {}), nullptr},
         {called(scripts::phoneFeatures, {platform.empty() ? "null" : kit::jsonText(platform)}), nullptr},
+        {called(scripts::fieldWatcher, {kit::jsonText(kFieldFocus)}), kInputWorld},
     };
     for (const auto& script : injected) {
         const std::string& source = script.source;
@@ -624,37 +639,21 @@ void GtkWebPage::setUpInput() {
         webkit_user_content_manager_add_script(content_, user);
         webkit_user_script_unref(user);
     }
-    const std::string signal = std::string("script-message-received::") + kTouchAnswers;
-    touchAnswerSignal_ = g_signal_connect(content_, signal.c_str(), G_CALLBACK(onTouchAnswer), this);
-    webkit_user_content_manager_register_script_message_handler_in_world(content_, kTouchAnswers, kInputWorld);
+    touchAnswerSignal_ = listenInInputWorld(content_, kTouchAnswers, G_CALLBACK(onTouchAnswer), this);
+    fieldSignal_ = listenInInputWorld(content_, kFieldFocus, G_CALLBACK(onFieldFocus), this);
 
     auto* input = static_cast<KitInputMethod*>(g_object_new(kit_input_method_get_type(), nullptr));
     input->page = this;
     input_ = WEBKIT_INPUT_METHOD_CONTEXT(input);
     webkit_web_view_set_input_method_context(view_, input_);
-    watchFields();
-}
-
-void GtkWebPage::watchFields() {
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(called(scripts::fieldWatcher, {kit::jsonText(kFieldFocus)}).c_str(),
-                                         WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kInputWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
-    const std::string signal = std::string("script-message-received::") + kFieldFocus;
-    fieldSignal_ = g_signal_connect(content_, signal.c_str(), G_CALLBACK(onFieldFocus), this);
-    webkit_user_content_manager_register_script_message_handler_in_world(content_, kFieldFocus, kInputWorld);
 }
 
 void GtkWebPage::tearDownInput() {
     *alive_ = false;
-    g_signal_handler_disconnect(content_, fieldSignal_);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kFieldFocus, kInputWorld);
+    stopListening(content_, kFieldFocus, fieldSignal_);
     if (touchTimer_) g_source_remove(touchTimer_);
     touchTimer_ = 0;
-    g_signal_handler_disconnect(content_, touchAnswerSignal_);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(content_, kTouchAnswers, kInputWorld);
+    stopListening(content_, kTouchAnswers, touchAnswerSignal_);
     reinterpret_cast<KitInputMethod*>(input_)->page = nullptr;
     g_object_unref(input_);
     input_ = nullptr;
@@ -841,7 +840,7 @@ void GtkWebPage::sendKey(unsigned value) {
 void GtkWebPage::pressKey(Key key) { sendKey(keyval(key)); }
 
 void GtkWebPage::endEditing() {
-    const std::string blur = called(scripts::blur, {"document"});
+    static const std::string blur = called(scripts::blur, {"document"});
     webkit_web_view_evaluate_javascript(view_, blur.c_str(), -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -130,7 +130,6 @@ private:
     void sendKey(unsigned keyval);
     void compose(const std::string& text);
     std::string preedit_;  // what compose has marked in the field
-    void watchFields();
     unsigned long fieldSignal_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
