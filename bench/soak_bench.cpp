@@ -32,14 +32,10 @@
 #include "kit/ui/WebView.h"
 #include "kit/web/WebEngine.h"
 #include "recharge/GameDetailVC.h"
+#include "support/HeapGrowth.h"
 #include "support/SandboxApp.h"
 
 namespace {
-
-double heapMiB() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
 
 class Walk {
 public:
@@ -147,24 +143,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "soak_bench: cycle %d: %s\n", i, error.c_str());
             return 1;
         }
-        malloc_trim(0);
-        heap.push_back(heapMiB());
-        std::printf("cycle %3d  heap %8.3f MiB  %+7.3f\n", i, heap.back(), i > 1 ? heap.back() - heap[heap.size() - 2] : 0.0);
-        std::fflush(stdout);
+        bench::recordCycle(heap);
     }
-    // Least squares over the cycles after the warm-up.
-    const int from = std::min(warmup, cycles - 2);
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int i = from; i < cycles; ++i) {
-        const double x = i + 1, y = heap[static_cast<std::size_t>(i)];
-        n += 1;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    std::printf("\nheap growth after %d cycles of warm-up: %.4f MiB per cycle (cycles %d to %d)\n", from, slope,
-                from + 1, cycles);
+    bench::printGrowth(heap, warmup);
     return 0;
 }

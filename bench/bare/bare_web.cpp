@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "support/HeapGrowth.h"
 #include "support/TreeMemory.h"
 
 namespace {
@@ -159,11 +160,6 @@ void release(Page* page) {
     delete page;
 }
 
-double heapMiB() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
-
 int soak(WebKitWebContext* context, int cycles, const std::string& url) {
     constexpr int kWarmup = 8;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * kScale, kHeight * kScale);
@@ -178,23 +174,9 @@ int soak(WebKitWebContext* context, int cycles, const std::string& url) {
         g_object_add_weak_pointer(G_OBJECT(page->view), views.back());
         release(page);
         settle(0.3);  // what goes on the next turns goes
-        malloc_trim(0);
-        heap.push_back(heapMiB());
-        std::printf("cycle %3d  heap %8.3f MiB  %+7.3f\n", i, heap.back(), i > 1 ? heap.back() - heap[heap.size() - 2] : 0.0);
-        std::fflush(stdout);
+        bench::recordCycle(heap);
     }
-    const int from = std::min(kWarmup, cycles - 2);
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int i = from; i < cycles; ++i) {
-        const double x = i + 1, y = heap[static_cast<std::size_t>(i)];
-        n += 1;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    std::printf("\nheap growth after %d cycles of warm-up: %.4f MiB per cycle (cycles %d to %d)\n", from,
-                (n * sxy - sx * sy) / (n * sxx - sx * sx), from + 1, cycles);
+    bench::printGrowth(heap, kWarmup);
     int alive = 0;
     for (gpointer* v : views) alive += *v != nullptr;
     std::printf("web views let go and not finalized: %d of %zu\n", alive, views.size());
