@@ -30,7 +30,7 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
-#include "support/RealTimePump.h"
+#include "kit/web/KeyboardFixture.h"
 
 using namespace kit;
 
@@ -132,36 +132,22 @@ bool scrolled(const std::vector<std::string>& got) {
     return false;
 }
 
-class GestureFixture : public ::testing::Test {
+class GestureFixture : public kittest::KeyboardFixture {
 protected:
     void SetUp() override {
-        Renderer::install();
+        KeyboardFixture::SetUp();
         if (!WebEngine::start())
             GTEST_SKIP() << "no web engine here (" << WebEngine::failure() << "); run under xvfb-run -a";
-        RunLoop::main().reset();
-        RunLoop::main().setClock(std::make_shared<ManualClock>());
-        Application::shared().reset();
-        KeyboardManager::shared().reset();
-        window = std::make_shared<Window>(Rect(0, 0, 375, 667));
-        auto root = std::make_shared<ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        auto root = showScreen();
         web = std::make_shared<WebView>(Rect(0, 64, 375, 603));
         root->view()->addSubview(web);
         web->addScriptMessageHandler(events, "events");
     }
     void TearDown() override {
         web.reset();
-        window.reset();
-        KeyboardManager::shared().reset();
-        RunLoop::main().reset();
-        Application::shared().reset();
-        WebView::setPageFactory(nullptr);
+        KeyboardFixture::TearDown();
     }
 
-    // Turns the run loop until `done` holds (a generous limit only a hang
-    // reaches).
-    bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 20); }
     // The recording page with `script` run before it says it is ready.
     void showRecorder(const std::string& script) {
         std::string html = kRecorder;
@@ -195,7 +181,6 @@ protected:
             << sequence(events->got);
     }
 
-    std::shared_ptr<Window> window;
     std::shared_ptr<WebView> web;
     std::shared_ptr<Events> events = std::make_shared<Events>();
 };
