@@ -168,6 +168,10 @@ TEST_F(WebTypingTest, TypingGivesThePageAPhonesKeysAndCompositions) {
         // selector after it is one character, which no single key types.
         {"wide signs, emoji and a sign with its selector", 100, 60, "a", [](Window& w) { w.sendText("，😀❤️"); },
          join({composition("，😀❤️"), {"value a aB你1你好2，😀❤️"}})},
+        // Letters of other alphabets are keys too (with no key code, as the
+        // desktop's keyboard has no key for them).
+        {"letters of other alphabets", 100, 60, "a", [](Window& w) { w.sendText("éд"); },
+         join({key("é", 0), key("д", 0), {"value a aB你1你好2，😀❤️éд"}})},
         {"Return in a text area", 200, 130, "t", [](Window& w) { w.sendReturn(); },
          join({lineBreak, {"value t \n"}})},
         // (a carriage return before it, as no key types one, goes)
