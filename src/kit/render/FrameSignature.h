@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/render/PixelRegion.h"
@@ -45,7 +46,6 @@ public:
     // A hash of the whole frame: equal frames show equal pixels.
     std::uint64_t value() const;
     const std::vector<Item>& items() const { return items_; }
-    const PixelRegion& pageDamage() const { return pageDamage_; }
 
     // A canvas that sees `visible` (user space) as the target, at `scale`
     // pixels per point.
@@ -80,6 +80,18 @@ public:
     // was not asked (takesPageDamage() false) or drew nothing. Virtual: the
     // engine's module calls it through the table.
     virtual void drawPage(const void* page, const Rect& rect, const std::optional<Rect>& drawn);
+
+    // A page's paint on `canvas` when that is a frame's signature: the page
+    // is signed in `rect`, with what it drew since (`drawn`, taken) when the
+    // signature asks for it. False for any other canvas.
+    static bool signPage(Canvas& canvas, const void* page, const Rect& rect, std::optional<Rect>& drawn) {
+        auto* signature = dynamic_cast<FrameSignature*>(&canvas);
+        if (!signature) return false;
+        std::optional<Rect> told;
+        if (signature->takesPageDamage()) told = std::exchange(drawn, std::nullopt);
+        signature->drawPage(page, rect, told);
+        return true;
+    }
 
 private:
     enum class Level { Save, Group, Shadow };

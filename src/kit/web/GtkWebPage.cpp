@@ -358,12 +358,7 @@ void GtkWebPage::setSize(Size size) {
 bool GtkWebPage::paint(Canvas& canvas, const Rect& rect) {
     // A window looking at what its next frame shows: where the page is, and
     // what it drew since the window last looked.
-    if (auto* signature = dynamic_cast<FrameSignature*>(&canvas)) {
-        std::optional<Rect> drawn;
-        if (signature->takesPageDamage()) drawn = std::exchange(damage_, std::nullopt);
-        signature->drawPage(this, rect, drawn);
-        return true;
-    }
+    if (FrameSignature::signPage(canvas, this, rect, damage_)) return true;
     auto* cairoCanvas = dynamic_cast<CairoCanvas*>(&canvas);
     if (!cairoCanvas || !cairoCanvas->context()) return false;
     cairo_t* cr = cairoCanvas->context();

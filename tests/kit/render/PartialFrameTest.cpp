@@ -47,12 +47,7 @@ struct BallPage : kittest::QuietPage {
         RunLoop::main().markScreenChanged();  // as the engine's source does
     }
     bool paint(Canvas& canvas, const Rect& rect) override {
-        if (auto* signature = dynamic_cast<FrameSignature*>(&canvas)) {
-            std::optional<Rect> told;
-            if (signature->takesPageDamage()) told = std::exchange(drawn, std::nullopt);
-            signature->drawPage(this, rect, told);
-            return true;
-        }
+        if (FrameSignature::signPage(canvas, this, rect, drawn)) return true;
         canvas.fillRect(rect, Color::fromHex(0x1e3a8a));
         canvas.fillRoundedRect(ball().offset(rect.x(), rect.y()), 18, Color::fromHex(0xfbbf24));
         return true;

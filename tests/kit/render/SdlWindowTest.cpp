@@ -60,6 +60,17 @@ protected:
         return e;
     }
 
+    // A white window, shown, with a label that says 第一页.
+    static std::pair<std::shared_ptr<Window>, std::shared_ptr<Label>> pageWithLabel() {
+        auto root = make<Window>(Rect(0, 0, 375, 667));
+        root->backgroundColor = Color::white();
+        auto label = make<Label>(Rect(20, 100, 300, 30));
+        label->setText("第一页");
+        root->addSubview(label);
+        root->makeKeyAndVisible();
+        return {root, label};
+    }
+
     std::shared_ptr<ManualClock> clock_;
 };
 
@@ -201,12 +212,7 @@ struct SquarePage : kittest::QuietPage {
         drawn = before.united(Rect(at.x, at.y, 20, 20));
     }
     bool paint(Canvas& canvas, const Rect& rect) override {
-        if (auto* signature = dynamic_cast<FrameSignature*>(&canvas)) {
-            std::optional<Rect> told;
-            if (signature->takesPageDamage()) told = std::exchange(drawn, std::nullopt);
-            signature->drawPage(this, rect, told);
-            return true;
-        }
+        if (FrameSignature::signPage(canvas, this, rect, drawn)) return true;
         canvas.fillRect(rect, Color::fromHex(0x2255aa));
         canvas.fillRect(Rect(rect.x() + at.x, rect.y() + at.y, 20, 20), Color::fromHex(0xffcc00));
         return true;
@@ -306,12 +312,7 @@ TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
 // frame before the first wait, and what a task or a timer changed before
 // the wait that follows, so no other event is needed to show it.
 TEST_F(SdlWindowTest, WhatATurnChangedIsDrawnBeforeTheLoopWaits) {
-    auto root = make<Window>(Rect(0, 0, 375, 667));
-    root->backgroundColor = Color::white();
-    auto label = make<Label>(Rect(20, 100, 300, 30));
-    label->setText("第一页");
-    root->addSubview(label);
-    root->makeKeyAndVisible();
+    auto [root, label] = pageWithLabel();
     SdlWindow window(*root, 0.5);
     if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -354,12 +355,7 @@ TEST_F(SdlWindowTest, WhatATurnChangedIsDrawnBeforeTheLoopWaits) {
 // desktop window gets another size, SDL lets those pixels go with their
 // surface, and the frames go into pixels of their own, whole.
 TEST_F(SdlWindowTest, AWindowMadeSmallerDrawsIntoAFrameOfItsOwn) {
-    auto root = make<Window>(Rect(0, 0, 375, 667));
-    root->backgroundColor = Color::white();
-    auto label = make<Label>(Rect(20, 100, 300, 30));
-    label->setText("第一页");
-    root->addSubview(label);
-    root->makeKeyAndVisible();
+    auto [root, label] = pageWithLabel();
     SdlWindow window(*root, 1.0);
     if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
     window.step(0);
