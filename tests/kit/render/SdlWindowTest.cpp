@@ -312,7 +312,9 @@ TEST_F(SdlWindowTest, AFrameIsDrawnOnlyWhenWhatItShowsChanged) {
 // frame before the first wait, and what a task or a timer changed before
 // the wait that follows, so no other event is needed to show it.
 TEST_F(SdlWindowTest, WhatATurnChangedIsDrawnBeforeTheLoopWaits) {
-    auto [root, label] = pageWithLabel();
+    const auto page = pageWithLabel();
+    const auto& root = page.first;
+    const auto& label = page.second;
     SdlWindow window(*root, 0.5);
     if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -355,7 +357,9 @@ TEST_F(SdlWindowTest, WhatATurnChangedIsDrawnBeforeTheLoopWaits) {
 // desktop window gets another size, SDL lets those pixels go with their
 // surface, and the frames go into pixels of their own, whole.
 TEST_F(SdlWindowTest, AWindowMadeSmallerDrawsIntoAFrameOfItsOwn) {
-    auto [root, label] = pageWithLabel();
+    const auto page = pageWithLabel();
+    const auto& root = page.first;
+    const auto& label = page.second;
     SdlWindow window(*root, 1.0);
     if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
     window.step(0);
