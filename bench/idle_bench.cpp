@@ -19,6 +19,7 @@
 
 #include "support/Desktop.h"
 #include "support/Processes.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 int main() {
     const char* seconds = std::getenv("VEXO_IDLE_SECONDS");

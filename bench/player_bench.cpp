@@ -38,6 +38,7 @@
 
 #include "support/Desktop.h"
 #include "support/Processes.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace fs = std::filesystem;
 

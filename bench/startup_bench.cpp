@@ -64,6 +64,7 @@
 #include "support/BareReplay.h"
 #include "support/DrawListRecorder.h"
 #include "support/Processes.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace fs = std::filesystem;
 

@@ -44,6 +44,7 @@
 #include "kit/web/WebEngine.h"
 #include "support/Processes.h"
 #include "support/TreeMemory.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;

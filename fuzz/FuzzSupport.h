@@ -14,6 +14,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace fuzz {
 

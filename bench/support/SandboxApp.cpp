@@ -11,6 +11,7 @@
 #include "service/DBHelper.h"
 #include "service/TempData.h"
 #include "service/UserModel.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace bench {
 

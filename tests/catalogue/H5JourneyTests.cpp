@@ -22,6 +22,7 @@
 #include "support/SignedInUser.h"
 #include "support/TestService.h"
 #include "support/WebPages.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "sandbox/SandboxPictures.h"
 #include "service/GameModel.h"
 #include "service/ToolClass.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 using namespace halltests;
 using nlohmann::json;

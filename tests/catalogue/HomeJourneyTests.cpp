@@ -30,6 +30,7 @@
 #include "shell/KBTabbarController.h"
 #include "support/ScreenDriver.h"
 #include "support/TestService.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 using nlohmann::json;
 

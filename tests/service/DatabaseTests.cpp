@@ -12,6 +12,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "service/DBHelper.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 using servicetests::FreshHome;
 

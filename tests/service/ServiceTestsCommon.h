@@ -25,6 +25,7 @@
 #include "service/TempData.h"
 #include "service/ToolClass.h"
 #include "support/TestService.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace servicetests {
 

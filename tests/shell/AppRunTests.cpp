@@ -34,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 using nlohmann::json;
 

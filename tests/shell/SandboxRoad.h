@@ -12,6 +12,7 @@
 #include "recharge/PayView.h"
 #include "sandbox/Sandbox.h"
 #include "support/ServiceBackedTest.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace sandboxroads {
 

@@ -30,6 +30,7 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "service/ToolClass.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace {
 

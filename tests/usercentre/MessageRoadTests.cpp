@@ -18,6 +18,7 @@
 #include "usercentre/MessageWebVC.h"
 #include "usercentre/ServiceFixture.h"
 #include "usercentre/ServiceVC.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 using namespace usercentretests;
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <utility>
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 #ifndef VEXO_SANDBOX_PAGES
 #define VEXO_SANDBOX_PAGES VEXO_ASSETS_DIR "/../tools/sandbox/pages"

@@ -24,6 +24,7 @@
 #include "SandboxPictures.h"
 #include "kit/render/Renderer.h"
 #include "support/TestService.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 #ifndef VEXO_SANDBOX_DATA
 #define VEXO_SANDBOX_DATA VEXO_ASSETS_DIR "/../tools/sandbox/sandbox-data.json"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/foundation/LocalFiles.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,7 @@
 #include "kit/foundation/Text.h"
 #include "kit/foundation/Timer.h"
 #include "kit/foundation/UserDefaults.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 using namespace kit;
 
