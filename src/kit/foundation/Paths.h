@@ -35,11 +35,14 @@ public:
     // ends: a lock on <home>/vexo.lock that the system lets go of when the
     // process ends, however it ends (a crash leaves the file behind, never
     // the lock), with the process id in the file for the next one to name.
-    // Taken before anything else of the home is read or written.
+    // Taken before anything else of the home is read or written; once the
+    // home is ours, the unfinished files of writes that an earlier run was
+    // killed in are removed from it and its folders. A lock file of another
+    // user is neither changed nor written: it is named in `why`.
     enum class Claim {
         Ours,    // this process has the home now
         InUse,   // another process has it: `holder` is its process id (0 when unknown)
-        Failed,  // the lock file cannot be made or locked: `why` says why
+        Failed,  // the lock file cannot be used: `why` names it and says why
     };
     struct ClaimResult {
         Claim claim = Claim::Failed;
