@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string_view>
 
@@ -33,9 +34,13 @@ struct State {
     bool echo = std::getenv("VEXO_QUIET") == nullptr;
     bool echoTold = echo;
     int fd = -1;
-    std::string path;
+    int dir = -1;       // the folder the file was opened in, held for the rotation
+    std::string path;   // for log lines
+    std::string name;   // in `dir`
+    bool inside = false;  // in the app's home: what is in the way is set aside
     std::size_t size = 0;
     std::size_t maxBytes = Log::kDefaultFileBytes;
+    std::vector<std::string> notes;  // lines made under the lock, logged after it
 };
 
 State& state() {
@@ -63,26 +68,67 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-// The next file after a rotation, under the lock (so nothing is logged
-// here), never through a link: a new file where the old one was renamed
-// away, or the old one emptied when it could not be.
-int openRotatedFile(const std::string& path, bool renamed) {
-    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    return ::open(path.c_str(), kFlags | (renamed ? O_CREAT | O_EXCL : O_TRUNC), 0600);
+void closeFile(State& s) {
+    if (s.fd >= 0) ::close(s.fd);
+    if (s.dir >= 0) ::close(s.dir);
+    s.fd = s.dir = -1;
+    s.path.clear();
+    s.name.clear();
+    s.size = 0;
+}
+
+// Under the lock (what would be logged goes to s.notes): the file becomes
+// "<name>.1", replacing the one before, and a new one starts. All of it
+// relative to the folder held open since the file was opened, never by a
+// path: whatever the path leads to by now (the folder swapped for a link),
+// nothing else is renamed, made or emptied. Something other than a file at
+// "<name>.1" is set aside first (inside the home). When the file cannot be
+// renamed, or no new one made, the file held starts over.
+void rotate(State& s) {
+    const std::string previous = s.name + ".1";
+    struct stat st {};
+    if (s.inside && ::fstatat(s.dir, previous.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(st.st_mode)) {
+        std::string note;
+        LocalFiles::setAsideAt(s.dir, previous, s.path + ".1", "is " + LocalFiles::kindOf(st.st_mode) + ", not a file",
+                               &note);
+        s.notes.push_back(std::move(note));
+    }
+    int err = 0;
+    const bool renamed = ::renameat(s.dir, s.name.c_str(), s.dir, previous.c_str()) == 0;
+    if (!renamed) err = errno;
+    // Also when the file is gone from its place (removed by someone): a new
+    // one is made there.
+    if (renamed || err == ENOENT) {
+        constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        const int fd = ::openat(s.dir, s.name.c_str(), kFlags, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);  // whatever the umask
+            ::close(s.fd);
+            s.fd = fd;
+            s.size = 0;
+            return;
+        }
+        err = errno;
+    }
+    const std::string path = s.path;
+    if (::ftruncate(s.fd, 0) == 0) {
+        s.size = 0;
+        s.notes.push_back("log: " + path + " cannot be rotated (" + LocalFiles::problem(err) + "); it starts over");
+        return;
+    }
+    err = errno;
+    closeFile(s);  // never grows past its size
+    s.notes.push_back("log: " + path + " can be neither rotated nor started over (" + LocalFiles::problem(err) +
+                      "); the log is no longer written to a file");
 }
 
 // Under the lock.
 void writeToFile(State& s, const std::string& masked) {
     if (s.fd < 0) return;
     const std::size_t need = masked.size() + 1;
-    if (s.size > 0 && s.size + need > s.maxBytes) {
-        // Rotated once: the previous file is kept as ".1", the one before goes.
-        ::close(s.fd);
-        const bool renamed = ::rename(s.path.c_str(), (s.path + ".1").c_str()) == 0;
-        s.fd = openRotatedFile(s.path, renamed);
-        s.size = 0;
-        if (s.fd < 0) return;
-    }
+    if (s.size > 0 && s.size + need > s.maxBytes) rotate(s);
+    if (s.fd < 0) return;
     writeAll(s.fd, masked + "\n");
     s.size += need;
 }
@@ -92,15 +138,20 @@ void record(const std::string& text, bool toTerminal) {
     // in the file and on the terminal whatever they were.
     std::string masked = bounded(maskSecrets(validUtf8(text)));
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mu);
-    if (s.echo || (toTerminal && s.echoTold)) std::fprintf(stderr, "%s\n", masked.c_str());
-    ++s.logged;
-    if (s.fd >= 0) {
-        writeToFile(s, masked);
-        s.written = s.logged;
+    std::vector<std::string> notes;
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (s.echo || (toTerminal && s.echoTold)) std::fprintf(stderr, "%s\n", masked.c_str());
+        ++s.logged;
+        if (s.fd >= 0) {
+            writeToFile(s, masked);
+            s.written = s.logged;
+        }
+        s.tail.push_back(std::move(masked));
+        if (s.tail.size() > kTailLines) s.tail.pop_front();
+        notes.swap(s.notes);
     }
-    s.tail.push_back(std::move(masked));
-    if (s.tail.size() > kTailLines) s.tail.pop_front();
+    for (const std::string& note : notes) record(note, false);
 }
 
 }  // namespace
@@ -120,29 +171,39 @@ bool Log::toFile(const std::string& path, std::size_t maxBytes) {
     State& s = state();
     {
         std::lock_guard<std::mutex> lock(s.mu);
-        if (s.fd >= 0) ::close(s.fd);
-        s.fd = -1;
-        s.path.clear();
-        s.size = 0;
+        closeFile(s);
     }
     if (path.empty()) return false;
     // Not under the lock: setting aside writes a line of its own. Anything
     // but a file in the log's place (a link too) is set aside; a file an
-    // older run left open to others is closed up.
-    const int fd = LocalFiles::openToAppend(path);
+    // older run left open to others is closed up. The folder is held for
+    // the rotation.
+    int dir = -1;
+    const int fd = LocalFiles::openToAppend(path, nullptr, &dir);
+    const bool inside = LocalFiles::insideHome(path);
     struct stat st {};
-    std::lock_guard<std::mutex> lock(s.mu);
-    if (fd < 0) return false;
-    s.fd = fd;
-    s.path = path;
-    s.maxBytes = maxBytes > 0 ? maxBytes : kDefaultFileBytes;
-    s.size = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    // The lines of this run that no file has had yet, oldest first.
-    const std::uint64_t unwritten = s.logged - s.written;
-    const std::size_t from = unwritten < s.tail.size() ? s.tail.size() - static_cast<std::size_t>(unwritten) : 0;
-    for (std::size_t i = from; i < s.tail.size(); ++i) writeToFile(s, s.tail[i]);
-    s.written = s.logged;
-    return s.fd >= 0;
+    std::vector<std::string> notes;
+    bool open = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (fd < 0) return false;
+        s.fd = fd;
+        s.dir = dir;
+        s.path = path;
+        s.name = std::filesystem::path(path).filename().string();
+        s.inside = inside;
+        s.maxBytes = maxBytes > 0 ? maxBytes : kDefaultFileBytes;
+        s.size = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+        // The lines of this run that no file has had yet, oldest first.
+        const std::uint64_t unwritten = s.logged - s.written;
+        const std::size_t from = unwritten < s.tail.size() ? s.tail.size() - static_cast<std::size_t>(unwritten) : 0;
+        for (std::size_t i = from; i < s.tail.size(); ++i) writeToFile(s, s.tail[i]);
+        s.written = s.logged;
+        open = s.fd >= 0;
+        notes.swap(s.notes);
+    }
+    for (const std::string& note : notes) record(note, false);
+    return open;
 }
 
 std::string Log::filePath() {

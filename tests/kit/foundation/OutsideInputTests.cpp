@@ -7,12 +7,14 @@
 
 #include <iterator>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/Limits.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
@@ -387,6 +389,107 @@ TEST_F(LogFile, FileAndTerminalShowTheSameLine) {
     EXPECT_EQ(shown, line);
     EXPECT_EQ(read(path), line);
     EXPECT_TRUE(isValidUtf8(read(path)));
+}
+
+// Everything at and under `root`, links not followed: each entry's kind,
+// mode and (for files) bytes.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    auto note = [&](const fs::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) return;
+        std::string what = std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(p, std::ios::binary);
+            what += " " + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        out[p.string()] = what;
+    };
+    note(root);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) note(it->path());
+    return out;
+}
+
+// The Logs folder swapped for a link to a folder outside the home while
+// the log is open (the real one moved away, or removed): the rotation
+// renames, makes and empties nothing but in the folder it opened. Outside
+// lie a log of its own and a folder "vexo.log.1", in the way of a rename.
+TEST_F(LogFile, RotationStaysInTheFolderItOpenedWhenThatBecomesALink) {
+    namespace fs = std::filesystem;
+    const std::string logs = Paths::logs();
+    const std::string outside = home_ + "-outside";
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the folder removed" : "the folder moved");
+        fs::remove_all(outside);
+        fs::remove_all(logs);
+        fs::remove_all(home_ + "/Logs-moved");
+        ASSERT_TRUE(LocalFiles::makeFolder(logs));
+        ASSERT_TRUE(Log::toFile(logs + "/vexo.log", 300));
+        Log::line("before the swap");
+        fs::create_directories(outside + "/vexo.log.1/inside");
+        std::ofstream(outside + "/vexo.log") << "their log\n";
+        const auto before = snapshot(outside);
+        if (removed)
+            fs::remove_all(logs);
+        else
+            fs::rename(logs, home_ + "/Logs-moved");
+        fs::create_symlink(outside, logs);
+
+        for (int i = 0; i < 30; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));
+        EXPECT_EQ(snapshot(outside), before) << "the rotation went through the link";
+        if (!removed) {
+            const std::string current = read(home_ + "/Logs-moved/vexo.log");
+            EXPECT_NE(current.find("line 29"), std::string::npos) << current;
+            EXPECT_LE(current.size(), 300u);
+            EXPECT_NE(read(home_ + "/Logs-moved/vexo.log.1").find("line 2"), std::string::npos);
+        }
+        Log::toFile("");
+        fs::remove(logs);
+    }
+    fs::remove_all(outside);
+}
+
+// A rotation whose rename fails (outside the home a folder at "vexo.log.1"
+// is left as it is) starts the file it holds over: the log stays within its
+// size, and one line says so.
+TEST_F(LogFile, ARotationWhoseRenameFailsStartsTheFileOver) {
+    namespace fs = std::filesystem;
+    const std::string dir = home_ + "-elsewhere";
+    fs::create_directories(dir + "/vexo.log.1/inside");
+    ASSERT_TRUE(Log::toFile(dir + "/vexo.log", 300));
+    for (int i = 0; i < 30; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));
+    const std::string text = read(dir + "/vexo.log");
+    EXPECT_LE(text.size(), 300u);
+    EXPECT_NE(text.find("line 29"), std::string::npos) << text;
+    EXPECT_EQ(text.find("line 0."), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_directory(dir + "/vexo.log.1/inside"));
+    EXPECT_TRUE(Log::contains("log: " + dir + "/vexo.log cannot be rotated (Is a directory); it starts over"))
+        << ::testing::PrintToString(Log::recent());
+    Log::toFile("");
+    fs::remove_all(dir);
+}
+
+// Inside the home, a folder in the place of "vexo.log.1" is kept aside and
+// the rotation goes on.
+TEST_F(LogFile, AFolderInThePlaceOfTheRotatedFileIsSetAside) {
+    namespace fs = std::filesystem;
+    const std::string path = Paths::logs() + "/vexo.log";
+    fs::create_directories(path + ".1/inside");
+    ASSERT_TRUE(Log::toFile(path, 1000));
+    for (int i = 0; i < 24; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));  // one rotation
+    EXPECT_TRUE(fs::is_regular_file(path + ".1"));
+    EXPECT_NE(read(path + ".1").find("line 0."), std::string::npos);
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(Paths::logs()))
+        if (e.path().filename().string().rfind("vexo.log.1.broken-", 0) == 0) {
+            ++aside;
+            EXPECT_TRUE(fs::is_directory(e.path() / "inside"));
+        }
+    EXPECT_EQ(aside, 1);
+    EXPECT_NE(read(path).find(path + ".1: is a folder, not a file; kept as " + path + ".1.broken-"), std::string::npos)
+        << read(path);
 }
 
 TEST(LogTest, ToldLinesShowWhateverTheEchoOfTheRest) {
