@@ -7,6 +7,7 @@
 // service.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -266,11 +267,12 @@ TEST_F(HomeRun, ASecondStartOnAHomeInUseSaysSoAndChangesNothing)
 }
 
 // A run that ends without a chance to clean up (killed while it signs in)
-// leaves its lock file, but not its lock: the next start goes ahead.
+// leaves its lock file, but not its lock: the next start goes ahead, and a
+// third start while that one runs names it, not the run that was killed.
 TEST_F(HomeRun, ALockThatACrashedRunLeftDoesNotKeepTheNextOut)
 {
     storeSignedInUser();
-    service.on("login_by_auth", std::vector<Reply>{signedIn("tok-first").held(), signedIn("tok-next")});
+    service.on("login_by_auth", std::vector<Reply>{signedIn("tok-first").held(), signedIn("tok-next").held()});
     auto first = start("first");
     ASSERT_TRUE(until([&] { return service.heldCount("login_by_auth") == 1; }, *first)) << first->err();
     first->kill();
@@ -278,10 +280,58 @@ TEST_F(HomeRun, ALockThatACrashedRunLeftDoesNotKeepTheNextOut)
     EXPECT_TRUE(fs::exists(home + "/vexo.lock"));
 
     auto next = start("next");
+    ASSERT_TRUE(until([&] { return service.heldCount("login_by_auth") == 2; }, *next)) << next->err();
+    auto third = start("third");
+    EXPECT_EQ(third->wait(), 3);
+    EXPECT_EQ(third->err(), "vexo: " + home + " is in use by another vexo (process " + std::to_string(next->pid()) +
+                                "); close that one first, or start this one with --home DIR\n");
+
+    service.release("login_by_auth");
     EXPECT_EQ(next->wait(), 0) << next->err();
     EXPECT_TRUE(fs::exists(scratch + "/next.png"));
+    EXPECT_FALSE(fs::exists(scratch + "/third.png"));
     EXPECT_EQ(service.count("login_by_auth"), 2u);
     EXPECT_EQ(storedToken(), "tok-next");
+}
+
+// A lock file of another user is neither changed nor written (the app may
+// run as root): the start names it and ends with status 1, or, when a
+// process holds its lock, says the home is in use by that process.
+TEST_F(HomeRun, AnotherUsersLockFileIsNamedAndLeftAsItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making another user's lock file needs root";
+    const std::string lock = home + "/vexo.lock";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by a process" : "held by nobody");
+        const std::string note = (held ? std::to_string(::getpid()) : std::string("99999")) + "\n";
+        std::ofstream(lock, std::ios::trunc) << note;
+        ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+        ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0);
+        const int holder = held ? ::open(lock.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+
+        auto run = start(held ? "held" : "free");
+        if (held) {
+            EXPECT_EQ(run->wait(), 3);
+            EXPECT_EQ(run->err(), "vexo: " + home + " is in use by another vexo (process " + std::to_string(::getpid()) +
+                                      "); close that one first, or start this one with --home DIR\n");
+            ::close(holder);
+        } else {
+            EXPECT_EQ(run->wait(), 1);
+            EXPECT_EQ(run->err(), "vexo: cannot use " + home + " as the home folder: its lock file " + lock +
+                                      " belongs to another user (uid 4242)\n");
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(readAll(lock), note);
+        EXPECT_EQ(service.count(), 0u);
+        EXPECT_TRUE(asideOf(lock).empty());
+    }
 }
 
 // In the child, before the program runs: a mount namespace of its own in
@@ -342,7 +392,8 @@ TEST_F(HomeRun, AHomeThatCannotBeUsedIsNamedForWhatItIs)
         {"a link to a place that is missing", link, false, false,
          "it is a link to " + scratch + "/unplugged/vexo, which is missing"},
         {"a new home on a read-only file system", ro.home, true, false, "its file system is read-only"},
-        {"a home on a file system that became read-only", ro.home, true, true, "its file system is read-only"},
+        {"a home on a file system that became read-only", ro.home, true, true,
+         "its lock file " + ro.home + "/vexo.lock cannot be opened (its file system is read-only)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -561,4 +561,41 @@ TEST_F(LocalFilesTest, AnotherUsersItemsKeepTheirModeAndAreNotWritten) {
     EXPECT_TRUE(asideOf(home_ + "/vexo.lock").empty());
 }
 
+// A user's own file closed even to them (mode 0000) is opened up again when
+// the app appends to it (the lock file, the log); another user's that they
+// cannot open is refused, named for whose it is. Run as a user who is not
+// root, in a child process.
+TEST_F(LocalFilesTest, AnOwnFileClosedEvenToItsOwnerIsOpenedUpAgain) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+    constexpr uid_t kUser = 4242;
+    char name[] = "/tmp/vexo-own-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::string dir = name;
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(dir.c_str(), kUser, kUser), 0);
+    const std::string own = dir + "/vexo.lock", root = dir + "/roots.lock";
+    std::ofstream(own) << "1\n";
+    std::ofstream(root) << "2\n";
+    ASSERT_EQ(::chown(own.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(10);
+        const int fd = LocalFiles::openToAppend(own, nullptr, nullptr, LocalFiles::Theirs::Refuse);
+        if (fd < 0) ::_exit(11);
+        std::string why;
+        if (LocalFiles::openToAppend(root, &why, nullptr, LocalFiles::Theirs::Refuse) >= 0) ::_exit(12);
+        ::_exit(why == "belongs to another user (uid 0)" ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(mode(own), 0600u);
+    EXPECT_EQ(mode(root), 0600u);
+    fs::remove_all(dir);
+}
+
 }  // namespace
