@@ -261,8 +261,12 @@ std::string lower(std::string_view s) {
 
 bool isSecretKey(std::string_view raw, bool pairForm) {
     const std::string key = lower(raw);
-    static const char* const secretKeys[] = {"auth",     "token",     "code",    "sign",
-                                             "orderstr", "order_str", "pay_str", "wx_url"};
+    static const char* const secretKeys[] = {
+        "auth",          "token",         "code",          "sign",       "orderstr",   "order_str",
+        "pay_str",       "wx_url",        "access_token",  "refresh_token", "secret",  "client_secret",
+        "app_secret",    "appsecret",     "api_key",       "apikey",     "session",    "session_id",
+        "sessionid",     "cookie",        "authorization",
+    };
     for (const char* k : secretKeys)
         if (key == k) return true;
     // Any password field, whatever its prefix (repassword, renewpwd, ...).
@@ -366,6 +370,7 @@ enum class Kind {
     Pair,     // key=value: a text, or what runs to the next pair
     Colon,    // key: value (a bare key): a text, object, array or the rest of the line
     Address,  // the companion payment app's address: everything after "info="
+    Word,     // the word after "Bearer" (a token as an Authorization header carries it)
 };
 
 // The companion payment app is opened with VUZERAZ://info=<order>&<payment
@@ -394,7 +399,7 @@ public:
             if (u.level < 0 && isKeyChar(u.c)) {
                 std::size_t end = i_;
                 while (end < s_.size() && isKeyChar(s_[end])) ++end;
-                if (phone(end) || bareKey(end)) continue;
+                if (digits(end) || bareKey(end)) continue;
                 copyTo(end);
                 continue;
             }
@@ -416,13 +421,30 @@ private:
         return i;
     }
 
-    // A mainland mobile number (11 digits, 1 then 3 to 9): the middle four
-    // hidden, as screens and the sandbox show it (138****8000).
-    bool phone(std::size_t end) {
-        if (end - i_ != 11 || s_[i_] != '1' || s_[i_ + 1] < '3' || s_[i_ + 1] > '9') return false;
+    // A word of digits only, from i_ to `end` (letters or "_" around digits
+    // make a name, not a number):
+    //   - a mainland mobile number (11 digits, 1 then 3 to 9), also after
+    //     the country's 86 (+86 too): the middle four hidden, as screens and
+    //     the sandbox show it (138****8000, 86138****8000);
+    //   - a card number (13 to 19 digits), as a card is shown: every digit
+    //     but the last four hidden (***************0123). Not the digits after
+    //     a decimal point (1.2345678901234567 is a number of JSON).
+    // 12 and 20 digits or more (an order number) stay whole.
+    bool digits(std::size_t end) {
+        const std::size_t n = end - i_;
+        if (n < 11 || n > 19) return false;
         for (std::size_t k = i_; k < end; ++k)
             if (s_[k] < '0' || s_[k] > '9') return false;
-        out_.append(s_, i_, 3).append("****").append(s_, i_ + 7, 4);
+        auto mobile = [this](std::size_t at) { return s_[at] == '1' && s_[at + 1] >= '3' && s_[at + 1] <= '9'; };
+        if (n == 11 && mobile(i_)) {
+            out_.append(s_, i_, 3).append("****").append(s_, i_ + 7, 4);
+        } else if (n == 13 && s_.compare(i_, 2, "86") == 0 && mobile(i_ + 2)) {
+            out_.append(s_, i_, 5).append("****").append(s_, i_ + 9, 4);
+        } else if (n >= 13 && !(i_ >= 2 && s_[i_ - 1] == '.' && s_[i_ - 2] >= '0' && s_[i_ - 2] <= '9')) {
+            out_.append(n - 4, '*').append(s_, end - 4, 4);
+        } else {
+            return false;
+        }
         i_ = end;
         return true;
     }
@@ -454,8 +476,10 @@ private:
         Kind kind;
         if (sep.length && sep.c == '=')
             kind = Kind::Pair;
-        else if (sep.length && sep.c == ':' && sep.level < 0)
+        else if (sep.length && sep.c == ':')  // raw or encoded (token%3A%20X)
             kind = Kind::Colon;
+        else if (lower(key) == "bearer" && at > end && unitAt(s_, at).length && !isLineBreak(s_[at]))
+            return maskValue(at, Kind::Word, -1, key, nullptr);
         else
             return false;
         if (kind == Kind::Pair && sep.level < 0 && lower(key) == "info" && i_ >= kCompanionAddress.size() &&
@@ -478,6 +502,9 @@ private:
             case Kind::Address:
                 return v.level < 0 && (isBlank(c) || isLineBreak(c) || c == '"' || c == '\'' || c == '\\' ||
                                        c == '<' || c == '>');
+            case Kind::Word:
+                return v.level < 0 && (isBlank(c) || isLineBreak(c) || c == '"' || c == '\'' || c == '\\' ||
+                                       c == ',' || c == ';' || c == '&');
             case Kind::Pair:
             case Kind::Colon:
                 // The next pair, a quote or escape of the text around, the line's end.
@@ -488,6 +515,16 @@ private:
                        std::string_view("-.~!*'()+%").find(c) == std::string_view::npos;
         }
         return true;
+    }
+
+    // Whether a bare secret key and its separator ("=", ":") begin at `i`.
+    bool secretKeyAt(std::size_t i) const {
+        std::size_t end = i;
+        while (end < s_.size() && isKeyChar(s_[end])) ++end;
+        if (end == i) return false;
+        const Unit sep = unitAt(s_, skipBlanks(end));
+        if (!sep.length || (sep.c != '=' && sep.c != ':')) return false;
+        return isSecretKey(std::string_view(s_.data() + i, end - i), sep.c == '=');
     }
 
     // Whether what is at `i` may follow a value: the end, a blank, a
@@ -571,10 +608,17 @@ private:
             while (end < s_.size()) {
                 const Unit v = unitAt(s_, end);
                 if (ends(kind, level, v)) break;
+                // A value that runs over blanks ends before another secret
+                // key with its separator, whose value is masked on its own
+                // ("token: a token:"b"" hides both).
+                if ((kind == Kind::Pair || kind == Kind::Colon) && v.level < 0 && isBlank(v.c) &&
+                    secretKeyAt(skipBlanks(end)))
+                    break;
                 end += v.length;
             }
             const std::string_view value(s_.data() + from, end - from);
             const bool code = lower(key) == "code";
+            if (kind == Kind::Word && value.empty()) return false;
             if (kind == Kind::Member && value == "null") return false;
             if (code && (kind == Kind::Member || kind == Kind::Colon) && number(value, kind == Kind::Member))
                 return false;

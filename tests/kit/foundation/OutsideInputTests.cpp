@@ -216,6 +216,43 @@ TEST(LogTest, EveryShapeIsMaskedInOnePass) {
     });
 }
 
+// Shapes of log lines that once let a secret through: more secret keys
+// (tokens of a sign-in, keys of a service, sessions and cookies, an
+// Authorization header), a bare value followed by a quoted one, a key and
+// colon percent-encoded, card numbers and mobile numbers with the country's
+// code. Numbers of 12 digits, of 20, and the digits of a decimal number are
+// no card: they stay whole.
+TEST(LogTest, SecretsOnceLetThroughAreMasked) {
+    expectMasked({
+        {"a card number in a sign-in answer", R"({"state":"ok","data":{"uid":"6222021234567890123","n":1}})",
+         R"({"state":"ok","data":{"uid":"***************0123","n":1}})"},
+        {"a card number in a page link", "open http://h/pay?card=6222021234567890123&x=1",
+         "open http://h/pay?card=***************0123&x=1"},
+        {"card numbers of 13 to 19 digits", "4111111111111 4111111111111111 6222021234567890123",
+         "*********1111 ************1111 ***************0123"},
+        {"order numbers of 12 and 20 digits stay whole", "order 202401011234 order 20240101123456789012",
+         "order 202401011234 order 20240101123456789012"},
+        {"digits within a name or a decimal number stay", R"(id_6222021234567890123 {"rate":0.30000000000000004})",
+         R"(id_6222021234567890123 {"rate":0.30000000000000004})"},
+        {"mobile numbers with the country's code", "+8613800138000 8613800138000 +86 13800138000 86-13800138000",
+         "+86138****8000 86138****8000 +86 138****8000 86-138****8000"},
+        {"a key and colon percent-encoded", "q=token%3A%20X&z=1 r=token%3AY", "q=token%3A%20***&z=1 r=token%3A***"},
+        {"a bare value, then a quoted one", R"(token: abc token:"q")", R"(token: *** token:"***")"},
+        {"a value with blanks, then another pair", "password=a b token=c", "password=*** token=***"},
+        {"tokens of a sign-in", "#access_token=AT&refresh_token=RT&expires_in=3600",
+         "#access_token=***&refresh_token=***&expires_in=3600"},
+        {"keys of a service", R"({"secret":"S","api_key":"K","client_secret":"C","name":"n"})",
+         R"({"secret":"***","api_key":"***","client_secret":"***","name":"n"})"},
+        {"sessions and cookies", R"({"session":"s1"} session=s2&x=1 Cookie: sid=1; theme=dark)",
+         R"({"session":"***"} session=***&x=1 Cookie: ***)"},
+        {"a cookie set", "Set-Cookie: SESSIONID=abc; Path=/", "Set-Cookie: ***"},
+        {"an Authorization header", "Authorization: Bearer eyJhbGciOi.x.y", "Authorization: ***"},
+        {"an Authorization member", R"({"Authorization":"Bearer abc"})", R"({"Authorization":"***"})"},
+        {"a bearer token alone", "sent with bearer abc.def, then Bearer \"q r\"", "sent with bearer ***, then Bearer \"***\""},
+        {"a status stays", R"({"code":200})", R"({"code":200})"},
+    });
+}
+
 // What is not a secret stays: a status under "code", other keys that hold
 // a secret key's name.
 TEST(LogTest, WhatIsNoSecretStays) {
