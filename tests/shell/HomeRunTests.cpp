@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -215,12 +216,12 @@ protected:
     }
 
     std::unique_ptr<VexoRun> start(const std::string& name, const std::string& onHome = "",
-                                   const std::function<bool()>& prepare = {})
+                                   const std::function<bool()>& prepare = {}, const std::vector<std::string>& more = {})
     {
-        return std::make_unique<VexoRun>(
-            std::vector<std::string>{"--home", onHome.empty() ? home : onHome, "--service", service.url(), "--shot",
-                                     scratch + "/" + name + ".png"},
-            scratch + "/" + name + ".err", prepare);
+        std::vector<std::string> args{"--home", onHome.empty() ? home : onHome, "--service", service.url(), "--shot",
+                                      scratch + "/" + name + ".png"};
+        args.insert(args.end(), more.begin(), more.end());
+        return std::make_unique<VexoRun>(args, scratch + "/" + name + ".err", prepare);
     }
     // Waits for `done` while `run` is still running (a limit only a hang meets).
     static bool until(const std::function<bool()>& done, VexoRun& run)
@@ -332,6 +333,51 @@ TEST_F(HomeRun, AnotherUsersLockFileIsNamedAndLeftAsItIs)
         EXPECT_EQ(service.count(), 0u);
         EXPECT_TRUE(asideOf(lock).empty());
     }
+}
+
+// The push service of a sandbox run sends its messages on a home's first
+// start. A first start killed while it signs in, after it has marked the
+// first start as done and before any message arrived, leaves them held:
+// the next start stores them, once.
+TEST_F(HomeRun, MessagesOfAFirstStartThatWasKilledComeAtTheNextStart)
+{
+    {
+        DBHelper db;
+        db.inittables();
+        UserModel u;
+        u.auth = "auth-9";
+        u.token = "tok-0";
+        u.autologin = 1;
+        ASSERT_TRUE(db.loginWithUsername("13800000009", u));
+    }
+    const std::string outside = scratch + "/outside.json";
+    std::ofstream(outside) << R"({"outside": {"messages": [
+        {"title": "第一条", "msg": "<p>1</p>", "add_time": 1500000000, "page_type": 0},
+        {"title": "第二条", "msg": "<p>2</p>", "add_time": 1500000001, "page_type": 0}]}})";
+    service.on("login_by_auth", std::vector<Reply>{signedIn("tok-1").held(), signedIn("tok-2")});
+    auto first = start("first", "", {}, {"--outside", outside});
+    ASSERT_TRUE(until([&] { return service.heldCount("login_by_auth") == 1; }, *first)) << first->err();
+    first->kill();
+    EXPECT_EQ(first->wait(), -SIGKILL);
+    kit::UserDefaults::standard().reload();
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("isFirstOpen"), "NO") << "the first start was not marked done";
+    auto titles = [] {
+        DBHelper db;
+        std::vector<std::string> out;
+        for (const auto& row : db.getallmsg())
+            out.push_back(row.stringForColumn("title").value_or(""));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_TRUE(titles().empty());
+
+    for (const char* name : {"next", "then"}) {
+        SCOPED_TRACE(name);
+        auto run = start(name, "", {}, {"--outside", outside});
+        EXPECT_EQ(run->wait(), 0) << run->err();
+        EXPECT_EQ(titles(), (std::vector<std::string>{"第一条", "第二条"}));
+    }
+    EXPECT_EQ(readAll(home + "/Push/held.json"), "[]");
 }
 
 // In the child, before the program runs: a mount namespace of its own in

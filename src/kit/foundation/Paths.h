@@ -10,6 +10,7 @@ namespace kit {
 //   <home>/Preferences user defaults
 //   <home>/Logs        the app's log (vexo.log, and vexo.log.1 before it)
 //   <home>/vexo.lock   held by the app that uses the home (claimHome)
+//   <home>/Push        what the push stand-in holds until the app acknowledges it (sandbox runs)
 // The bundle may instead point at the source assets folder. The folders are
 // made readable by their owner only (0700); something else in the place of
 // one, a link included, is set aside (LocalFiles).
