@@ -15,8 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
-#include <set>
 #include <utility>
 
 #include "kit/foundation/Log.h"
@@ -319,14 +317,13 @@ long writerOf(const std::string& entry) {
     const std::string rest = entry.substr(at + kPart.size());
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     auto isHex = [&](char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); };
-    std::size_t i = 0, pidEnd = 0, countEnd = 0;
+    std::size_t i = 0;
     while (i < rest.size() && isDigit(rest[i])) ++i;
-    pidEnd = i;
+    const std::size_t pidEnd = i;
     if (pidEnd == 0 || pidEnd > 10 || i >= rest.size() || rest[i++] != '-') return 0;
     const std::size_t countBegin = i;
     while (i < rest.size() && isDigit(rest[i])) ++i;
-    countEnd = i;
-    if (countEnd == countBegin || i >= rest.size() || rest[i++] != '-') return 0;
+    if (i == countBegin || i >= rest.size() || rest[i++] != '-') return 0;
     const std::size_t hexBegin = i;
     while (i < rest.size() && isHex(rest[i])) ++i;
     if (i == hexBegin || i != rest.size()) return 0;
@@ -368,15 +365,6 @@ int removeLeftoversIn(int dir, const std::string& shown) {
         Log::line(shown + ": removed " + std::to_string(removed) + " unfinished " + (removed == 1 ? "file" : "files") +
                   " of a write that was cut short");
     return removed;
-}
-
-// Whether this process has not yet cleared the folder `dir` of leftovers
-// (it has from now on).
-bool firstWriteIn(const std::string& dir) {
-    static std::mutex mu;
-    static std::set<std::string> seen;
-    std::lock_guard<std::mutex> lock(mu);
-    return seen.insert(normal(dir)).second;
 }
 
 }  // namespace
@@ -462,7 +450,6 @@ bool LocalFiles::writeFile(const std::string& path, std::string_view bytes, Writ
         return false;
     }
     const int dir = folder.fd.get();
-    if (firstWriteIn(folderOf(target))) removeLeftoversIn(dir, folderOf(target));
     const bool inside = insideHome(path);
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
@@ -541,7 +528,6 @@ void LocalFiles::closeUp(const std::string& path) {
 int LocalFiles::removeLeftovers(const std::string& dir) {
     Folder folder = openFolder(dir, false, false);
     if (!folder.fd) return 0;
-    firstWriteIn(dir);
     return removeLeftoversIn(folder.fd.get(), dir);
 }
 
@@ -557,7 +543,6 @@ int LocalFiles::openToAppend(const std::string& path, std::string* why, int* fol
     const int dir = folder.fd.get();
     const bool inside = insideHome(path);
     int err = 0;
-    std::string refused;
     for (int attempt = 0; attempt < 3; ++attempt) {
         struct stat st {};
         const bool there = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;

@@ -66,8 +66,8 @@ public:
     // and the folder after it. A folder, a link or another non-file at
     // `path` inside the home is set aside (outside the home a link is
     // replaced, never followed). On failure nothing of the new bytes stays
-    // and false is returned. The first write of a process in a folder
-    // removes what writers that were killed left there (removeLeftovers).
+    // and false is returned. What a writer that was killed leaves is
+    // removed at the next start (removeLeftovers).
     static bool writeFile(const std::string& path, std::string_view bytes, Write how = Write::Whole);
 
     // Removes from the folder `dir` the temporary files of writeFile whose

@@ -147,13 +147,15 @@ long lockedBy(const std::string& path) {
     return holder > 0 ? holder : 0;
 }
 
-// What writers killed in an earlier run left unfinished in the home and
-// in its folders (deeper ones are cleared by the first write there).
-void removeLeftovers(const std::string& home) {
-    LocalFiles::removeLeftovers(home);
+// What writers killed in an earlier run left unfinished in `dir` and in
+// the folders below it, `depth` levels down (the home's folders and theirs:
+// Caches/images), links not followed.
+void removeLeftovers(const std::string& dir, int depth) {
+    LocalFiles::removeLeftovers(dir);
+    if (depth == 0) return;
     std::error_code ec;
-    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
-        if (it->symlink_status(ec).type() == fs::file_type::directory) LocalFiles::removeLeftovers(it->path().string());
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->symlink_status(ec).type() == fs::file_type::directory) removeLeftovers(it->path().string(), depth - 1);
 }
 
 }  // namespace
@@ -201,7 +203,7 @@ Paths::ClaimResult Paths::claimHome() {
         (void)::ftruncate(fd, static_cast<off_t>(pid.size()));
     claimed() = {fd, home()};
     result.claim = Claim::Ours;
-    removeLeftovers(home());
+    removeLeftovers(home(), 2);
     return result;
 }
 

@@ -38,7 +38,7 @@ public:
     // the lock), with the process id in the file for the next one to name.
     // Taken before anything else of the home is read or written; once the
     // home is ours, the unfinished files of writes that an earlier run was
-    // killed in are removed from it and its folders. A lock file of another
+    // killed in are removed from it, its folders and theirs. A lock file of another
     // user is neither changed nor written: it is named in `why`.
     enum class Claim {
         Ours,    // this process has the home now

@@ -432,9 +432,9 @@ TEST_F(LocalFilesTest, EveryFolderMadeOnTheWayIsTheOwnersOnly) {
 
 // A writer killed half way (here by the file-size limit's signal, whose
 // default ends the process) leaves its unfinished temporary file; the next
-// claim of the home removes it, and only what a gone writer left: a live
-// process's, and a file of another name, stay. Deeper folders are cleared
-// by the first write there.
+// claim of the home removes it, in the home's folders and theirs (the image
+// cache), and only what a gone writer left: a live process's, and a file of
+// another name, stay.
 TEST_F(LocalFilesTest, WhatAWriterKilledHalfWayLeftIsRemovedAtTheNextStart) {
     const std::string path = Paths::preferences() + "/defaults.json";
     ASSERT_TRUE(LocalFiles::writeFile(path, "{}"));
@@ -481,8 +481,6 @@ TEST_F(LocalFilesTest, WhatAWriterKilledHalfWayLeftIsRemovedAtTheNextStart) {
     EXPECT_EQ(LocalFiles::readFile(path, 100).bytes, "{}") << "the old file is not whole";
     EXPECT_TRUE(Log::contains(Paths::preferences() + ": removed 1 unfinished file of a write that was cut short"))
         << ::testing::PrintToString(Log::recent());
-    EXPECT_EQ(partsIn(deeper).size(), 1u) << "cleared before a write there";
-    ASSERT_TRUE(LocalFiles::writeFile(deeper + "/89ab", "picture"));
     EXPECT_TRUE(partsIn(deeper).empty());
 
     // A leftover named with this process's own id is an older process's
