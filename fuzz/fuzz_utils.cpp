@@ -80,8 +80,9 @@ void masking(FuzzedDataProvider& in, const std::string& a, const std::string& b)
         same(once("x=\"1\"&sign=\"" + b + "\"&z=1"), "x=\"1\"&sign=\"***\"&z=1", "a quoted secret logged");
     if (!holdsAny(b, "'\\"))
         same(once("{'token': '" + b + "', 'x': 1}"), "{'token': '***', 'x': 1}", "a single-quoted secret logged");
-    // Free text: an unquoted value runs to the end of its line, blanks and all.
-    if (!b.empty() && !holdsAny(b.substr(0, 1), " \t'") && !holdsAny(b, "&\"\\\r\n"))
+    // Free text: an unquoted value runs to the end of its line, blanks and
+    // all (up to another secret key with its separator, masked on its own).
+    if (!b.empty() && !holdsAny(b.substr(0, 1), " \t'") && !holdsAny(b, "&\"\\\r\n=:%"))
         same(once("password=" + b + "\nx"), "password=***\nx", "a password logged in part");
     // Inside a return address, encoded once more.
     const std::string back = "r=" + kit::percentEncode("http://a/?auth=" + kit::percentEncode(b) + "&z=1");

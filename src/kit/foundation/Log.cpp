@@ -536,15 +536,19 @@ private:
     }
 
     // A number as JSON writes it, filling `text` (`whole`) or leading it,
-    // followed by no letter or digit: a status code, not an SMS code.
+    // followed by no letter or digit: a status code, not an SMS code. Not
+    // one that begins with 11 digits or more: no status is that long, and
+    // as a phone or card number it would be masked in part (and masked
+    // whole on a second pass).
     static bool number(std::string_view text, bool whole) {
         std::size_t k = 0;
         if (k < text.size() && text[k] == '-') ++k;
         const std::size_t digits = k;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+        if (k == digits || k - digits >= 11) return false;
         while (k < text.size() && ((text[k] >= '0' && text[k] <= '9') || text[k] == '.' || text[k] == 'e' ||
                                    text[k] == 'E' || text[k] == '+' || text[k] == '-'))
             ++k;
-        if (k == digits || text[digits] < '0' || text[digits] > '9') return false;
         return whole ? k == text.size() : k == text.size() || !isKeyChar(text[k]);
     }
 
@@ -618,7 +622,6 @@ private:
             }
             const std::string_view value(s_.data() + from, end - from);
             const bool code = lower(key) == "code";
-            if (kind == Kind::Word && value.empty()) return false;
             if (kind == Kind::Member && value == "null") return false;
             if (code && (kind == Kind::Member || kind == Kind::Colon) && number(value, kind == Kind::Member))
                 return false;

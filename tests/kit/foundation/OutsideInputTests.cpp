@@ -250,6 +250,8 @@ TEST(LogTest, SecretsOnceLetThroughAreMasked) {
         {"an Authorization member", R"({"Authorization":"Bearer abc"})", R"({"Authorization":"***"})"},
         {"a bearer token alone", "sent with bearer abc.def, then Bearer \"q r\"", "sent with bearer ***, then Bearer \"***\""},
         {"a status stays", R"({"code":200})", R"({"code":200})"},
+        {"no status is a phone or card number long", "{\"code\":13800138000}\ncode: 6222021234567890123\n{\"code\":-1.5}",
+         "{\"code\":\"***\"}\ncode: ***\n{\"code\":-1.5}"},
     });
 }
 
