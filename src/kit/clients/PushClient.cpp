@@ -120,7 +120,13 @@ void PushClient::holdIn(const std::string& path) {
     held_.clear();
     heldPath_ = path;
     if (path.empty()) return;
-    const LocalFiles::Contents file = LocalFiles::readFile(path, Limits::maxAnswerBytes());
+    LocalFiles::Contents file = LocalFiles::readFile(path, Limits::maxAnswerBytes());
+    if (file.outcome == LocalFiles::Outcome::Broken) {
+        // Something other than a folder in the folder's place is set aside
+        // first (and then nothing is held).
+        LocalFiles::makeFolder(std::filesystem::path(path).parent_path().string());
+        file = LocalFiles::readFile(path, Limits::maxAnswerBytes());
+    }
     if (file.outcome == LocalFiles::Outcome::Missing) return;
     std::string why = file.why;
     if (file.outcome == LocalFiles::Outcome::Read) {
