@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "kit/foundation/FlushRecorder.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
@@ -564,6 +566,27 @@ TEST_F(HomeRun, ALinkInThePlaceOfThePhotoAlbumLeadsNowhere)
     ASSERT_EQ(kit::PhotoAlbum::savedFiles().size(), 1u);
     EXPECT_EQ(fs::path(kit::PhotoAlbum::savedFiles()[0]).filename(), "IMG_0001.png");
     EXPECT_EQ(modeOf(kit::PhotoAlbum::savedFiles()[0]), 0600u);
+}
+
+// A picture the user keeps is on the disk once saving is reported: the file
+// is flushed before it takes its name, and the album's folder after.
+TEST_F(HomeRun, APictureSavedToTheAlbumIsOnTheDiskWhenSavingIsDone)
+{
+    ASSERT_TRUE(kit::LocalFiles::makeFolder(kit::PhotoAlbum::folder()));
+    const std::string picture = kit::PhotoAlbum::folder() + "/IMG_0001.png";
+    FlushRecorder recorder(picture);
+    std::optional<std::optional<std::string>> result;
+    kit::PhotoAlbum::savePNG(std::string("\x89PNG\r\n\x1a\n", 8) + "pixels",
+                             [&](const std::optional<std::string>& error) { result = error; });
+    for (int turn = 0; turn < 100 && !result; ++turn)
+        kit::RunLoop::main().runOnce(0.01);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->has_value()) << **result;
+    const ino_t saved = FlushRecorder::inodeOf(picture);
+    ASSERT_NE(saved, 0u);
+    EXPECT_TRUE(recorder.fileFlushedWhileAt(saved, 0)) << "not flushed before it took its name";
+    EXPECT_TRUE(recorder.folderFlushedOnceAt(FlushRecorder::inodeOf(kit::PhotoAlbum::folder()), saved))
+        << "the album's folder not flushed after";
 }
 
 }  // namespace
