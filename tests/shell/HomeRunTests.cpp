@@ -589,4 +589,33 @@ TEST_F(HomeRun, APictureSavedToTheAlbumIsOnTheDiskWhenSavingIsDone)
         << "the album's folder not flushed after";
 }
 
+// Another user's database keeps its mode (the app may run as root): only
+// the user's own files are closed up.
+TEST_F(HomeRun, AnotherUsersDatabaseKeepsItsMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making another user's database needs root";
+    const std::string path = DBHelper::databasePath();
+    {
+        DBHelper db;
+        db.inittables();
+    }
+    std::ofstream(path + "-journal") << "";
+    for (const std::string& file : {path, path + "-journal"}) {
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);
+    }
+    {
+        DBHelper db;
+        EXPECT_TRUE(db.isOpen());
+    }
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_EQ(modeOf(path + "-journal"), 0644u);
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    {
+        DBHelper db;
+    }
+    EXPECT_EQ(modeOf(path), 0600u) << "the user's own database is closed up";
+}
+
 }  // namespace
