@@ -76,7 +76,8 @@ public:
 
     // What openToAppend does with a file at `path` that another user owns.
     enum class Theirs {
-        SetAside,  // kept aside; a fresh file of the user's own takes its place
+        SetAside,  // inside the home kept aside, a fresh file of the user's own in its place;
+                   // outside it used as it is (its mode unchanged)
         Refuse,    // left as it is: -1, and `why` says whose it is
     };
     // Opens the file at `path` for appending, in a folder that exists:
