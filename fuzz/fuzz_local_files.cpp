@@ -1,10 +1,13 @@
 // The app's own files as a hostile disk could leave them: at start-up the
-// user-defaults file (first byte's bit 0 clear) or the database (set) holds
-// the input's other bytes, either in its own place or (bit 1 set) in a file
-// outside the home that a link in its place leads to. Whatever they hold,
-// the app reads what it can, keeps aside what it cannot, follows no link,
-// and works in that same run: the defaults are written and read back; a
-// user is stored and a message kept. What a link leads to stays as it was.
+// user-defaults file (first byte's bit 0 clear) or the database (set), or
+// the push service's held messages (bit 2 set), holds the input's other
+// bytes, either in its own place or (bit 1 set) in a file outside the home
+// that a link in its place leads to. Whatever they hold, the app reads what
+// it can, keeps aside what it cannot, follows no link, and works in that
+// same run: the defaults are written and read back; a user is stored and a
+// message kept; a message the service sends is held, delivered at the next
+// start with whatever else was held, and held no more once acknowledged.
+// What a link leads to stays as it was.
 //
 // Nothing is kept from one input to the next: each runs in a home of its
 // own that is removed afterwards, so that libFuzzer's leak check after
@@ -15,12 +18,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "FuzzSupport.h"
+#include "kit/clients/PushClient.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
 #include "service/DBHelper.h"
@@ -96,6 +104,46 @@ void database(const std::string& bytes, const std::string& outside)
     fuzz::require(keptOrUsed(path), "a broken database was deleted");
 }
 
+// Records the messages delivered, by task and message id.
+struct Delivered : kit::PushClientDelegate {
+    std::vector<std::pair<std::string, std::string>> ids;
+    void didReceivePayload(const std::string&, const std::string& taskId, const std::string& msgId, bool,
+                           const std::string&) override
+    {
+        ids.emplace_back(taskId, msgId);
+    }
+};
+
+void heldMessages(const std::string& bytes, const std::string& outside)
+{
+    const std::string path = kit::Paths::home() + "/Push/held.json";
+    fs::create_directories(fs::path(path).parent_path());
+    place(path, bytes, outside);
+    auto& push = kit::PushClient::shared();
+    push.reset();
+    push.holdIn(path);
+    fuzz::require(keptOrUsed(path), "a broken file of held messages was deleted");
+    fuzz::require(outside.empty() || push.held() == 0, "held messages were read through a link");
+    fuzz::require(push.held() <= kit::PushClient::kMaxHeld, "more messages held than the cap");
+    push.send(R"({"title":"t","msg":"m"})", "fuzz-task", "fuzz-msg");
+
+    // The next process: what is held comes once the client starts; once
+    // acknowledged, nothing is held.
+    push.reset();
+    push.holdIn(path);
+    const auto delivered = std::make_shared<Delivered>();
+    push.start("id", "key", "secret", delivered);
+    kit::RunLoop::main().drain();
+    bool sent = false;
+    for (const auto& [task, msg] : delivered->ids) {
+        sent = sent || msg == "fuzz-msg";
+        push.sendFeedback(90001, task, msg);
+    }
+    fuzz::require(sent, "a message sent was not delivered at the next start");
+    fuzz::require(push.held() == 0, "a message acknowledged is still held");
+    push.reset();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -116,7 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string home = kit::Paths::makeTempHome("vexo-fuzz-files");
     const std::string outside = (data[0] & 2) ? home + "-outside" : "";
     const std::string bytes = fuzz::text(data + 1, size - 1);
-    if (data[0] & 1)
+    if (data[0] & 4)
+        heldMessages(bytes, outside);
+    else if (data[0] & 1)
         database(bytes, outside);
     else
         defaults(bytes, outside);

@@ -2,11 +2,14 @@
 // new-version comparison, phone masking, colours from text, dates, percent
 // coding, leading numbers, URLs, the repair of text that is not UTF-8, and
 // the log's masking of secrets (pairs, quoted, percent-encoded, members of
-// JSON dumped once or more, phone numbers) in one pass: masking a masked
-// text changes nothing.
+// JSON dumped once or more, phone numbers with or without the country's
+// code, card numbers, more secret keys, a bare value then a quoted one) in
+// one pass: masking a masked text changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <nlohmann/json.hpp>
@@ -77,8 +80,9 @@ void masking(FuzzedDataProvider& in, const std::string& a, const std::string& b)
         same(once("x=\"1\"&sign=\"" + b + "\"&z=1"), "x=\"1\"&sign=\"***\"&z=1", "a quoted secret logged");
     if (!holdsAny(b, "'\\"))
         same(once("{'token': '" + b + "', 'x': 1}"), "{'token': '***', 'x': 1}", "a single-quoted secret logged");
-    // Free text: an unquoted value runs to the end of its line, blanks and all.
-    if (!b.empty() && !holdsAny(b.substr(0, 1), " \t'") && !holdsAny(b, "&\"\\\r\n"))
+    // Free text: an unquoted value runs to the end of its line, blanks and
+    // all (up to another secret key with its separator, masked on its own).
+    if (!b.empty() && !holdsAny(b.substr(0, 1), " \t'") && !holdsAny(b, "&\"\\\r\n=:%"))
         same(once("password=" + b + "\nx"), "password=***\nx", "a password logged in part");
     // Inside a return address, encoded once more.
     const std::string back = "r=" + kit::percentEncode("http://a/?auth=" + kit::percentEncode(b) + "&z=1");
@@ -89,11 +93,38 @@ void masking(FuzzedDataProvider& in, const std::string& a, const std::string& b)
     // A status under "code" is no secret.
     const std::string status = "{\"code\":" + std::to_string(in.ConsumeIntegral<int>()) + ",\"msg\":\"ok\"}";
     same(once(status), status, "a status masked");
-    // A phone number shows as the screens show it.
+    // A phone number shows as the screens show it, also after the country's code.
     const std::string phone = "1" + std::to_string(3 + in.ConsumeIntegralInRange(0, 6)) +
                               std::to_string(100000000 + in.ConsumeIntegralInRange(0, 899999999));
     same(once("username=" + phone + "&x=1"), "username=" + ToolClass::getjiamiphonenum(phone) + "&x=1",
          "a phone number logged");
+    same(once("tel +86" + phone + " 86" + phone), "tel +86" + ToolClass::getjiamiphonenum(phone) + " 86" +
+                                                      ToolClass::getjiamiphonenum(phone),
+         "a phone number with the country's code logged");
+    // A card number of 13 to 19 digits shows its last four; 12 and 20 digits stay whole.
+    std::string number;
+    const int length = in.ConsumeIntegralInRange(12, 20);
+    for (int i = 0; i < length; ++i) number += static_cast<char>('0' + in.ConsumeIntegralInRange(0, 9));
+    const bool phoneLike = length == 13 && number.compare(0, 3, "861") == 0 && number[3] >= '3';
+    if (!phoneLike) {
+        const std::string shown = length < 13 || length > 19
+                                      ? number
+                                      : std::string(static_cast<std::size_t>(length - 4), '*') + number.substr(number.size() - 4);
+        same(once("{\"card\":\"" + number + "\",\"n\":" + number + "}"),
+             "{\"card\":\"" + shown + "\",\"n\":" + shown + "}", "a card number logged, or an order number cut");
+    }
+    // More secret keys, as pairs and as members.
+    static const char* const keys[] = {"access_token", "refresh_token", "secret", "api_key",
+                                       "session",      "cookie",        "Authorization"};
+    const std::string key = keys[in.ConsumeIntegralInRange<std::size_t>(0, std::size(keys) - 1)];
+    same(once("x=1&" + key + "=" + kit::percentEncode(b) + "&z=1"), "x=1&" + key + "=***&z=1", "a secret pair logged");
+    if (b != "***") absent(once(json({{key, b}, {"x", a}})), "\"" + key + "\":" + json(b), "a secret member logged");
+    // A bare value, then a quoted one; a key and colon percent-encoded.
+    if (!holdsAny(b, "\"\\"))
+        same(once("token: abc token:\"" + b + "\""), "token: *** token:\"***\"", "a quoted secret after a bare one logged");
+    // (An encoded "&" or line break ends an encoded value, as it ends an encoded pair.)
+    if (!holdsAny(b, "\"'\\&\r\n") && (b.empty() || !holdsAny(b.substr(0, 1), " \t{[")))
+        same(once("q=token%3A" + kit::percentEncode(b) + "&z=1"), "q=token%3A***&z=1", "an encoded secret logged");
 }
 
 }  // namespace

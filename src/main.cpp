@@ -75,22 +75,32 @@ void playCompanion(const nlohmann::json& outside) {
     CompanionAppPlayer::start(status != settings.end() && status->is_string() ? status->get<std::string>() : "0");
 }
 
-// The stand-ins of the outside clients deliver what the real ones would:
-// the push client id, the sample messages (on the first start of a home
-// folder only, so they are stored once), the result of every Alipay payment
-// and the companion payment app's return.
-void playOutside(const nlohmann::json& outside, bool firstStart) {
-    if (!outside.is_object()) return;
-    if (auto id = outside.find("push_client_id"); id != outside.end() && id->is_string())
-        kit::PushClient::shared().deliverClientId(id->get<std::string>());
-    if (auto messages = outside.find("messages"); firstStart && messages != outside.end() && messages->is_array()) {
+// The push service of a sandbox run sends the sample messages on the first
+// start of a home folder only, so that they are stored once. It holds them
+// in the home until the app acknowledges them, from before the start-up
+// that marks the first start as done: a start killed at any moment after
+// this leaves them to come at the next (the push client delivers what is
+// held when the app starts it).
+void sendMessages(const nlohmann::json& outside, bool firstStart) {
+    auto& push = kit::PushClient::shared();
+    push.holdIn(kit::Paths::home() + "/Push/held.json");
+    if (!firstStart || !outside.is_object()) return;
+    if (auto messages = outside.find("messages"); messages != outside.end() && messages->is_array()) {
         int n = 0;
         for (const auto& m : *messages) {
             ++n;
-            kit::PushClient::shared().deliverPayload(kit::jsonText(m), "sandbox-task-" + std::to_string(n),
-                                                     "sandbox-msg-" + std::to_string(n));
+            push.send(kit::jsonText(m), "sandbox-task-" + std::to_string(n), "sandbox-msg-" + std::to_string(n));
         }
     }
+}
+
+// The stand-ins of the outside clients deliver what the real ones would:
+// the push client id, the result of every Alipay payment and the companion
+// payment app's return.
+void playOutside(const nlohmann::json& outside) {
+    if (!outside.is_object()) return;
+    if (auto id = outside.find("push_client_id"); id != outside.end() && id->is_string())
+        kit::PushClient::shared().deliverClientId(id->get<std::string>());
     if (auto result = outside.find("alipay_result"); result != outside.end() && result->is_object())
         answerAlipay(*result);
     playCompanion(outside);
@@ -170,11 +180,12 @@ int main(int argc, char** argv) {
         std::cerr << "vexo: web pages are not shown (" << kit::WebEngine::failure() << ")\n";
 
     const bool firstStart = kit::UserDefaults::standard().stringForKey("isFirstOpen") != "NO";
+    sendMessages(outside, firstStart);
     auto delegate = std::make_shared<AppDelegate>();
     auto& app = kit::Application::shared();
     app.setDelegate(delegate);
     app.launch();
-    playOutside(outside, firstStart);
+    playOutside(outside);
     auto window = delegate->window;
     if (!window) {
         std::cerr << "vexo: start-up made no window\n";

@@ -164,8 +164,9 @@ bool prepareFile(const std::string& path)
             kit::LocalFiles::setAside(companion, "is " + kindOf(st) + ", not a file of the database");
     }
     // A file an older version left closed even to its owner is opened up
-    // first (never through a link).
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0600) != 0600)
+    // first (never through a link). Another user's file keeps its mode.
+    const uid_t user = ::geteuid();
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 0600) != 0600)
         ::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
     constexpr int kFlags = O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
     int fd = ::open(path.c_str(), kFlags, 0600);
@@ -178,12 +179,13 @@ bool prepareFile(const std::string& path)
     if (fd >= 0) {
         // Also closes up a file that an older version left open to others (or
         // to nobody).
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 07777) != 0600)
             ::fchmod(fd, 0600);
         ::close(fd);
     }
     for (const std::string& suffix : kCompanions)
-        ::fchmodat(AT_FDCWD, (path + suffix).c_str(), 0600, AT_SYMLINK_NOFOLLOW);
+        if (::lstat((path + suffix).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user)
+            ::fchmodat(AT_FDCWD, (path + suffix).c_str(), 0600, AT_SYMLINK_NOFOLLOW);
     return replaced;
 }
 

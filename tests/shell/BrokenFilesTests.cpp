@@ -1,4 +1,5 @@
-// The app's own files broken in each way a disk can break them: the app
+// The app's own files broken in each way a disk can break them (the user
+// defaults, the database, the push service's held messages): the app
 // starts, the user signs in and a pushed message is kept in that same run,
 // and the broken item is kept aside under a name with the time, said in one
 // log line.
@@ -94,6 +95,11 @@ const Broken kBroken[] = {
      [](const std::string& p) { replaceWith(p, [&] { fs::create_symlink("ozq.db", p); }); }},
     {"DocumentsAreAFile", "Documents",
      [](const std::string& p) { replaceWith(p, [&] { std::ofstream(p) << "a file"; }); }},
+    {"HeldMessagesAreTruncated", "Push/held.json",
+     [](const std::string& p) { replaceWith(p, [&] { std::ofstream(p) << R"([{"payload":"{\"title\":)"; }); }},
+    {"HeldMessagesAreAFolder", "Push/held.json",
+     [](const std::string& p) { replaceWith(p, [&] { fs::create_directories(p + "/inside"); }); }},
+    {"PushIsAFile", "Push", [](const std::string& p) { replaceWith(p, [&] { std::ofstream(p) << "a file"; }); }},
 };
 
 void PrintTo(const Broken& broken, std::ostream* out) { *out << broken.name; }
@@ -124,8 +130,10 @@ TEST_P(BrokenFiles, TheAppStartsWorksAndKeepsTheBrokenItemAside)
     broken.make(path);
     kit::Log::clearRecent();
 
-    // A new run: the defaults are read, the application launches.
+    // A new run: the defaults are read, the push service's held messages
+    // too (as the executable does), the application launches.
     kit::UserDefaults::standard().reload();
+    kit::PushClient::shared().holdIn(ui.home() + "/Push/held.json");
     auto app = std::make_shared<AppDelegate>();
     kit::Application::shared().setDelegate(app);
     ASSERT_TRUE(kit::Application::shared().launch());

@@ -7,11 +7,13 @@
 // service.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "kit/foundation/FlushRecorder.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
@@ -214,12 +218,12 @@ protected:
     }
 
     std::unique_ptr<VexoRun> start(const std::string& name, const std::string& onHome = "",
-                                   const std::function<bool()>& prepare = {})
+                                   const std::function<bool()>& prepare = {}, const std::vector<std::string>& more = {})
     {
-        return std::make_unique<VexoRun>(
-            std::vector<std::string>{"--home", onHome.empty() ? home : onHome, "--service", service.url(), "--shot",
-                                     scratch + "/" + name + ".png"},
-            scratch + "/" + name + ".err", prepare);
+        std::vector<std::string> args{"--home", onHome.empty() ? home : onHome, "--service", service.url(), "--shot",
+                                      scratch + "/" + name + ".png"};
+        args.insert(args.end(), more.begin(), more.end());
+        return std::make_unique<VexoRun>(args, scratch + "/" + name + ".err", prepare);
     }
     // Waits for `done` while `run` is still running (a limit only a hang meets).
     static bool until(const std::function<bool()>& done, VexoRun& run)
@@ -266,11 +270,12 @@ TEST_F(HomeRun, ASecondStartOnAHomeInUseSaysSoAndChangesNothing)
 }
 
 // A run that ends without a chance to clean up (killed while it signs in)
-// leaves its lock file, but not its lock: the next start goes ahead.
+// leaves its lock file, but not its lock: the next start goes ahead, and a
+// third start while that one runs names it, not the run that was killed.
 TEST_F(HomeRun, ALockThatACrashedRunLeftDoesNotKeepTheNextOut)
 {
     storeSignedInUser();
-    service.on("login_by_auth", std::vector<Reply>{signedIn("tok-first").held(), signedIn("tok-next")});
+    service.on("login_by_auth", std::vector<Reply>{signedIn("tok-first").held(), signedIn("tok-next").held()});
     auto first = start("first");
     ASSERT_TRUE(until([&] { return service.heldCount("login_by_auth") == 1; }, *first)) << first->err();
     first->kill();
@@ -278,10 +283,103 @@ TEST_F(HomeRun, ALockThatACrashedRunLeftDoesNotKeepTheNextOut)
     EXPECT_TRUE(fs::exists(home + "/vexo.lock"));
 
     auto next = start("next");
+    ASSERT_TRUE(until([&] { return service.heldCount("login_by_auth") == 2; }, *next)) << next->err();
+    auto third = start("third");
+    EXPECT_EQ(third->wait(), 3);
+    EXPECT_EQ(third->err(), "vexo: " + home + " is in use by another vexo (process " + std::to_string(next->pid()) +
+                                "); close that one first, or start this one with --home DIR\n");
+
+    service.release("login_by_auth");
     EXPECT_EQ(next->wait(), 0) << next->err();
     EXPECT_TRUE(fs::exists(scratch + "/next.png"));
+    EXPECT_FALSE(fs::exists(scratch + "/third.png"));
     EXPECT_EQ(service.count("login_by_auth"), 2u);
     EXPECT_EQ(storedToken(), "tok-next");
+}
+
+// A lock file of another user is neither changed nor written (the app may
+// run as root): the start names it and ends with status 1, or, when a
+// process holds its lock, says the home is in use by that process.
+TEST_F(HomeRun, AnotherUsersLockFileIsNamedAndLeftAsItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making another user's lock file needs root";
+    const std::string lock = home + "/vexo.lock";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by a process" : "held by nobody");
+        const std::string note = (held ? std::to_string(::getpid()) : std::string("99999")) + "\n";
+        std::ofstream(lock, std::ios::trunc) << note;
+        ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+        ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0);
+        const int holder = held ? ::open(lock.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+
+        auto run = start(held ? "held" : "free");
+        if (held) {
+            EXPECT_EQ(run->wait(), 3);
+            EXPECT_EQ(run->err(), "vexo: " + home + " is in use by another vexo (process " + std::to_string(::getpid()) +
+                                      "); close that one first, or start this one with --home DIR\n");
+            ::close(holder);
+        } else {
+            EXPECT_EQ(run->wait(), 1);
+            EXPECT_EQ(run->err(), "vexo: cannot use " + home + " as the home folder: its lock file " + lock +
+                                      " belongs to another user (uid 4242)\n");
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(readAll(lock), note);
+        EXPECT_EQ(service.count(), 0u);
+        EXPECT_TRUE(asideOf(lock).empty());
+    }
+}
+
+// The push service of a sandbox run sends its messages on a home's first
+// start. A first start killed while it signs in, after it has marked the
+// first start as done and before any message arrived, leaves them held:
+// the next start stores them, once.
+TEST_F(HomeRun, MessagesOfAFirstStartThatWasKilledComeAtTheNextStart)
+{
+    {
+        DBHelper db;
+        db.inittables();
+        UserModel u;
+        u.auth = "auth-9";
+        u.token = "tok-0";
+        u.autologin = 1;
+        ASSERT_TRUE(db.loginWithUsername("13800000009", u));
+    }
+    const std::string outside = scratch + "/outside.json";
+    std::ofstream(outside) << R"({"outside": {"messages": [
+        {"title": "第一条", "msg": "<p>1</p>", "add_time": 1500000000, "page_type": 0},
+        {"title": "第二条", "msg": "<p>2</p>", "add_time": 1500000001, "page_type": 0}]}})";
+    service.on("login_by_auth", std::vector<Reply>{signedIn("tok-1").held(), signedIn("tok-2")});
+    auto first = start("first", "", {}, {"--outside", outside});
+    ASSERT_TRUE(until([&] { return service.heldCount("login_by_auth") == 1; }, *first)) << first->err();
+    first->kill();
+    EXPECT_EQ(first->wait(), -SIGKILL);
+    kit::UserDefaults::standard().reload();
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("isFirstOpen"), "NO") << "the first start was not marked done";
+    auto titles = [] {
+        DBHelper db;
+        std::vector<std::string> out;
+        for (const auto& row : db.getallmsg())
+            out.push_back(row.stringForColumn("title").value_or(""));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_TRUE(titles().empty());
+
+    for (const char* name : {"next", "then"}) {
+        SCOPED_TRACE(name);
+        auto run = start(name, "", {}, {"--outside", outside});
+        EXPECT_EQ(run->wait(), 0) << run->err();
+        EXPECT_EQ(titles(), (std::vector<std::string>{"第一条", "第二条"}));
+    }
+    EXPECT_EQ(readAll(home + "/Push/held.json"), "[]");
 }
 
 // In the child, before the program runs: a mount namespace of its own in
@@ -342,7 +440,8 @@ TEST_F(HomeRun, AHomeThatCannotBeUsedIsNamedForWhatItIs)
         {"a link to a place that is missing", link, false, false,
          "it is a link to " + scratch + "/unplugged/vexo, which is missing"},
         {"a new home on a read-only file system", ro.home, true, false, "its file system is read-only"},
-        {"a home on a file system that became read-only", ro.home, true, true, "its file system is read-only"},
+        {"a home on a file system that became read-only", ro.home, true, true,
+         "its lock file " + ro.home + "/vexo.lock cannot be opened (its file system is read-only)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,6 +566,56 @@ TEST_F(HomeRun, ALinkInThePlaceOfThePhotoAlbumLeadsNowhere)
     ASSERT_EQ(kit::PhotoAlbum::savedFiles().size(), 1u);
     EXPECT_EQ(fs::path(kit::PhotoAlbum::savedFiles()[0]).filename(), "IMG_0001.png");
     EXPECT_EQ(modeOf(kit::PhotoAlbum::savedFiles()[0]), 0600u);
+}
+
+// A picture the user keeps is on the disk once saving is reported: the file
+// is flushed before it takes its name, and the album's folder after.
+TEST_F(HomeRun, APictureSavedToTheAlbumIsOnTheDiskWhenSavingIsDone)
+{
+    ASSERT_TRUE(kit::LocalFiles::makeFolder(kit::PhotoAlbum::folder()));
+    const std::string picture = kit::PhotoAlbum::folder() + "/IMG_0001.png";
+    FlushRecorder recorder(picture);
+    std::optional<std::optional<std::string>> result;
+    kit::PhotoAlbum::savePNG(std::string("\x89PNG\r\n\x1a\n", 8) + "pixels",
+                             [&](const std::optional<std::string>& error) { result = error; });
+    for (int turn = 0; turn < 100 && !result; ++turn)
+        kit::RunLoop::main().runOnce(0.01);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->has_value()) << **result;
+    const ino_t saved = FlushRecorder::inodeOf(picture);
+    ASSERT_NE(saved, 0u);
+    EXPECT_TRUE(recorder.fileFlushedWhileAt(saved, 0)) << "not flushed before it took its name";
+    EXPECT_TRUE(recorder.folderFlushedOnceAt(FlushRecorder::inodeOf(kit::PhotoAlbum::folder()), saved))
+        << "the album's folder not flushed after";
+}
+
+// Another user's database keeps its mode (the app may run as root): only
+// the user's own files are closed up.
+TEST_F(HomeRun, AnotherUsersDatabaseKeepsItsMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making another user's database needs root";
+    const std::string path = DBHelper::databasePath();
+    {
+        DBHelper db;
+        db.inittables();
+    }
+    std::ofstream(path + "-journal") << "";
+    for (const std::string& file : {path, path + "-journal"}) {
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);
+    }
+    {
+        DBHelper db;
+        EXPECT_TRUE(db.isOpen());
+    }
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_EQ(modeOf(path + "-journal"), 0644u);
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    {
+        DBHelper db;
+    }
+    EXPECT_EQ(modeOf(path), 0600u) << "the user's own database is closed up";
 }
 
 }  // namespace

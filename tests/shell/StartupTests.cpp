@@ -493,6 +493,42 @@ TEST_F(PushTest, PayloadThatCannotBeStoredIsNotAcknowledged)
     EXPECT_TRUE(announced.empty());
 }
 
+// A message the push service holds until the app acknowledges it: on a
+// start whose database refuses it, it is neither stored nor acknowledged,
+// and it comes again at the next start, which stores it once.
+TEST_F(StartupTest, AMessageThatCouldNotBeStoredComesAgainAtTheNextStart)
+{
+    const std::string held = kit::Paths::home() + "/Push/held.json";
+    {
+        DBHelper db;
+        db.inittables();
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DBHelper::databasePath().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "create trigger refuse before insert on msg begin select raise(abort, 'full'); end",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto& push = kit::PushClient::shared();
+    push.holdIn(held);
+    push.send(R"({"title":"a","msg":"b","add_time":1500000000,"page_type":1})", "T1", "M1");
+    launch();
+    EXPECT_TRUE(push.feedbacks().empty());
+    EXPECT_EQ(push.held(), 1u);
+
+    ASSERT_EQ(sqlite3_exec(raw, "drop trigger refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    push.reset();  // the next process
+    push.holdIn(held);
+    launch();
+    DBHelper db;
+    const auto rows = db.getallmsg();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stringForColumn("title"), "a");
+    ASSERT_EQ(push.feedbacks().size(), 1u);
+    EXPECT_EQ(push.feedbacks()[0].msgId, "M1");
+    EXPECT_EQ(push.held(), 0u);
+}
+
 // ---- badge ------------------------------------------------------------------------------
 
 TEST_F(StartupTest, BadgeCountsRemoteNotificationsUntilTheProgramBecomesActive)

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -39,14 +43,14 @@ std::string timeSuffix() {
     return buf;
 }
 
-// What is at a path, for a log line: "a folder", "a file", ...
-std::string kindOf(const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISREG(st.st_mode)) return "a file";
-    if (S_ISFIFO(st.st_mode)) return "a pipe";
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    if (S_ISLNK(st.st_mode)) return "a link";
-    return "a device";
+std::string kindText(const struct stat& st) { return LocalFiles::kindOf(st.st_mode); }
+
+// Whether the user running the app owns what `st` describes: only then is
+// its mode ever changed.
+bool ours(const struct stat& st) { return st.st_uid == ::geteuid(); }
+
+std::string theirsWhy(const struct stat& st) {
+    return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
 }
 
 std::string linkTarget(const std::string& path) {
@@ -89,15 +93,15 @@ struct Folder {
 
 void closeUpFd(int fd, mode_t mode) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != mode) ::fchmod(fd, mode);
+    if (::fstat(fd, &st) == 0 && ours(st) && (st.st_mode & 07777) != mode) ::fchmod(fd, mode);
 }
 
 // Closes up the item `name` of the folder `dir` to its owner: 0700 a
 // folder, 0600 anything else. A link is left as it is: nothing it leads to
-// is changed.
+// is changed; so is what another user owns.
 void closeUpAt(int dir, const std::string& name) {
     struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) return;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode) || !ours(st)) return;
     const mode_t mode = S_ISDIR(st.st_mode) ? 0700 : 0600;
     if ((st.st_mode & 07777) != mode) ::fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
 }
@@ -120,9 +124,16 @@ bool moveAside(int dir, const std::string& from, const std::string& to, int& err
 }
 
 // Sets the item `name` of the folder `dir` aside; `path` is its name for the
-// log line. The caller has made sure it lies inside the home.
+// log line, which goes to `note` when there is one. The caller has made sure
+// it lies inside the home.
 std::string setAsideIn(int dir, const std::string& name, const std::string& path, const std::string& why,
-                       const std::vector<std::string>& companions) {
+                       const std::vector<std::string>& companions, std::string* note = nullptr) {
+    auto say = [note](const std::string& line) {
+        if (note)
+            *note = line;
+        else
+            Log::line(line);
+    };
     const std::string stamp = ".broken-" + timeSuffix();
     std::string suffix = stamp;
     int err = 0;
@@ -133,7 +144,7 @@ std::string setAsideIn(int dir, const std::string& name, const std::string& path
         if (!moved) suffix = stamp + "-" + std::to_string(n);
     }
     if (!moved) {
-        Log::line(path + ": " + why + "; cannot be moved aside (" + LocalFiles::problem(err) + ")");
+        say(path + ": " + why + "; cannot be moved aside (" + LocalFiles::problem(err) + ")");
         return "";
     }
     closeUpAt(dir, name + suffix);
@@ -142,7 +153,7 @@ std::string setAsideIn(int dir, const std::string& name, const std::string& path
         if (moveAside(dir, name + companion, name + suffix + companion, ignored))
             closeUpAt(dir, name + suffix + companion);
     }
-    Log::line(path + ": " + why + "; kept as " + path + suffix + ", a fresh one takes its place");
+    say(path + ": " + why + "; kept as " + path + suffix + ", a fresh one takes its place");
     return path + suffix;
 }
 
@@ -156,7 +167,7 @@ std::string describe(const std::string& path, bool self, int err) {
         return who + " is a link to " + linkTarget(path) + ", which is missing";
     if (err == ENOENT) return who + " is missing";
     if (err == ENOTDIR && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-        return who + " is " + kindOf(st) + ", not a folder";
+        return who + " is " + kindText(st) + ", not a folder";
     if (err == ELOOP) return who + " is a link that loops";
     return LocalFiles::problem(err);
 }
@@ -165,6 +176,7 @@ std::string describe(const std::string& path, bool self, int err) {
 // or a place outside it. With `make`, missing folders up to it are made.
 Folder openPlain(const std::string& dir, bool make, bool closeUp, bool self = true) {
     Folder f;
+    bool made = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         f.fd.reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (f.fd) break;
@@ -178,7 +190,9 @@ Folder openPlain(const std::string& dir, bool make, bool closeUp, bool self = tr
             Folder up = openPlain(parent, true, false, false);
             if (!up.fd) return up;
         }
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (::mkdir(dir.c_str(), 0700) == 0) {
+            made = true;
+        } else if (errno != EEXIST) {
             f.err = errno;
             break;
         }
@@ -188,7 +202,8 @@ Folder openPlain(const std::string& dir, bool make, bool closeUp, bool self = tr
         return f;
     }
     f.err = 0;
-    if (closeUp) closeUpFd(f.fd.get(), 0700);
+    // A folder made here is 0700 whatever the umask took away.
+    if (closeUp || made) closeUpFd(f.fd.get(), 0700);
     return f;
 }
 
@@ -216,6 +231,7 @@ Folder openFolder(const std::string& dir, bool make, bool closeUp) {
         const bool self = here == d;
         Fd next;
         int err = 0;
+        bool made = false;
         std::string why;
         for (int attempt = 0; attempt < 3 && !next; ++attempt) {
             next.reset(::openat(f.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -225,7 +241,9 @@ Folder openFolder(const std::string& dir, bool make, bool closeUp) {
             if (::fstatat(f.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 err = errno;
                 if (err != ENOENT || !make) break;
-                if (::mkdirat(f.fd.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+                if (::mkdirat(f.fd.get(), name.c_str(), 0700) == 0) {
+                    made = true;
+                } else if (errno != EEXIST) {
                     err = errno;
                     break;
                 }
@@ -233,11 +251,12 @@ Folder openFolder(const std::string& dir, bool make, bool closeUp) {
             }
             if (S_ISDIR(st.st_mode)) {
                 // The app's own folder, closed even to its owner: opened up again.
-                if (make && err == EACCES && ::fchmodat(f.fd.get(), name.c_str(), 0700, AT_SYMLINK_NOFOLLOW) == 0)
+                if (make && err == EACCES && ours(st) &&
+                    ::fchmodat(f.fd.get(), name.c_str(), 0700, AT_SYMLINK_NOFOLLOW) == 0)
                     continue;
                 break;
             }
-            const std::string wrong = "is " + kindOf(st) + ", not a folder";
+            const std::string wrong = "is " + kindText(st) + ", not a folder";
             if (!make) {
                 err = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
                 why = (self ? "it " : here + " ") + wrong;
@@ -256,6 +275,9 @@ Folder openFolder(const std::string& dir, bool make, bool closeUp) {
             f.why = why;
             return f;
         }
+        // Each folder made on the way is 0700, whatever the umask took away
+        // (with the owner's write bit gone, nothing could be made in it).
+        if (made) closeUpFd(next.get(), 0700);
         f.fd = std::move(next);
     }
     if (closeUp) closeUpFd(f.fd.get(), 0700);
@@ -268,7 +290,15 @@ std::string folderOf(const fs::path& path) {
     return parent.empty() ? "." : parent;
 }
 
-// A name for a temporary file that no other writer picks at the same time.
+// Writes of this process under way: while one is, a temporary file named
+// with this process's id may be its own.
+std::atomic<int> writesUnderWay {0};
+
+constexpr std::string_view kPart = ".part-";
+
+// A name for a temporary file that no other writer picks at the same time:
+// "<pid>-<count>-<hex>", the process id first so that what a killed writer
+// left can be told from what a live one is writing.
 std::string uniqueSuffix() {
     static std::atomic<unsigned> counter {0};
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -276,6 +306,65 @@ std::string uniqueSuffix() {
     std::snprintf(buf, sizeof buf, "%ld-%u-%04x", static_cast<long>(::getpid()), ++counter,
                   static_cast<unsigned>(now) & 0xffffu);
     return buf;
+}
+
+// The process that wrote the temporary file `entry` (".<name>.part-<pid>-
+// <count>-<hex>"), or 0 when the name is not one of writeFile's.
+long writerOf(const std::string& entry) {
+    if (entry.size() < 2 || entry[0] != '.') return 0;
+    const std::size_t at = entry.rfind(kPart);
+    if (at == std::string::npos || at < 2) return 0;
+    const std::string rest = entry.substr(at + kPart.size());
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isHex = [&](char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); };
+    std::size_t i = 0;
+    while (i < rest.size() && isDigit(rest[i])) ++i;
+    const std::size_t pidEnd = i;
+    if (pidEnd == 0 || pidEnd > 10 || i >= rest.size() || rest[i++] != '-') return 0;
+    const std::size_t countBegin = i;
+    while (i < rest.size() && isDigit(rest[i])) ++i;
+    if (i == countBegin || i >= rest.size() || rest[i++] != '-') return 0;
+    const std::size_t hexBegin = i;
+    while (i < rest.size() && isHex(rest[i])) ++i;
+    if (i == hexBegin || i != rest.size()) return 0;
+    const long pid = std::strtol(rest.substr(0, pidEnd).c_str(), nullptr, 10);
+    return pid > 0 ? pid : 0;
+}
+
+// Whether the writer `pid` is gone: no such process, or this one when none
+// of its writes is under way (an older process had the same id).
+bool writerGone(long pid) {
+    if (pid == static_cast<long>(::getpid())) return writesUnderWay.load() == 0;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the leftovers of gone writers from the folder open at `dir`;
+// `shown` names it in the log line.
+int removeLeftoversIn(int dir, const std::string& shown) {
+    const int listing = ::dup(dir);
+    if (listing < 0) return 0;
+    DIR* d = ::fdopendir(listing);
+    if (!d) {
+        ::close(listing);
+        return 0;
+    }
+    std::vector<std::string> gone;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const long pid = writerOf(name);
+        if (pid == 0 || !writerGone(pid)) continue;
+        struct stat st {};
+        // Only a file: anything else of that name was not written here.
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        gone.push_back(name);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& name : gone) removed += ::unlinkat(dir, name.c_str(), 0) == 0;
+    if (removed > 0)
+        Log::line(shown + ": removed " + std::to_string(removed) + " unfinished " + (removed == 1 ? "file" : "files") +
+                  " of a write that was cut short");
+    return removed;
 }
 
 }  // namespace
@@ -328,6 +417,20 @@ std::string LocalFiles::setAside(const std::string& path, const std::string& why
     return setAsideIn(folder.fd.get(), p.filename().string(), shown, why, companions);
 }
 
+std::string LocalFiles::setAsideAt(int folder, const std::string& name, const std::string& path,
+                                   const std::string& why, std::string* note) {
+    return setAsideIn(folder, name, path, why, {}, note);
+}
+
+std::string LocalFiles::kindOf(unsigned mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a link";
+    return "a device";
+}
+
 bool LocalFiles::makeFolder(const std::string& dir, bool closeUp, std::string* why) {
     if (dir.empty()) {
         if (why) *why = "no folder was named";
@@ -338,7 +441,7 @@ bool LocalFiles::makeFolder(const std::string& dir, bool closeUp, std::string* w
     return static_cast<bool>(f.fd);
 }
 
-bool LocalFiles::writeFile(const std::string& path, std::string_view bytes) {
+bool LocalFiles::writeFile(const std::string& path, std::string_view bytes, Write how) {
     const fs::path target(path);
     const std::string name = target.filename().string();
     Folder folder = openFolder(folderOf(target), false, false);
@@ -352,20 +455,24 @@ bool LocalFiles::writeFile(const std::string& path, std::string_view bytes) {
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
         // Outside the home a link is replaced by the rename below, never
         // followed; anything else there is someone else's.
-        const std::string wrong = "is " + kindOf(st) + ", not a file";
+        const std::string wrong = "is " + kindText(st) + ", not a file";
         if (!inside && !S_ISLNK(st.st_mode)) {
             Log::line(path + ": " + wrong + "; left as it is (outside the app's home folder)");
             return false;
         }
         if (inside && setAsideIn(dir, name, path, wrong, {}).empty()) return false;
     }
+    ++writesUnderWay;
+    struct UnderWay {
+        ~UnderWay() { --writesUnderWay; }
+    } underWay;
     // Hidden beside the target, so that a folder listing never takes it for
     // a finished file.
     Fd out;
     std::string tmp;
     int err = 0;
     for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-        tmp = "." + name + ".part-" + uniqueSuffix();
+        tmp = "." + name + std::string(kPart) + uniqueSuffix();
         out.reset(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         err = errno;
         if (!out && err != EEXIST) break;
@@ -386,6 +493,12 @@ bool LocalFiles::writeFile(const std::string& path, std::string_view bytes) {
             done += static_cast<std::size_t>(n);
         }
     }
+    // On the disk before it takes the old file's place: a power cut after
+    // the rename finds the new bytes, not an empty file.
+    if (ok && how == Write::Durable && ::fsync(out.get()) != 0) {
+        err = errno;
+        ok = false;
+    }
     if (::close(out.release()) != 0 && ok) {
         err = errno;
         ok = false;
@@ -397,28 +510,58 @@ bool LocalFiles::writeFile(const std::string& path, std::string_view bytes) {
     if (!ok) {
         Log::line("cannot write " + path + ": " + problem(err));
         ::unlinkat(dir, tmp.c_str(), 0);
+        return false;
     }
-    return ok;
+    // And the rename itself on the disk: the folder's entry.
+    if (how == Write::Durable && ::fsync(dir) != 0)
+        Log::line(path + ": written, but its folder could not be flushed to the disk (" + problem(errno) + ")");
+    return true;
 }
 
-int LocalFiles::openToAppend(const std::string& path, std::string* why) {
+void LocalFiles::closeUp(const std::string& path) {
+    if (!insideHome(path)) return;
+    const fs::path target(normal(path));
+    Folder folder = openFolder(target.parent_path().string(), false, false);
+    if (folder.fd) closeUpAt(folder.fd.get(), target.filename().string());
+}
+
+int LocalFiles::removeLeftovers(const std::string& dir) {
+    Folder folder = openFolder(dir, false, false);
+    if (!folder.fd) return 0;
+    return removeLeftoversIn(folder.fd.get(), dir);
+}
+
+int LocalFiles::openToAppend(const std::string& path, std::string* why, int* folderOut, Theirs theirs) {
+    if (folderOut) *folderOut = -1;
     const fs::path target(path);
     const std::string name = target.filename().string();
     Folder folder = openFolder(folderOf(target), false, false);
     if (!folder.fd || name.empty()) {
-        if (why) *why = folder.fd ? "it names a folder" : folder.why;
+        if (why) *why = folder.fd ? "names a folder" : "cannot be reached (" + folder.why + ")";
         return -1;
     }
     const int dir = folder.fd.get();
+    const bool inside = insideHome(path);
     int err = 0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         struct stat st {};
-        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-            const std::string wrong = "is " + kindOf(st) + ", not a file";
-            if (!insideHome(path) || setAsideIn(dir, name, path, wrong, {}).empty()) {
-                if (why) *why = "it " + wrong;
+        const bool there = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (there && !S_ISREG(st.st_mode)) {
+            const std::string wrong = "is " + kindText(st) + ", not a file";
+            if (!inside || setAsideIn(dir, name, path, wrong, {}).empty()) {
+                if (why) *why = wrong;
                 return -1;
             }
+            continue;
+        }
+        // Someone else's file is neither changed nor written to by the app;
+        // outside the home it is the place someone chose, used as it is.
+        if (there && !ours(st) && (theirs == Theirs::Refuse || inside)) {
+            if (theirs == Theirs::Refuse || setAsideIn(dir, name, path, theirsWhy(st), {}).empty()) {
+                if (why) *why = theirsWhy(st);
+                return -1;
+            }
+            continue;
         }
         // Never waits: a pipe put there since is refused, not opened.
         Fd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
@@ -426,14 +569,23 @@ int LocalFiles::openToAppend(const std::string& path, std::string* why) {
         if (!fd) {
             err = errno;
             if (err == ELOOP || err == ENXIO || err == EISDIR) continue;  // put there since: looked at again
+            // The app's own file, closed even to its owner: opened up again.
+            if (err == EACCES && there && ours(st) && ::fchmodat(dir, name.c_str(), 0600, AT_SYMLINK_NOFOLLOW) == 0)
+                continue;
             break;
         }
         if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        // Also a file an older run left open to others.
-        if ((st.st_mode & 07777) != 0600) ::fchmod(fd.get(), 0600);
+        if (!ours(st)) {
+            // Put there since by someone else (a new file is ours): looked at again.
+            if (theirs == Theirs::Refuse || inside) continue;
+        } else if ((st.st_mode & 07777) != 0600) {
+            // Also a file an older run left open to others.
+            ::fchmod(fd.get(), 0600);
+        }
+        if (folderOut) *folderOut = folder.fd.release();
         return fd.release();
     }
-    if (why) *why = err ? problem(err) : "it is not a file";
+    if (why) *why = err ? "cannot be opened (" + problem(err) + ")" : "is not a file";
     return -1;
 }
 
@@ -488,7 +640,7 @@ LocalFiles::Contents LocalFiles::readFile(const std::string& path, std::size_t m
     if (::fstat(fd.get(), &st) != 0) {
         c.why = "cannot be examined (" + errorText(errno) + ")";
     } else if (!S_ISREG(st.st_mode)) {
-        c.why = "is " + kindOf(st) + ", not a file";
+        c.why = "is " + kindText(st) + ", not a file";
     } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         c.why = "is larger than " + std::to_string(maxBytes) + " bytes";
     } else {

@@ -22,7 +22,9 @@ namespace kit {
 // someone chose them.
 //
 // Folders the app makes are readable by their owner only (0700), and so is
-// every file it writes (0600). Nothing outside the home folder is ever moved.
+// every file it writes (0600). Only what the user running the app owns is
+// ever closed up: the mode of someone else's file or folder is never
+// changed. Nothing outside the home folder is ever moved.
 // Main thread only (the home folder is read from Paths).
 class LocalFiles {
 public:
@@ -36,29 +38,58 @@ public:
     // instead). Nothing is ever replaced by the rename.
     static std::string setAside(const std::string& path, const std::string& why,
                                 const std::vector<std::string>& companions = {});
+    // The same for the item `name` of the folder open at `folder` (a
+    // descriptor from openToAppend), `path` being its name for the log line,
+    // which lies inside the home. With `note`, the line is put there instead
+    // of being logged (the log itself sets aside what is in its way).
+    static std::string setAsideAt(int folder, const std::string& name, const std::string& path,
+                                  const std::string& why, std::string* note = nullptr);
 
-    // Makes `dir` a folder: missing folders up to it are made 0700; an
-    // existing `dir` is closed up to 0700 when `closeUp`. An item of another
+    // Makes `dir` a folder: missing folders up to it are made, each 0700
+    // whatever the umask; an existing `dir` is closed up to 0700 when
+    // `closeUp` (and the user owns it). An item of another
     // kind (a link included) at `dir` or at one of its parents inside the
     // home folder is set aside first. Returns whether `dir` is a folder now;
     // when not, `why` says why ("its file system is read-only", "it is a
     // file, not a folder", ...).
     static bool makeFolder(const std::string& dir, bool closeUp = true, std::string* why = nullptr);
 
+    enum class Write {
+        Whole,    // no reader ever finds half a file
+        Durable,  // and once written it survives a power cut (what the user keeps: settings, pictures)
+    };
     // Writes `bytes` to `path`, in a folder that exists (see makeFolder):
-    // into a temporary file beside it, readable by its owner only, renamed
-    // over `path` once complete, so that no reader finds half a file and a
-    // write that fails leaves the old file whole. A folder, a link or another
-    // non-file at `path` inside the home is set aside (outside the home a
-    // link is replaced, never followed). On failure nothing of the new bytes
-    // stays and false is returned.
-    static bool writeFile(const std::string& path, std::string_view bytes);
+    // into a temporary file beside it (".<name>.part-<process id>-..."),
+    // readable by its owner only, renamed over `path` once complete, so that
+    // no reader finds half a file and a write that fails leaves the old file
+    // whole. `Durable` also flushes the file to the disk before the rename
+    // and the folder after it. A folder, a link or another non-file at
+    // `path` inside the home is set aside (outside the home a link is
+    // replaced, never followed). On failure nothing of the new bytes stays
+    // and false is returned. What a writer that was killed leaves is
+    // removed at the next start (removeLeftovers).
+    static bool writeFile(const std::string& path, std::string_view bytes, Write how = Write::Whole);
 
+    // Removes from the folder `dir` the temporary files of writeFile whose
+    // process is gone (killed while it wrote). Returns how many went.
+    static int removeLeftovers(const std::string& dir);
+
+    // What openToAppend does with a file at `path` that another user owns.
+    enum class Theirs {
+        SetAside,  // inside the home kept aside, a fresh file of the user's own in its place;
+                   // outside it used as it is (its mode unchanged)
+        Refuse,    // left as it is: -1, and `why` says whose it is
+    };
     // Opens the file at `path` for appending, in a folder that exists:
-    // created when missing, closed up to 0600 when it was open to others,
-    // never through a link; anything but a file in its place is set aside
-    // first. Returns the descriptor (the caller closes it), or -1 with `why`.
-    static int openToAppend(const std::string& path, std::string* why = nullptr);
+    // created when missing, closed up to 0600 when it was open to others
+    // (or closed even to its owner), never through a link; anything but a
+    // file in its place is set aside first. Returns the descriptor (the
+    // caller closes it), or -1 with `why` ("cannot be opened (permission
+    // denied)", "belongs to another user (uid 1001)", ...). With `folder`,
+    // the folder's descriptor (opened by the same walk that refuses links)
+    // is handed over too, for later calls relative to it.
+    static int openToAppend(const std::string& path, std::string* why = nullptr, int* folder = nullptr,
+                            Theirs theirs = Theirs::SetAside);
 
     enum class Outcome {
         Read,     // bytes holds the whole file
@@ -77,8 +108,16 @@ public:
     // nowhere is Broken).
     static Contents readFile(const std::string& path, std::size_t maxBytes);
 
+    // Closes up the item at `path` inside the home (0600 a file, 0700 a
+    // folder) when the user owns it; never through a link.
+    static void closeUp(const std::string& path);
+
     // Whether `path` lies inside the home folder (not the home itself).
     static bool insideHome(const std::string& path);
+
+    // What a mode (st_mode) says an item is, for a log line: "a folder",
+    // "a file", "a link", "a pipe", "a socket", "a device".
+    static std::string kindOf(unsigned mode);
 
     // What an error number says of a place the app cannot use, in words for
     // a person: "its file system is read-only", "permission denied", ...

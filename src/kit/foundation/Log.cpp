@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string_view>
 
@@ -33,9 +34,13 @@ struct State {
     bool echo = std::getenv("VEXO_QUIET") == nullptr;
     bool echoTold = echo;
     int fd = -1;
-    std::string path;
+    int dir = -1;       // the folder the file was opened in, held for the rotation
+    std::string path;   // for log lines
+    std::string name;   // in `dir`
+    bool inside = false;  // in the app's home: what is in the way is set aside
     std::size_t size = 0;
     std::size_t maxBytes = Log::kDefaultFileBytes;
+    std::vector<std::string> notes;  // lines made under the lock, logged after it
 };
 
 State& state() {
@@ -63,26 +68,67 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-// The next file after a rotation, under the lock (so nothing is logged
-// here), never through a link: a new file where the old one was renamed
-// away, or the old one emptied when it could not be.
-int openRotatedFile(const std::string& path, bool renamed) {
-    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    return ::open(path.c_str(), kFlags | (renamed ? O_CREAT | O_EXCL : O_TRUNC), 0600);
+void closeFile(State& s) {
+    if (s.fd >= 0) ::close(s.fd);
+    if (s.dir >= 0) ::close(s.dir);
+    s.fd = s.dir = -1;
+    s.path.clear();
+    s.name.clear();
+    s.size = 0;
+}
+
+// Under the lock (what would be logged goes to s.notes): the file becomes
+// "<name>.1", replacing the one before, and a new one starts. All of it
+// relative to the folder held open since the file was opened, never by a
+// path: whatever the path leads to by now (the folder swapped for a link),
+// nothing else is renamed, made or emptied. Something other than a file at
+// "<name>.1" is set aside first (inside the home). When the file cannot be
+// renamed, or no new one made, the file held starts over.
+void rotate(State& s) {
+    const std::string previous = s.name + ".1";
+    struct stat st {};
+    if (s.inside && ::fstatat(s.dir, previous.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(st.st_mode)) {
+        std::string note;
+        LocalFiles::setAsideAt(s.dir, previous, s.path + ".1", "is " + LocalFiles::kindOf(st.st_mode) + ", not a file",
+                               &note);
+        s.notes.push_back(std::move(note));
+    }
+    int err = 0;
+    const bool renamed = ::renameat(s.dir, s.name.c_str(), s.dir, previous.c_str()) == 0;
+    if (!renamed) err = errno;
+    // Also when the file is gone from its place (removed by someone): a new
+    // one is made there.
+    if (renamed || err == ENOENT) {
+        constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        const int fd = ::openat(s.dir, s.name.c_str(), kFlags, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);  // whatever the umask
+            ::close(s.fd);
+            s.fd = fd;
+            s.size = 0;
+            return;
+        }
+        err = errno;
+    }
+    const std::string path = s.path;
+    if (::ftruncate(s.fd, 0) == 0) {
+        s.size = 0;
+        s.notes.push_back("log: " + path + " cannot be rotated (" + LocalFiles::problem(err) + "); it starts over");
+        return;
+    }
+    err = errno;
+    closeFile(s);  // never grows past its size
+    s.notes.push_back("log: " + path + " can be neither rotated nor started over (" + LocalFiles::problem(err) +
+                      "); the log is no longer written to a file");
 }
 
 // Under the lock.
 void writeToFile(State& s, const std::string& masked) {
     if (s.fd < 0) return;
     const std::size_t need = masked.size() + 1;
-    if (s.size > 0 && s.size + need > s.maxBytes) {
-        // Rotated once: the previous file is kept as ".1", the one before goes.
-        ::close(s.fd);
-        const bool renamed = ::rename(s.path.c_str(), (s.path + ".1").c_str()) == 0;
-        s.fd = openRotatedFile(s.path, renamed);
-        s.size = 0;
-        if (s.fd < 0) return;
-    }
+    if (s.size > 0 && s.size + need > s.maxBytes) rotate(s);
+    if (s.fd < 0) return;
     writeAll(s.fd, masked + "\n");
     s.size += need;
 }
@@ -92,15 +138,20 @@ void record(const std::string& text, bool toTerminal) {
     // in the file and on the terminal whatever they were.
     std::string masked = bounded(maskSecrets(validUtf8(text)));
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mu);
-    if (s.echo || (toTerminal && s.echoTold)) std::fprintf(stderr, "%s\n", masked.c_str());
-    ++s.logged;
-    if (s.fd >= 0) {
-        writeToFile(s, masked);
-        s.written = s.logged;
+    std::vector<std::string> notes;
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (s.echo || (toTerminal && s.echoTold)) std::fprintf(stderr, "%s\n", masked.c_str());
+        ++s.logged;
+        if (s.fd >= 0) {
+            writeToFile(s, masked);
+            s.written = s.logged;
+        }
+        s.tail.push_back(std::move(masked));
+        if (s.tail.size() > kTailLines) s.tail.pop_front();
+        notes.swap(s.notes);
     }
-    s.tail.push_back(std::move(masked));
-    if (s.tail.size() > kTailLines) s.tail.pop_front();
+    for (const std::string& note : notes) record(note, false);
 }
 
 }  // namespace
@@ -120,29 +171,39 @@ bool Log::toFile(const std::string& path, std::size_t maxBytes) {
     State& s = state();
     {
         std::lock_guard<std::mutex> lock(s.mu);
-        if (s.fd >= 0) ::close(s.fd);
-        s.fd = -1;
-        s.path.clear();
-        s.size = 0;
+        closeFile(s);
     }
     if (path.empty()) return false;
     // Not under the lock: setting aside writes a line of its own. Anything
     // but a file in the log's place (a link too) is set aside; a file an
-    // older run left open to others is closed up.
-    const int fd = LocalFiles::openToAppend(path);
+    // older run left open to others is closed up. The folder is held for
+    // the rotation.
+    int dir = -1;
+    const int fd = LocalFiles::openToAppend(path, nullptr, &dir);
+    const bool inside = LocalFiles::insideHome(path);
     struct stat st {};
-    std::lock_guard<std::mutex> lock(s.mu);
-    if (fd < 0) return false;
-    s.fd = fd;
-    s.path = path;
-    s.maxBytes = maxBytes > 0 ? maxBytes : kDefaultFileBytes;
-    s.size = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    // The lines of this run that no file has had yet, oldest first.
-    const std::uint64_t unwritten = s.logged - s.written;
-    const std::size_t from = unwritten < s.tail.size() ? s.tail.size() - static_cast<std::size_t>(unwritten) : 0;
-    for (std::size_t i = from; i < s.tail.size(); ++i) writeToFile(s, s.tail[i]);
-    s.written = s.logged;
-    return s.fd >= 0;
+    std::vector<std::string> notes;
+    bool open = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (fd < 0) return false;
+        s.fd = fd;
+        s.dir = dir;
+        s.path = path;
+        s.name = std::filesystem::path(path).filename().string();
+        s.inside = inside;
+        s.maxBytes = maxBytes > 0 ? maxBytes : kDefaultFileBytes;
+        s.size = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+        // The lines of this run that no file has had yet, oldest first.
+        const std::uint64_t unwritten = s.logged - s.written;
+        const std::size_t from = unwritten < s.tail.size() ? s.tail.size() - static_cast<std::size_t>(unwritten) : 0;
+        for (std::size_t i = from; i < s.tail.size(); ++i) writeToFile(s, s.tail[i]);
+        s.written = s.logged;
+        open = s.fd >= 0;
+        notes.swap(s.notes);
+    }
+    for (const std::string& note : notes) record(note, false);
+    return open;
 }
 
 std::string Log::filePath() {
@@ -200,8 +261,12 @@ std::string lower(std::string_view s) {
 
 bool isSecretKey(std::string_view raw, bool pairForm) {
     const std::string key = lower(raw);
-    static const char* const secretKeys[] = {"auth",     "token",     "code",    "sign",
-                                             "orderstr", "order_str", "pay_str", "wx_url"};
+    static const char* const secretKeys[] = {
+        "auth",          "token",         "code",          "sign",       "orderstr",   "order_str",
+        "pay_str",       "wx_url",        "access_token",  "refresh_token", "secret",  "client_secret",
+        "app_secret",    "appsecret",     "api_key",       "apikey",     "session",    "session_id",
+        "sessionid",     "cookie",        "authorization",
+    };
     for (const char* k : secretKeys)
         if (key == k) return true;
     // Any password field, whatever its prefix (repassword, renewpwd, ...).
@@ -305,6 +370,7 @@ enum class Kind {
     Pair,     // key=value: a text, or what runs to the next pair
     Colon,    // key: value (a bare key): a text, object, array or the rest of the line
     Address,  // the companion payment app's address: everything after "info="
+    Word,     // the word after "Bearer" (a token as an Authorization header carries it)
 };
 
 // The companion payment app is opened with VUZERAZ://info=<order>&<payment
@@ -333,7 +399,7 @@ public:
             if (u.level < 0 && isKeyChar(u.c)) {
                 std::size_t end = i_;
                 while (end < s_.size() && isKeyChar(s_[end])) ++end;
-                if (phone(end) || bareKey(end)) continue;
+                if (digits(end) || bareKey(end)) continue;
                 copyTo(end);
                 continue;
             }
@@ -355,13 +421,30 @@ private:
         return i;
     }
 
-    // A mainland mobile number (11 digits, 1 then 3 to 9): the middle four
-    // hidden, as screens and the sandbox show it (138****8000).
-    bool phone(std::size_t end) {
-        if (end - i_ != 11 || s_[i_] != '1' || s_[i_ + 1] < '3' || s_[i_ + 1] > '9') return false;
+    // A word of digits only, from i_ to `end` (letters or "_" around digits
+    // make a name, not a number):
+    //   - a mainland mobile number (11 digits, 1 then 3 to 9), also after
+    //     the country's 86 (+86 too): the middle four hidden, as screens and
+    //     the sandbox show it (138****8000, 86138****8000);
+    //   - a card number (13 to 19 digits), as a card is shown: every digit
+    //     but the last four hidden (***************0123). Not the digits after
+    //     a decimal point (1.2345678901234567 is a number of JSON).
+    // 12 and 20 digits or more (an order number) stay whole.
+    bool digits(std::size_t end) {
+        const std::size_t n = end - i_;
+        if (n < 11 || n > 19) return false;
         for (std::size_t k = i_; k < end; ++k)
             if (s_[k] < '0' || s_[k] > '9') return false;
-        out_.append(s_, i_, 3).append("****").append(s_, i_ + 7, 4);
+        auto mobile = [this](std::size_t at) { return s_[at] == '1' && s_[at + 1] >= '3' && s_[at + 1] <= '9'; };
+        if (n == 11 && mobile(i_)) {
+            out_.append(s_, i_, 3).append("****").append(s_, i_ + 7, 4);
+        } else if (n == 13 && s_.compare(i_, 2, "86") == 0 && mobile(i_ + 2)) {
+            out_.append(s_, i_, 5).append("****").append(s_, i_ + 9, 4);
+        } else if (n >= 13 && !(i_ >= 2 && s_[i_ - 1] == '.' && s_[i_ - 2] >= '0' && s_[i_ - 2] <= '9')) {
+            out_.append(n - 4, '*').append(s_, end - 4, 4);
+        } else {
+            return false;
+        }
         i_ = end;
         return true;
     }
@@ -393,8 +476,10 @@ private:
         Kind kind;
         if (sep.length && sep.c == '=')
             kind = Kind::Pair;
-        else if (sep.length && sep.c == ':' && sep.level < 0)
+        else if (sep.length && sep.c == ':')  // raw or encoded (token%3A%20X)
             kind = Kind::Colon;
+        else if (lower(key) == "bearer" && at > end && unitAt(s_, at).length && !isLineBreak(s_[at]))
+            return maskValue(at, Kind::Word, -1, key, nullptr);
         else
             return false;
         if (kind == Kind::Pair && sep.level < 0 && lower(key) == "info" && i_ >= kCompanionAddress.size() &&
@@ -417,6 +502,9 @@ private:
             case Kind::Address:
                 return v.level < 0 && (isBlank(c) || isLineBreak(c) || c == '"' || c == '\'' || c == '\\' ||
                                        c == '<' || c == '>');
+            case Kind::Word:
+                return v.level < 0 && (isBlank(c) || isLineBreak(c) || c == '"' || c == '\'' || c == '\\' ||
+                                       c == ',' || c == ';' || c == '&');
             case Kind::Pair:
             case Kind::Colon:
                 // The next pair, a quote or escape of the text around, the line's end.
@@ -429,6 +517,16 @@ private:
         return true;
     }
 
+    // Whether a bare secret key and its separator ("=", ":") begin at `i`.
+    bool secretKeyAt(std::size_t i) const {
+        std::size_t end = i;
+        while (end < s_.size() && isKeyChar(s_[end])) ++end;
+        if (end == i) return false;
+        const Unit sep = unitAt(s_, skipBlanks(end));
+        if (!sep.length || (sep.c != '=' && sep.c != ':')) return false;
+        return isSecretKey(std::string_view(s_.data() + i, end - i), sep.c == '=');
+    }
+
     // Whether what is at `i` may follow a value: the end, a blank, a
     // separator, a closing bracket, a quote or escape of the text around.
     bool endsValue(std::size_t i) const {
@@ -438,15 +536,19 @@ private:
     }
 
     // A number as JSON writes it, filling `text` (`whole`) or leading it,
-    // followed by no letter or digit: a status code, not an SMS code.
+    // followed by no letter or digit: a status code, not an SMS code. Not
+    // one that begins with 11 digits or more: no status is that long, and
+    // as a phone or card number it would be masked in part (and masked
+    // whole on a second pass).
     static bool number(std::string_view text, bool whole) {
         std::size_t k = 0;
         if (k < text.size() && text[k] == '-') ++k;
         const std::size_t digits = k;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+        if (k == digits || k - digits >= 11) return false;
         while (k < text.size() && ((text[k] >= '0' && text[k] <= '9') || text[k] == '.' || text[k] == 'e' ||
                                    text[k] == 'E' || text[k] == '+' || text[k] == '-'))
             ++k;
-        if (k == digits || text[digits] < '0' || text[digits] > '9') return false;
         return whole ? k == text.size() : k == text.size() || !isKeyChar(text[k]);
     }
 
@@ -510,6 +612,12 @@ private:
             while (end < s_.size()) {
                 const Unit v = unitAt(s_, end);
                 if (ends(kind, level, v)) break;
+                // A value that runs over blanks ends before another secret
+                // key with its separator, whose value is masked on its own
+                // ("token: a token:"b"" hides both).
+                if ((kind == Kind::Pair || kind == Kind::Colon) && v.level < 0 && isBlank(v.c) &&
+                    secretKeyAt(skipBlanks(end)))
+                    break;
                 end += v.length;
             }
             const std::string_view value(s_.data() + from, end - from);

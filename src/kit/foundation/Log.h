@@ -27,9 +27,11 @@ public:
     // Writes the log to `path` from now on: the lines logged so far first,
     // then each line as it comes. The file is readable by its owner only.
     // When it would grow past `maxBytes`, it becomes "<path>.1" (replacing
-    // the one before) and a new file starts. Something that is not a file
-    // at `path` is set aside. An empty path stops writing to a file.
-    // Returns whether the file is open.
+    // the one before) and a new file starts, both in the folder that was
+    // opened with the file, whatever its path leads to by then; when the
+    // rename fails, the file starts over. Something that is not a file at
+    // `path` or at "<path>.1" is set aside. An empty path stops writing to
+    // a file. Returns whether the file is open.
     static bool toFile(const std::string& path, std::size_t maxBytes = kDefaultFileBytes);
     static std::string filePath();
 
@@ -55,13 +57,21 @@ public:
 //     \"token\":\"***\", {'token': '***'}) or with a bare key (token: ***);
 //     a number or true/false becomes "***", an object or array {***} or
 //     [***]; null stays;
-//   - the companion payment app's address: VUZERAZ://info=***.
-// Secret keys: auth, token, sign, payment strings (orderstr, order_str,
-// pay_str, wx_url), any key holding "pwd" or "password" (case ignored);
-// code (an SMS code) unless its value is a bare number after a colon, a
-// status like {"code":200}; in the pair form also data, the enciphered
-// request text. Mainland mobile numbers show as 138****8000. Masking a
-// masked text changes nothing.
+//   - the companion payment app's address: VUZERAZ://info=***;
+//   - the word after "Bearer": Bearer ***.
+// An unquoted value that runs over blanks ends before another secret key
+// with its separator, whose value is masked on its own (token: a token:"b"
+// gives token: *** token:"***"); a colon may be percent-encoded like "=".
+// Secret keys: auth, token, access_token, refresh_token, sign, secret,
+// client_secret, app_secret, api_key, session, cookie, authorization,
+// payment strings (orderstr, order_str, pay_str, wx_url), any key holding
+// "pwd" or "password" (case ignored); code (an SMS code) unless its value
+// is a bare number after a colon, a status like {"code":200}; in the pair
+// form also data, the enciphered request text. Words of digits alone:
+// mainland mobile numbers show as 138****8000 (86138****8000 after the
+// country's code), 13 to 19 digits as a card shows (***************0123);
+// 12 digits, 20 or more, and the digits after a decimal point stay whole.
+// Masking a masked text changes nothing.
 std::string maskSecrets(const std::string& text);
 
 }  // namespace kit

@@ -1,8 +1,11 @@
 #include "kit/foundation/Paths.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +129,37 @@ HomeClaim& claimed() {
 }
 }  // namespace
 
+namespace {
+
+// The process that holds the lock on the lock file at `path` (0 when its
+// note is missing), or -1 when nobody holds it or it cannot be opened to
+// see. Only read: the file may be someone else's.
+long lockedBy(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
+                      errno == EWOULDBLOCK;
+    ::close(fd);  // a lock taken here to look goes with it
+    if (!held) return -1;
+    const auto file = LocalFiles::readFile(path, 64);
+    const long holder = file.outcome == LocalFiles::Outcome::Read ? std::strtol(file.bytes.c_str(), nullptr, 10) : 0;
+    return holder > 0 ? holder : 0;
+}
+
+// What writers killed in an earlier run left unfinished in `dir` and in
+// the folders below it, `depth` levels down (the home's folders and theirs:
+// Caches/images), links not followed.
+void removeLeftovers(const std::string& dir, int depth) {
+    LocalFiles::removeLeftovers(dir);
+    if (depth == 0) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->symlink_status(ec).type() == fs::file_type::directory) removeLeftovers(it->path().string(), depth - 1);
+}
+
+}  // namespace
+
 Paths::ClaimResult Paths::claimHome() {
     ClaimResult result;
     if (claimed().fd >= 0 && claimed().home == home()) {
@@ -134,27 +168,42 @@ Paths::ClaimResult Paths::claimHome() {
     }
     releaseHome();
     const std::string path = home() + "/vexo.lock";
-    const int fd = LocalFiles::openToAppend(path, &result.why);
-    if (fd < 0) return result;
+    // Someone else's lock file is left as it is: locked by another app it
+    // says the home is in use, else it is named.
+    std::string why;
+    const int fd = LocalFiles::openToAppend(path, &why, nullptr, LocalFiles::Theirs::Refuse);
+    if (fd < 0) {
+        if (const long holder = lockedBy(path); holder >= 0) {
+            result.claim = Claim::InUse;
+            result.holder = holder;
+            return result;
+        }
+        result.why = "its lock file " + path + " " + why;
+        return result;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         if (err != EWOULDBLOCK) {
-            result.why = LocalFiles::problem(err);
+            result.why = "its lock file " + path + " cannot be locked (" + LocalFiles::problem(err) + ")";
             return result;
         }
         result.claim = Claim::InUse;
-        const auto file = LocalFiles::readFile(path, 64);
-        if (file.outcome == LocalFiles::Outcome::Read) result.holder = std::strtol(file.bytes.c_str(), nullptr, 10);
-        if (result.holder < 0) result.holder = 0;
+        result.holder = std::max(lockedBy(path), 0L);
         return result;
     }
-    // The process id for a second start to name; the lock is what counts.
+    // The process id for a second start to name, in place of the one a
+    // crashed run left: written over the start, then cut to its length, so
+    // that a reader finds this id first at any moment. The lock is what
+    // counts; a lock without its note still keeps a second start out.
     const std::string pid = std::to_string(::getpid()) + "\n";
-    const bool noted = ::ftruncate(fd, 0) == 0 && ::write(fd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
-    (void)noted;  // a lock without its note still keeps a second start out
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_APPEND);
+    if (::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size()))
+        (void)::ftruncate(fd, static_cast<off_t>(pid.size()));
     claimed() = {fd, home()};
     result.claim = Claim::Ours;
+    removeLeftovers(home(), 2);
     return result;
 }
 

@@ -10,6 +10,7 @@ namespace kit {
 //   <home>/Preferences user defaults
 //   <home>/Logs        the app's log (vexo.log, and vexo.log.1 before it)
 //   <home>/vexo.lock   held by the app that uses the home (claimHome)
+//   <home>/Push        what the push stand-in holds until the app acknowledges it (sandbox runs)
 // The bundle may instead point at the source assets folder. The folders are
 // made readable by their owner only (0700); something else in the place of
 // one, a link included, is set aside (LocalFiles).
@@ -35,11 +36,14 @@ public:
     // ends: a lock on <home>/vexo.lock that the system lets go of when the
     // process ends, however it ends (a crash leaves the file behind, never
     // the lock), with the process id in the file for the next one to name.
-    // Taken before anything else of the home is read or written.
+    // Taken before anything else of the home is read or written; once the
+    // home is ours, the unfinished files of writes that an earlier run was
+    // killed in are removed from it, its folders and theirs. A lock file of another
+    // user is neither changed nor written: it is named in `why`.
     enum class Claim {
         Ours,    // this process has the home now
         InUse,   // another process has it: `holder` is its process id (0 when unknown)
-        Failed,  // the lock file cannot be made or locked: `why` says why
+        Failed,  // the lock file cannot be used: `why` names it and says why
     };
     struct ClaimResult {
         Claim claim = Claim::Failed;

@@ -1,8 +1,5 @@
 #include "kit/foundation/UserDefaults.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -86,10 +83,10 @@ void UserDefaults::setObject(const std::string& key, const nlohmann::json& value
 void UserDefaults::removeObjectForKey(const std::string& key) { values_.erase(key); }
 
 bool UserDefaults::synchronize() {
-    // The file holds the user's identifiers: readable by its owner only, and
-    // written whole or not at all.
+    // The file holds the user's identifiers: readable by its owner only,
+    // written whole or not at all, and on the disk once written.
     const std::string text = jsonText(values_, 2);
-    return LocalFiles::writeFile(filePath(), text);
+    return LocalFiles::writeFile(filePath(), text, LocalFiles::Write::Durable);
 }
 
 void UserDefaults::reload() {
@@ -99,10 +96,9 @@ void UserDefaults::reload() {
     if (file.outcome == LocalFiles::Outcome::Missing) return;
     std::string why = file.why;
     if (file.outcome == LocalFiles::Outcome::Read) {
-        // A file an older version left readable to others is closed up (it
-        // was read as a file, not through a link; a link put there since is
-        // not followed).
-        ::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
+        // A file an older version left readable to others is closed up
+        // (never through a link, and only when it is the user's own).
+        LocalFiles::closeUp(path);
         std::string error;
         auto j = BoundedJson::parse(file.bytes, &error);
         if (j && j->is_object()) {

@@ -85,7 +85,8 @@ void PhotoAlbum::save(const std::string& bytes, const std::string& extension, Co
     char name[32];
     std::snprintf(name, sizeof name, "IMG_%04d", next);
     const fs::path target = dir / (std::string(name) + extension);
-    if (!LocalFiles::writeFile(target.string(), bytes)) {
+    // A picture the user keeps: on the disk before saving is reported done.
+    if (!LocalFiles::writeFile(target.string(), bytes, LocalFiles::Write::Durable)) {
         report(std::move(completion), std::string("The photo album cannot be written."));
         return;
     }

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/foundation/FlushRecorder.h"
 #include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
@@ -401,6 +404,196 @@ TEST_F(LocalFilesTest, BrokenDefaultsAreSetAsideAndWrittenAfresh) {
         EXPECT_EQ(defaults.stringForKey("isFirstOpen"), "NO");
         EXPECT_EQ(asideOf(path).size(), 1u);
     }
+}
+
+// ---- folders made, writes cut short, what is flushed ---------------------------------
+
+// Each folder that making a deep one makes is 0700, in the home and
+// outside it, whatever the umask would leave (0277: not even writable by
+// its owner, so that nothing could be made in it).
+TEST_F(LocalFilesTest, EveryFolderMadeOnTheWayIsTheOwnersOnly) {
+    const std::string outside = home_ + "-outside";
+    for (const mode_t umask : {0000, 0022, 0277}) {
+        SCOPED_TRACE(umask);
+        ::umask(umask);
+        for (const std::string& top : {home_ + "/Caches", outside}) {
+            SCOPED_TRACE(top);
+            fs::remove_all(top);
+            ASSERT_TRUE(LocalFiles::makeFolder(top + "/a/b/c", false));
+            for (const std::string& dir : {top, top + "/a", top + "/a/b", top + "/a/b/c"}) {
+                SCOPED_TRACE(dir);
+                EXPECT_EQ(mode(dir), 0700u);
+            }
+        }
+    }
+    ::umask(022);
+    fs::remove_all(outside);
+}
+
+// A writer killed half way (here by the file-size limit's signal, whose
+// default ends the process) leaves its unfinished temporary file; the next
+// claim of the home removes it, in the home's folders and theirs (the image
+// cache), and only what a gone writer left: a live process's, and a file of
+// another name, stay.
+TEST_F(LocalFilesTest, WhatAWriterKilledHalfWayLeftIsRemovedAtTheNextStart) {
+    const std::string path = Paths::preferences() + "/defaults.json";
+    ASSERT_TRUE(LocalFiles::writeFile(path, "{}"));
+    auto killedWriting = [](const std::string& target) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const struct rlimit noCore {0, 0}, limit {4096, 4096};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            LocalFiles::writeFile(target, std::string(65536, 'x'));
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        return child;
+    };
+    auto partsIn = [](const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".part-") != std::string::npos)
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const pid_t killed = killedWriting(path);
+    const std::string left = ".defaults.json.part-" + std::to_string(killed) + "-";
+    ASSERT_EQ(partsIn(Paths::preferences()).size(), 1u);
+    EXPECT_EQ(partsIn(Paths::preferences())[0].rfind(left, 0), 0u) << partsIn(Paths::preferences())[0];
+    // A live writer's (the parent of this process is running), and a name
+    // that only looks like one.
+    const std::string live = ".defaults.json.part-" + std::to_string(::getppid()) + "-1-00ab";
+    const std::string other = ".notes.part-mine";
+    std::ofstream(Paths::preferences() + "/" + live) << "being written";
+    std::ofstream(Paths::preferences() + "/" + other) << "not a temporary file";
+    const std::string deeper = Paths::caches() + "/images";
+    ASSERT_TRUE(LocalFiles::makeFolder(deeper));
+    killedWriting(deeper + "/4567");
+    ASSERT_EQ(partsIn(deeper).size(), 1u);
+
+    Log::clearRecent();
+    ASSERT_EQ(Paths::claimHome().claim, Paths::Claim::Ours);
+    EXPECT_EQ(partsIn(Paths::preferences()), (std::vector<std::string>{live, other}));
+    EXPECT_EQ(LocalFiles::readFile(path, 100).bytes, "{}") << "the old file is not whole";
+    EXPECT_TRUE(Log::contains(Paths::preferences() + ": removed 1 unfinished file of a write that was cut short"))
+        << ::testing::PrintToString(Log::recent());
+    EXPECT_TRUE(partsIn(deeper).empty());
+
+    // A leftover named with this process's own id is an older process's
+    // (ids come round again) when none of this one's writes is under way.
+    const std::string ours = ".defaults.json.part-" + std::to_string(::getpid()) + "-7-beef";
+    std::ofstream(Paths::preferences() + "/" + ours) << "an older run";
+    EXPECT_EQ(LocalFiles::removeLeftovers(Paths::preferences()), 1);
+    EXPECT_EQ(partsIn(Paths::preferences()), (std::vector<std::string>{live, other}));
+}
+
+// The settings and the pictures the user keeps are on the disk once
+// written: the new file is flushed before it takes the old one's place and
+// the folder after; a cache's file is only written whole.
+TEST_F(LocalFilesTest, DurableWritesAreFlushedBeforeAndAfterTheRename) {
+    const std::string path = Paths::preferences() + "/defaults.json";
+    ASSERT_TRUE(LocalFiles::writeFile(path, "{}"));
+    const ino_t old = FlushRecorder::inodeOf(path);
+    {
+        FlushRecorder recorder(path);
+        UserDefaults::standard().setString("isFirstOpen", "NO");
+        ASSERT_TRUE(UserDefaults::standard().synchronize());
+        const ino_t now = FlushRecorder::inodeOf(path);
+        ASSERT_NE(now, old);
+        EXPECT_TRUE(recorder.fileFlushedWhileAt(now, old)) << "not flushed before the rename";
+        EXPECT_TRUE(recorder.folderFlushedOnceAt(FlushRecorder::inodeOf(Paths::preferences()), now))
+            << "the folder not flushed after the rename";
+    }
+    {
+        FlushRecorder recorder(Paths::caches() + "/0123");
+        ASSERT_TRUE(LocalFiles::writeFile(Paths::caches() + "/0123", "picture"));
+        EXPECT_TRUE(recorder.flushes().empty());
+    }
+}
+
+// Only what the user owns is ever closed up or written: another user's
+// folder keeps its mode, another user's file in the place of one of the
+// app's is kept aside as it is (or refused, as the lock file's is).
+// Making another user's items needs root; elsewhere this is skipped.
+TEST_F(LocalFilesTest, AnotherUsersItemsKeepTheirModeAndAreNotWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's files needs root";
+    constexpr uid_t kOther = 4242;
+    fs::create_directories(home_ + "/Documents");
+    ::chmod((home_ + "/Documents").c_str(), 0755);
+    ASSERT_EQ(::chown((home_ + "/Documents").c_str(), kOther, kOther), 0);
+    EXPECT_EQ(Paths::documents(), home_ + "/Documents");
+    EXPECT_EQ(mode(home_ + "/Documents"), 0755u);
+
+    const std::string defaults = Paths::preferences() + "/defaults.json";
+    const std::string logFile = Paths::logs() + "/vexo.log";
+    for (const std::string& file : {defaults, logFile}) {
+        std::ofstream(file) << R"({"theirs": "kept"})";
+        ::chmod(file.c_str(), 0644);
+        ASSERT_EQ(::chown(file.c_str(), kOther, kOther), 0);
+    }
+    UserDefaults::standard().reload();
+    EXPECT_EQ(UserDefaults::standard().stringForKey("theirs"), "kept");
+    EXPECT_EQ(mode(defaults), 0644u);
+
+    const int fd = LocalFiles::openToAppend(logFile);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(asideOf(logFile).size(), 1u);
+    const std::string aside = asideOf(logFile)[0].string();
+    EXPECT_EQ(mode(aside), 0644u);
+    EXPECT_EQ(LocalFiles::readFile(aside, 100).bytes, R"({"theirs": "kept"})");
+    EXPECT_EQ(mode(logFile), 0600u);
+    EXPECT_TRUE(Log::contains(logFile + ": belongs to another user (uid 4242); kept as " + aside));
+
+    std::string why;
+    std::ofstream(home_ + "/vexo.lock") << "4242\n";
+    ::chmod((home_ + "/vexo.lock").c_str(), 0644);
+    ASSERT_EQ(::chown((home_ + "/vexo.lock").c_str(), kOther, kOther), 0);
+    EXPECT_LT(LocalFiles::openToAppend(home_ + "/vexo.lock", &why, nullptr, LocalFiles::Theirs::Refuse), 0);
+    EXPECT_EQ(why, "belongs to another user (uid 4242)");
+    EXPECT_EQ(mode(home_ + "/vexo.lock"), 0644u);
+    EXPECT_TRUE(asideOf(home_ + "/vexo.lock").empty());
+}
+
+// A user's own file closed even to them (mode 0000) is opened up again when
+// the app appends to it (the lock file, the log); another user's that they
+// cannot open is refused, named for whose it is. Run as a user who is not
+// root, in a child process.
+TEST_F(LocalFilesTest, AnOwnFileClosedEvenToItsOwnerIsOpenedUpAgain) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+    constexpr uid_t kUser = 4242;
+    char name[] = "/tmp/vexo-own-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::string dir = name;
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(dir.c_str(), kUser, kUser), 0);
+    const std::string own = dir + "/vexo.lock", root = dir + "/roots.lock";
+    std::ofstream(own) << "1\n";
+    std::ofstream(root) << "2\n";
+    ASSERT_EQ(::chown(own.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(10);
+        const int fd = LocalFiles::openToAppend(own, nullptr, nullptr, LocalFiles::Theirs::Refuse);
+        if (fd < 0) ::_exit(11);
+        std::string why;
+        if (LocalFiles::openToAppend(root, &why, nullptr, LocalFiles::Theirs::Refuse) >= 0) ::_exit(12);
+        ::_exit(why == "belongs to another user (uid 0)" ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(mode(own), 0600u);
+    EXPECT_EQ(mode(root), 0600u);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 
 #include <iterator>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kit/foundation/BoundedJson.h"
 #include "kit/foundation/Limits.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
@@ -214,6 +216,45 @@ TEST(LogTest, EveryShapeIsMaskedInOnePass) {
     });
 }
 
+// Shapes of log lines that once let a secret through: more secret keys
+// (tokens of a sign-in, keys of a service, sessions and cookies, an
+// Authorization header), a bare value followed by a quoted one, a key and
+// colon percent-encoded, card numbers and mobile numbers with the country's
+// code. Numbers of 12 digits, of 20, and the digits of a decimal number are
+// no card: they stay whole.
+TEST(LogTest, SecretsOnceLetThroughAreMasked) {
+    expectMasked({
+        {"a card number in a sign-in answer", R"({"state":"ok","data":{"uid":"6222021234567890123","n":1}})",
+         R"({"state":"ok","data":{"uid":"***************0123","n":1}})"},
+        {"a card number in a page link", "open http://h/pay?card=6222021234567890123&x=1",
+         "open http://h/pay?card=***************0123&x=1"},
+        {"card numbers of 13 to 19 digits", "4111111111111 4111111111111111 6222021234567890123",
+         "*********1111 ************1111 ***************0123"},
+        {"order numbers of 12 and 20 digits stay whole", "order 202401011234 order 20240101123456789012",
+         "order 202401011234 order 20240101123456789012"},
+        {"digits within a name or a decimal number stay", R"(id_6222021234567890123 {"rate":0.30000000000000004})",
+         R"(id_6222021234567890123 {"rate":0.30000000000000004})"},
+        {"mobile numbers with the country's code", "+8613800138000 8613800138000 +86 13800138000 86-13800138000",
+         "+86138****8000 86138****8000 +86 138****8000 86-138****8000"},
+        {"a key and colon percent-encoded", "q=token%3A%20X&z=1 r=token%3AY", "q=token%3A%20***&z=1 r=token%3A***"},
+        {"a bare value, then a quoted one", R"(token: abc token:"q")", R"(token: *** token:"***")"},
+        {"a value with blanks, then another pair", "password=a b token=c", "password=*** token=***"},
+        {"tokens of a sign-in", "#access_token=AT&refresh_token=RT&expires_in=3600",
+         "#access_token=***&refresh_token=***&expires_in=3600"},
+        {"keys of a service", R"({"secret":"S","api_key":"K","client_secret":"C","name":"n"})",
+         R"({"secret":"***","api_key":"***","client_secret":"***","name":"n"})"},
+        {"sessions and cookies", R"({"session":"s1"} session=s2&x=1 Cookie: sid=1; theme=dark)",
+         R"({"session":"***"} session=***&x=1 Cookie: ***)"},
+        {"a cookie set", "Set-Cookie: SESSIONID=abc; Path=/", "Set-Cookie: ***"},
+        {"an Authorization header", "Authorization: Bearer eyJhbGciOi.x.y", "Authorization: ***"},
+        {"an Authorization member", R"({"Authorization":"Bearer abc"})", R"({"Authorization":"***"})"},
+        {"a bearer token alone", "sent with bearer abc.def, then Bearer \"q r\"", "sent with bearer ***, then Bearer \"***\""},
+        {"a status stays", R"({"code":200})", R"({"code":200})"},
+        {"no status is a phone or card number long", "{\"code\":13800138000}\ncode: 6222021234567890123\n{\"code\":-1.5}",
+         "{\"code\":\"***\"}\ncode: ***\n{\"code\":-1.5}"},
+    });
+}
+
 // What is not a secret stays: a status under "code", other keys that hold
 // a secret key's name.
 TEST(LogTest, WhatIsNoSecretStays) {
@@ -387,6 +428,107 @@ TEST_F(LogFile, FileAndTerminalShowTheSameLine) {
     EXPECT_EQ(shown, line);
     EXPECT_EQ(read(path), line);
     EXPECT_TRUE(isValidUtf8(read(path)));
+}
+
+// Everything at and under `root`, links not followed: each entry's kind,
+// mode and (for files) bytes.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    auto note = [&](const fs::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) return;
+        std::string what = std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(p, std::ios::binary);
+            what += " " + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        out[p.string()] = what;
+    };
+    note(root);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) note(it->path());
+    return out;
+}
+
+// The Logs folder swapped for a link to a folder outside the home while
+// the log is open (the real one moved away, or removed): the rotation
+// renames, makes and empties nothing but in the folder it opened. Outside
+// lie a log of its own and a folder "vexo.log.1", in the way of a rename.
+TEST_F(LogFile, RotationStaysInTheFolderItOpenedWhenThatBecomesALink) {
+    namespace fs = std::filesystem;
+    const std::string logs = Paths::logs();
+    const std::string outside = home_ + "-outside";
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the folder removed" : "the folder moved");
+        fs::remove_all(outside);
+        fs::remove_all(logs);
+        fs::remove_all(home_ + "/Logs-moved");
+        ASSERT_TRUE(LocalFiles::makeFolder(logs));
+        ASSERT_TRUE(Log::toFile(logs + "/vexo.log", 300));
+        Log::line("before the swap");
+        fs::create_directories(outside + "/vexo.log.1/inside");
+        std::ofstream(outside + "/vexo.log") << "their log\n";
+        const auto before = snapshot(outside);
+        if (removed)
+            fs::remove_all(logs);
+        else
+            fs::rename(logs, home_ + "/Logs-moved");
+        fs::create_symlink(outside, logs);
+
+        for (int i = 0; i < 30; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));
+        EXPECT_EQ(snapshot(outside), before) << "the rotation went through the link";
+        if (!removed) {
+            const std::string current = read(home_ + "/Logs-moved/vexo.log");
+            EXPECT_NE(current.find("line 29"), std::string::npos) << current;
+            EXPECT_LE(current.size(), 300u);
+            EXPECT_NE(read(home_ + "/Logs-moved/vexo.log.1").find("line 2"), std::string::npos);
+        }
+        Log::toFile("");
+        fs::remove(logs);
+    }
+    fs::remove_all(outside);
+}
+
+// A rotation whose rename fails (outside the home a folder at "vexo.log.1"
+// is left as it is) starts the file it holds over: the log stays within its
+// size, and one line says so.
+TEST_F(LogFile, ARotationWhoseRenameFailsStartsTheFileOver) {
+    namespace fs = std::filesystem;
+    const std::string dir = home_ + "-elsewhere";
+    fs::create_directories(dir + "/vexo.log.1/inside");
+    ASSERT_TRUE(Log::toFile(dir + "/vexo.log", 300));
+    for (int i = 0; i < 30; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));
+    const std::string text = read(dir + "/vexo.log");
+    EXPECT_LE(text.size(), 300u);
+    EXPECT_NE(text.find("line 29"), std::string::npos) << text;
+    EXPECT_EQ(text.find("line 0."), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_directory(dir + "/vexo.log.1/inside"));
+    EXPECT_TRUE(Log::contains("log: " + dir + "/vexo.log cannot be rotated (Is a directory); it starts over"))
+        << ::testing::PrintToString(Log::recent());
+    Log::toFile("");
+    fs::remove_all(dir);
+}
+
+// Inside the home, a folder in the place of "vexo.log.1" is kept aside and
+// the rotation goes on.
+TEST_F(LogFile, AFolderInThePlaceOfTheRotatedFileIsSetAside) {
+    namespace fs = std::filesystem;
+    const std::string path = Paths::logs() + "/vexo.log";
+    fs::create_directories(path + ".1/inside");
+    ASSERT_TRUE(Log::toFile(path, 1000));
+    for (int i = 0; i < 24; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));  // one rotation
+    EXPECT_TRUE(fs::is_regular_file(path + ".1"));
+    EXPECT_NE(read(path + ".1").find("line 0."), std::string::npos);
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(Paths::logs()))
+        if (e.path().filename().string().rfind("vexo.log.1.broken-", 0) == 0) {
+            ++aside;
+            EXPECT_TRUE(fs::is_directory(e.path() / "inside"));
+        }
+    EXPECT_EQ(aside, 1);
+    EXPECT_NE(read(path).find(path + ".1: is a folder, not a file; kept as " + path + ".1.broken-"), std::string::npos)
+        << read(path);
 }
 
 TEST(LogTest, ToldLinesShowWhateverTheEchoOfTheRest) {
