@@ -26,8 +26,8 @@ namespace {
 
 const char* const kCellId = "MyGameCell";
 const char* const kNoGames = "未找到项目游戏";
-const Color kAccent = Color::fromHex(0xFF5151);
-const Color kGrey = Color::fromHex(0x666666);
+const Color kAddAccent = Color::fromHex(0xFF5151);
+const Color kAddGrey = Color::fromHex(0x666666);
 const Color kColumn = Color::fromHex(0xEEEEEE);
 
 ServerController::Text currentUsername()
@@ -119,7 +119,7 @@ void AddGameVC::viewWillAppear(bool animated)
 void AddGameVC::paintTabs(const std::shared_ptr<kit::Button>& chosen)
 {
     for (const auto& button : {myBtn, syBtn, h5Btn}) {
-        button->setTitleColor(button == chosen ? kAccent : kGrey);
+        button->setTitleColor(button == chosen ? kAddAccent : kAddGrey);
         button->backgroundColor = button == chosen ? Color::white() : kColumn;
     }
 }

@@ -26,21 +26,21 @@ using kit::Rect;
 
 namespace {
 
-const Color kAccent = Color::fromHex(0xFF5151);
+const Color kGameAccent = Color::fromHex(0xFF5151);
 const Color kOrange = Color::fromHex(0xFFB23C);
-const Color kGrey = Color::fromHex(0x666666);
-const Color kRule = Color::fromHex(0xE8E8E8);
+const Color kGameGrey = Color::fromHex(0x666666);
+const Color kGameRule = Color::fromHex(0xE8E8E8);
 
 // Where the panels, the mask and the list begin: under the sort bar.
 constexpr double kPanelTop = 155;
 
-double screenW() { return kit::Screen::main().bounds().width(); }
-double screenH() { return kit::Screen::main().bounds().height(); }
+double gameScreenW() { return kit::Screen::main().bounds().width(); }
+double gameScreenH() { return kit::Screen::main().bounds().height(); }
 
 kit::ViewPtr makeRule(const Rect& frame)
 {
     auto rule = kit::make<kit::View>(frame);
-    rule->backgroundColor = kRule;
+    rule->backgroundColor = kGameRule;
     return rule;
 }
 
@@ -173,7 +173,7 @@ void GameVC::genresAnswered(const nlohmann::json& answer)
         for (const auto& item : *data)
             genreAry.push_back(GenreModel::modelWithDict(item));
 
-    genreView = GenreView::initWithFrame(Rect(0, kPanelTop, screenW(), GenreView::heightFor(genreAry.size())),
+    genreView = GenreView::initWithFrame(Rect(0, kPanelTop, gameScreenW(), GenreView::heightFor(genreAry.size())),
                                          genreAry);
     genreView->setDelegate(std::static_pointer_cast<GenreViewDelegate>(self()));
     genreView->hidden = true;
@@ -186,8 +186,8 @@ void GameVC::genresAnswered(const nlohmann::json& answer)
 
 void GameVC::initSubview()
 {
-    const double W = screenW();
-    const double H = screenH();
+    const double W = gameScreenW();
+    const double H = gameScreenH();
     auto me = self();
 
     // Header.
@@ -247,7 +247,7 @@ void GameVC::initSubview()
         auto button = kit::make<kit::Button>(Rect(gap * (i + 1) + 50 * i, 10, 50, 25));
         button->setTitle(title);
         button->titleLabel()->font = kit::Font::system(13);
-        button->setTitleColor(kGrey);
+        button->setTitleColor(kGameGrey);
         button->addTarget(me, action, kit::ControlEvent::TouchUpInside);
         if (arrowY > 0) {
             button->titleEdgeInsets.right = 10;
@@ -263,7 +263,7 @@ void GameVC::initSubview()
     lxBtn = sortButton(2, "类型", &GameVC::to_lx, 11);
     zmBtn = sortButton(3, "字母", &GameVC::to_zm, 11);
     rmBtn = sortButton(4, "热门", &GameVC::to_rm, 0);
-    zxBtn->setTitleColor(kAccent);
+    zxBtn->setTitleColor(kGameAccent);
 
     // The list.
     gameTableview = kit::make<kit::TableView>(Rect(0, kPanelTop, W, H - kPanelTop));
@@ -295,7 +295,7 @@ void GameVC::initSubview()
 
 void GameVC::addDiscountView()
 {
-    const double W = screenW();
+    const double W = gameScreenW();
     auto me = self();
     discountView = kit::make<kit::View>(Rect(0, kPanelTop, W, 80));
     discountView->backgroundColor = Color::white();
@@ -304,7 +304,7 @@ void GameVC::addDiscountView()
         auto row = kit::make<kit::Label>(Rect(10, 40.0 * i, W - 10, 40));
         row->setText(titles[i]);
         row->font = kit::Font::system(14);
-        row->textColor = kGrey;
+        row->textColor = kGameGrey;
         row->tag = i;
         row->userInteractionEnabled = true;
         auto tap = std::make_shared<kit::TapGestureRecognizer>();
@@ -336,7 +336,7 @@ void GameVC::paintKinds()
 void GameVC::paintSortBar(const std::shared_ptr<kit::Button>& chosen)
 {
     for (const auto& button : {zxBtn, zkBtn, lxBtn, zmBtn, rmBtn})
-        button->setTitleColor(button == chosen ? kAccent : kGrey);
+        button->setTitleColor(button == chosen ? kGameAccent : kGameGrey);
 }
 
 void GameVC::closePanels()
@@ -438,7 +438,7 @@ void GameVC::to_zm()
     paintSortBar(zmBtn);
     genreWanted_ = false;
     if (!wordView) {
-        wordView = WordView::initWithFrame(Rect(0, kPanelTop, screenW(), 130));
+        wordView = WordView::initWithFrame(Rect(0, kPanelTop, gameScreenW(), 130));
         wordView->setDelegate(std::static_pointer_cast<WordViewDelegate>(self()));
         view()->addSubview(wordView);
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kCellId = "GameCollectCell";
+const char* const kAllGameCellId = "GameCollectCell";
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void MyAllGameVC::initSubview()
     auto me = self();
     gameCollectionView->setDataSource(std::static_pointer_cast<kit::CollectionViewDataSource>(me));
     gameCollectionView->setDelegate(std::static_pointer_cast<kit::CollectionViewDelegate>(me));
-    gameCollectionView->registerClass<GameCollectionCell>(kCellId);
+    gameCollectionView->registerClass<GameCollectionCell>(kAllGameCellId);
     view()->addSubview(gameCollectionView);
 }
 
@@ -92,7 +92,7 @@ long MyAllGameVC::numberOfItemsInSection(kit::CollectionView&, long) { return st
 std::shared_ptr<kit::CollectionViewCell> MyAllGameVC::cellForItemAtIndexPath(kit::CollectionView& cv,
                                                                              const kit::IndexPath& ip)
 {
-    auto cell = std::dynamic_pointer_cast<GameCollectionCell>(cv.dequeueReusableCell(kCellId, ip));
+    auto cell = std::dynamic_pointer_cast<GameCollectionCell>(cv.dequeueReusableCell(kAllGameCellId, ip));
     if (cell && ip.row >= 0 && static_cast<std::size_t>(ip.row) < gameAry.size())
         cell->setCellData(gameAry[static_cast<std::size_t>(ip.row)]);
     return cell;

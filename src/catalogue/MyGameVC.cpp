@@ -32,12 +32,12 @@ namespace {
 constexpr std::size_t kShown = 6;
 constexpr double kSectionHeight = 220;
 
-const Color kAccent = Color::fromHex(0xFF5151);
+const Color kMyGameAccent = Color::fromHex(0xFF5151);
 const Color kBlue = Color::fromHex(0x77A7FF);
-const Color kGrey = Color::fromHex(0x666666);
-const Color kRule = Color::fromHex(0xE8E8E8);
+const Color kMyGameGrey = Color::fromHex(0x666666);
+const Color kMyGameRule = Color::fromHex(0xE8E8E8);
 
-double screenW() { return kit::Screen::main().bounds().width(); }
+double myGameScreenW() { return kit::Screen::main().bounds().width(); }
 
 bool controllerFlagSet()
 {
@@ -50,7 +50,7 @@ const Rect kLeadingSlot(25, 55.5, 60, 60);
 
 Rect gridCell(std::size_t j)
 {
-    const double gap = (screenW() - 230) / 4;
+    const double gap = (myGameScreenW() - 230) / 4;
     const double c = static_cast<double>(j % 3), r = static_cast<double>(j / 3);
     return Rect(110.5 + gap * (c + 1) + 40 * c, 30.5 + (110.0 / 3) * (r + 1) + 40 * r, 40, 40);
 }
@@ -58,7 +58,7 @@ Rect gridCell(std::size_t j)
 kit::ViewPtr rule(const Rect& frame)
 {
     auto view = kit::make<kit::View>(frame);
-    view->backgroundColor = kRule;
+    view->backgroundColor = kMyGameRule;
     return view;
 }
 
@@ -249,7 +249,7 @@ void MyGameVC::addH5View() { addSection(true, syView ? syView->frame().maxY() + 
 
 void MyGameVC::addSection(bool h5, double top)
 {
-    const double W = screenW();
+    const double W = myGameScreenW();
     auto me = self();
     Section s = section(h5);
 
@@ -260,12 +260,12 @@ void MyGameVC::addSection(bool h5, double top)
     auto title = kit::make<kit::Label>(Rect(10, 0, 100, 30));
     title->setText(h5 ? "我的手机页游" : "我的手游");
     title->font = kit::Font::system(13);
-    title->textColor = kGrey;
+    title->textColor = kMyGameGrey;
     s.view->addSubview(title);
 
     auto count = kit::make<kit::Button>(Rect(W - 100, 0, 90, 30));
     count->setTitle(std::to_string(s.all.size()) + "个游戏");
-    count->setTitleColor(kAccent);
+    count->setTitleColor(kMyGameAccent);
     count->titleLabel()->font = kit::Font::system(13);
     count->titleEdgeInsets.left = 20;
     auto more = kit::make<kit::ImageView>(Rect(5, 7.5, 15, 15));
@@ -278,7 +278,7 @@ void MyGameVC::addSection(bool h5, double top)
     s.view->addSubview(rule(Rect(110, 30, 0.5, 190)));
 
     const auto leading = s.games.empty() ? nullptr : s.games.front();
-    s.nameLab = centredLabel(Rect(5, 120.5, 100, 20), kGrey);
+    s.nameLab = centredLabel(Rect(5, 120.5, 100, 20), kMyGameGrey);
     s.nameLab->setText(leading ? leading->gamename.value_or("") : std::string());
     s.view->addSubview(s.nameLab);
 
@@ -286,7 +286,7 @@ void MyGameVC::addSection(bool h5, double top)
     charge->setTitle("充值");
     charge->setTitleColor(Color::white());
     charge->titleLabel()->font = kit::Font::system(15);
-    charge->backgroundColor = kAccent;
+    charge->backgroundColor = kMyGameAccent;
     charge->cornerRadius = 5;
     charge->addTarget(me, h5 ? &MyGameVC::h5_to_charge : &MyGameVC::sy_to_charge, kit::ControlEvent::TouchUpInside);
     s.view->addSubview(charge);

@@ -40,7 +40,7 @@ using kit::Rect;
 
 namespace {
 
-std::shared_ptr<kit::Label> makeLabel(const Rect& frame, const std::string& text, double size, std::uint32_t color)
+std::shared_ptr<kit::Label> detailLabel(const Rect& frame, const std::string& text, double size, std::uint32_t color)
 {
     auto label = kit::make<kit::Label>(frame);
     label->setText(text);
@@ -49,7 +49,7 @@ std::shared_ptr<kit::Label> makeLabel(const Rect& frame, const std::string& text
     return label;
 }
 
-kit::ViewPtr makeRule(const Rect& frame)
+kit::ViewPtr detailRule(const Rect& frame)
 {
     auto rule = kit::make<kit::View>(frame);
     rule->backgroundColor = Color::fromHex(0xE8E8E8);
@@ -73,8 +73,8 @@ bool smallDisplayMode()
     return px.width == 640 && (px.height == 960 || px.height == 1136);
 }
 
-double screenW() { return kit::Screen::main().bounds().size.width; }
-double screenH() { return kit::Screen::main().bounds().size.height; }
+double detailScreenW() { return kit::Screen::main().bounds().size.width; }
+double detailScreenH() { return kit::Screen::main().bounds().size.height; }
 
 }  // namespace
 
@@ -89,8 +89,8 @@ std::shared_ptr<GameDetailVC> GameDetailVC::self()
 void GameDetailVC::viewDidLoad()
 {
     BaseVC::viewDidLoad();
-    const double W = screenW();
-    const double H = screenH();
+    const double W = detailScreenW();
+    const double H = detailScreenH();
     imgAry.clear();
     giftAry.clear();
 
@@ -185,14 +185,14 @@ void GameDetailVC::getGameDetail()
 
 void GameDetailVC::initSubview()
 {
-    const double W = screenW();
+    const double W = detailScreenW();
     auto me = self();
 
     auto nav = makeImage(Rect(0, 0, W, 70), "qv_game_nav");
     nav->userInteractionEnabled = true;
     backView->addSubview(nav);
 
-    auto title = makeLabel(Rect((W - 100) / 2, 26, 100, 30), "游戏详情", 15, 0xFFFFFF);
+    auto title = detailLabel(Rect((W - 100) / 2, 26, 100, 30), "游戏详情", 15, 0xFFFFFF);
     title->textAlignment = kit::TextAlignment::Center;
     nav->addSubview(title);
 
@@ -209,8 +209,8 @@ void GameDetailVC::initSubview()
 
 void GameDetailVC::initSubview1()
 {
-    const double W = screenW();
-    const double H = screenH();
+    const double W = detailScreenW();
+    const double H = detailScreenH();
     auto me = self();
     const GameModel& game = *gameModel;
 
@@ -221,9 +221,9 @@ void GameDetailVC::initSubview1()
     icon->masksToBounds = true;
     mainScroll->addSubview(icon);
 
-    mainScroll->addSubview(makeLabel(Rect(75, 10, W - 170, 20), field(game.gamename), 15, 0x666666));
+    mainScroll->addSubview(detailLabel(Rect(75, 10, W - 170, 20), field(game.gamename), 15, 0x666666));
 
-    auto kind = makeLabel(Rect(75, 30, W - 150, 20), "", 12, 0x999999);
+    auto kind = detailLabel(Rect(75, 30, W - 150, 20), "", 12, 0x999999);
     if (game.client_type == "3") {
         const std::string text = field(game.genre_name) + " | 手机页游";
         kit::AttributedString styled(text);
@@ -234,7 +234,7 @@ void GameDetailVC::initSubview1()
     }
     mainScroll->addSubview(kind);
 
-    auto provider = makeLabel(Rect(75, 50, W - 150, 20), "", 12, 0x999999);
+    auto provider = detailLabel(Rect(75, 50, W - 150, 20), "", 12, 0x999999);
     {
         const std::string plat = field(game.plat_name);
         kit::AttributedString styled("游戏提供：" + plat);
@@ -274,7 +274,7 @@ void GameDetailVC::initSubview1()
 
     {
         const std::string discount = field(game.f_pay_discount);
-        auto first = makeLabel(Rect(20, 10, 3 * (W - 20) / 5 - 20, h / 2 - 10), "", f, 0x666666);
+        auto first = detailLabel(Rect(20, 10, 3 * (W - 20) / 5 - 20, h / 2 - 10), "", f, 0x666666);
         kit::AttributedString styled("首充：任意金额" + discount + "折");
         styled.addColor(7, kit::utf8Length(discount), Color::fromHex(0xFF5151));
         first->setAttributedText(styled);
@@ -282,7 +282,7 @@ void GameDetailVC::initSubview1()
     }
     {
         const std::string n = field(game.n_pay_discount);
-        auto repeat = makeLabel(Rect(20, h / 2, 3 * (W - 20) / 5, h / 2 - 10), "", f, 0x666666);
+        auto repeat = detailLabel(Rect(20, h / 2, 3 * (W - 20) / 5, h / 2 - 10), "", f, 0x666666);
         kit::AttributedString styled("续充：" + n + "折;购买数量<30,则" + field(game.de_discount) + "折");
         styled.addColor(3, kit::utf8Length(n), Color::fromHex(0xFF5151));
         repeat->setAttributedText(styled);
@@ -311,7 +311,7 @@ void GameDetailVC::initSubview1()
     czddBtn = makeTab((W - 220) / 2, "充值订单", 0xFF5151, &GameDetailVC::to_czdd);
     yxjjBtn = makeTab(czddBtn->frame().maxX() + 20, "游戏简介", 0x666666, &GameDetailVC::to_yxjj);
     yxlbBtn = makeTab(yxjjBtn->frame().maxX() + 20, "游戏礼包", 0x666666, &GameDetailVC::to_yxlb);
-    btnView->addSubview(makeRule(Rect(0, 39.5, W, 0.5)));
+    btnView->addSubview(detailRule(Rect(0, 39.5, W, 0.5)));
     redLine = kit::make<kit::Label>(Rect(czddBtn->frame().x(), 39, 60, 1));
     redLine->backgroundColor = Color::fromHex(0xFF5151);
     btnView->addSubview(redLine);
@@ -325,7 +325,7 @@ void GameDetailVC::initSubview1()
         auto img = makeImage(Rect((W / 4 - 20) / 2, 8, 20, 20), image);
         img->userInteractionEnabled = false;
         button->addSubview(img);
-        auto label = makeLabel(Rect(0, 28, W / 4, 20), text, 12, 0x666666);
+        auto label = detailLabel(Rect(0, 28, W / 4, 20), text, 12, 0x666666);
         label->textAlignment = kit::TextAlignment::Center;
         label->userInteractionEnabled = false;
         button->addSubview(label);
@@ -335,7 +335,7 @@ void GameDetailVC::initSubview1()
     barButton(0, "qv_game_link", "联系客服", &GameDetailVC::to_service);
     barButton(W / 4, "qv_game_msg", "消息", &GameDetailVC::to_qq);
 
-    pointLab = makeLabel(Rect(W / 2 - 40, 2, 18, 18), "", 12, 0xFFFFFF);
+    pointLab = detailLabel(Rect(W / 2 - 40, 2, 18, 18), "", 12, 0xFFFFFF);
     pointLab->backgroundColor = Color::fromHex(0xFF0000);
     pointLab->cornerRadius = 9;
     pointLab->masksToBounds = true;
@@ -352,8 +352,8 @@ void GameDetailVC::initSubview1()
     confirm->addTarget(me, &GameDetailVC::containOrder, kit::ControlEvent::TouchUpInside);
     downBtnView->addSubview(confirm);
 
-    downBtnView->addSubview(makeRule(Rect(0, 0, W, 0.5)));
-    downBtnView->addSubview(makeRule(Rect(W / 4, 10, 0.5, 30)));
+    downBtnView->addSubview(detailRule(Rect(0, 0, W, 0.5)));
+    downBtnView->addSubview(detailRule(Rect(W / 4, 10, 0.5, 30)));
     countUnread();
 
     addCzddView();
@@ -387,7 +387,7 @@ bool GameDetailVC::showPopup(const kit::ViewPtr& popup, const kit::ViewPtr& pare
         kit::Log::line(popup->className() + " not shown: another popup is open");
         return false;
     }
-    mask = kit::make<kit::View>(Rect(0, 0, screenW(), screenH()));
+    mask = kit::make<kit::View>(Rect(0, 0, detailScreenW(), detailScreenH()));
     mask->backgroundColor = Color::black().withAlpha(0.4);
     view()->addSubview(mask);
     (parent ? parent : view())->addSubview(popup);

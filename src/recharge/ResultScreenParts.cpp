@@ -8,12 +8,12 @@ using kit::Rect;
 
 namespace {
 
-const Color kRule = Color::fromHex(0xe8e8e8);
+const Color kResultRule = Color::fromHex(0xe8e8e8);
 
 void addRule(kit::View& parent, const Rect& frame)
 {
     auto rule = kit::make<kit::View>(frame);
-    rule->backgroundColor = kRule;
+    rule->backgroundColor = kResultRule;
     parent.addSubview(rule);
 }
 

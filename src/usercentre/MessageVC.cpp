@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kCellId = "tableViewCell";
+const char* const kMsgCellId = "tableViewCell";
 
 bool controllerFlagSet()
 {
@@ -108,9 +108,9 @@ long MessageVC::numberOfRowsInSection(kit::TableView&, long)
 
 std::shared_ptr<kit::TableViewCell> MessageVC::cellForRowAtIndexPath(kit::TableView& tv, const kit::IndexPath& ip)
 {
-    auto cell = std::dynamic_pointer_cast<MsgCell>(tv.dequeueReusableCell(kCellId));
+    auto cell = std::dynamic_pointer_cast<MsgCell>(tv.dequeueReusableCell(kMsgCellId));
     if (!cell)
-        cell = std::make_shared<MsgCell>(kCellId);
+        cell = std::make_shared<MsgCell>(kMsgCellId);
     const auto row = static_cast<std::size_t>(ip.row);
     if (row < msgAry.size()) {
         cell->setCellData(*msgAry[row]);

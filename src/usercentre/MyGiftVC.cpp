@@ -12,7 +12,7 @@ using kit::Color;
 using kit::Rect;
 
 namespace {
-const char* const kCellId = "GiftCell";
+const char* const kGiftCellId = "GiftCell";
 }
 
 std::shared_ptr<MyGiftVC> MyGiftVC::self()
@@ -87,9 +87,9 @@ long MyGiftVC::numberOfRowsInSection(kit::TableView&, long) { return static_cast
 
 std::shared_ptr<kit::TableViewCell> MyGiftVC::cellForRowAtIndexPath(kit::TableView& tv, const kit::IndexPath& ip)
 {
-    auto cell = std::dynamic_pointer_cast<GiftCell>(tv.dequeueReusableCell(kCellId));
+    auto cell = std::dynamic_pointer_cast<GiftCell>(tv.dequeueReusableCell(kGiftCellId));
     if (!cell) {
-        cell = std::make_shared<GiftCell>(kCellId);
+        cell = std::make_shared<GiftCell>(kGiftCellId);
         cell->selectionStyle = kit::TableViewCellSelectionStyle::None;
     }
     const auto row = static_cast<std::size_t>(ip.row);

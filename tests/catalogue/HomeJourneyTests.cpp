@@ -36,7 +36,7 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kSampleUser = "13800138000";
+const char* const kHomeSampleUser = "13800138000";
 
 // Every api answered by the sandbox's logic over the sample data.
 class HomeJourneyTest : public ScreenTest {
@@ -72,7 +72,7 @@ protected:
     {
         const auto user = TempData::getuserdata();
         const json info = json::parse(sandbox.answer(
-            "get_user_info", {{"username", kSampleUser}, {"token", user ? user->token.value_or("") : ""}}));
+            "get_user_info", {{"username", kHomeSampleUser}, {"token", user ? user->token.value_or("") : ""}}));
         return info["data"].value("gold", "?");
     }
 };
@@ -84,13 +84,13 @@ TEST_F(HomeJourneyTest, FromTheFirstStartToAGameRechargedWithGold)
     // The sample user signed in on an earlier run: the start signs in again.
     {
         UserModel stored;
-        stored.username = kSampleUser;
+        stored.username = kHomeSampleUser;
         stored.auth = "sandbox-auth-13800138000";
         stored.token = "expired";
         stored.autologin = 1;
         DBHelper db;
         db.inittables();
-        db.loginWithUsername(kSampleUser, stored);
+        db.loginWithUsername(kHomeSampleUser, stored);
     }
     auto app = std::make_shared<AppDelegate>();
     kit::Application::shared().setDelegate(app);

@@ -16,7 +16,7 @@ using namespace rechargetests;
 
 namespace {
 
-std::shared_ptr<LoginVC> presentedLogin(ScreenDriver& ui)
+std::shared_ptr<LoginVC> presentedFormLogin(ScreenDriver& ui)
 {
     auto nav = std::dynamic_pointer_cast<kit::NavigationController>(ui.presentedViewController());
     if (!nav || nav->viewControllers().empty())
@@ -119,7 +119,7 @@ TEST_F(RechargeFormTest, SignedOutHistoryAsksForSignInAndSendsNothing)
     openPage();
     ASSERT_TRUE(ui.tap("历史账号"));
     ui.advance(1);
-    auto login = presentedLogin(ui);
+    auto login = presentedFormLogin(ui);
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->delegate(), nullptr);
     EXPECT_EQ(service.count("get_history_account"), 0u);
@@ -255,7 +255,7 @@ TEST_F(RechargeFormTest, ExpiredSignInOnHistoryReLogsInWithThePageAsDelegate)
     settle("get_history_account", 2);
     ui.advance(1);
     EXPECT_EQ(service.count("login_by_auth"), 1u) << "the silent re-login first";
-    auto login = presentedLogin(ui);
+    auto login = presentedFormLogin(ui);
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->delegate(), std::static_pointer_cast<LoginVCDelegate>(page));
     EXPECT_EQ(ui.lastToast(), "登录已过期");

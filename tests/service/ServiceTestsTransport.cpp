@@ -32,7 +32,7 @@ int closedPort()
     return ntohs(addr.sin_port);
 }
 
-const std::string kToast = "获取网络数据失败，请检查您的网络";
+const std::string kTransportToast = "获取网络数据失败，请检查您的网络";
 
 // What the callbacks of one asynchronous request saw.
 struct Outcome {
@@ -121,7 +121,7 @@ TEST_F(Transport, NoAnswerOrBadStatusShowsTheToastAndCallsNothing)
             plain ? list(o) : detail(o);
             // Well within the 40 s a request takes without its time-out.
             ASSERT_TRUE(pumpUntil([&] { return toastCount() > 0; }, 20)) << c.what;
-            EXPECT_EQ(lastToast(), kToast) << c.what;
+            EXPECT_EQ(lastToast(), kTransportToast) << c.what;
             EXPECT_EQ(toastCount(), 1u) << c.what;
             EXPECT_FALSE(indicatorVisible()) << c.what;
             pumpUntil([] { return false; }, 0.05);
@@ -142,7 +142,7 @@ TEST_F(Transport, NonJsonBodyCallsFailureThenShowsTheToast)
         EXPECT_EQ(o.successes, 0) << body;
         EXPECT_FALSE(o.error.empty());
         EXPECT_EQ(o.toastsAtFailure, 0u) << "the failure callback runs before the toast";
-        EXPECT_EQ(lastToast(), kToast);
+        EXPECT_EQ(lastToast(), kTransportToast);
     }
 }
 

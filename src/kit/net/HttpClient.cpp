@@ -19,7 +19,7 @@ namespace {
 // While exchanges are in flight the poller returns at least this often (a
 // task posted from another thread also wakes it).
 constexpr double kMaxPollSlice = 0.05;
-constexpr double kDefaultTimeout = 40.0;
+constexpr double kDefaultRequestTimeout = 40.0;
 
 void globalInit() {
     static std::once_flag once;
@@ -47,7 +47,7 @@ std::string headerSafe(std::string s) {
 }
 
 long timeoutMs(double seconds) {
-    if (!(seconds > 0)) seconds = kDefaultTimeout;
+    if (!(seconds > 0)) seconds = kDefaultRequestTimeout;
     double ms = std::ceil(seconds * 1000.0);
     return static_cast<long>(std::min(ms, 24.0 * 3600 * 1000));
 }

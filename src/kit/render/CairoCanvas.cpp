@@ -10,7 +10,7 @@
 namespace kit {
 namespace {
 
-bool finite(const Rect& r) {
+bool finiteRect(const Rect& r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
@@ -162,7 +162,7 @@ void CairoCanvas::clipRect(const Rect& r) {
 
 void CairoCanvas::clipRoundedRect(const Rect& r, double radius) {
     if (degenerate_) return;
-    if (!finite(r) || r.isEmpty()) {
+    if (!finiteRect(r) || r.isEmpty()) {
         degenerate_ = true;  // clipped to nothing
         return;
     }
@@ -176,7 +176,7 @@ void CairoCanvas::fillRect(const Rect& r, const Color& c) {
 }
 
 void CairoCanvas::fillRoundedRect(const Rect& r, double radius, const Color& c) {
-    if (degenerate_ || c.a <= 0 || r.isEmpty() || !finite(r)) return;
+    if (degenerate_ || c.a <= 0 || r.isEmpty() || !finiteRect(r)) return;
     cairo_new_path(cr_);
     appendRoundedRect(cr_, r, radius);
     setColor(c);
@@ -184,7 +184,7 @@ void CairoCanvas::fillRoundedRect(const Rect& r, double radius, const Color& c) 
 }
 
 void CairoCanvas::strokeRoundedRect(const Rect& r, double radius, double lineWidth, const Color& c) {
-    if (degenerate_ || c.a <= 0 || lineWidth <= 0 || r.isEmpty() || !finite(r)) return;
+    if (degenerate_ || c.a <= 0 || lineWidth <= 0 || r.isEmpty() || !finiteRect(r)) return;
     const double half = std::min(lineWidth, std::min(r.width(), r.height())) / 2;
     cairo_new_path(cr_);
     appendRoundedRect(cr_, r.inset(half, half), std::max(0.0, radius - half));
@@ -265,7 +265,7 @@ void CairoCanvas::drawShadow(const Path& shape, const Shadow& shadow) {
 void CairoCanvas::beginContentShadow(const Rect& area) {
     cairo_save(cr_);
     stack_.push_back({false, 1.0, degenerate_});
-    if (!degenerate_ && finite(area) && !area.isEmpty()) {
+    if (!degenerate_ && finiteRect(area) && !area.isEmpty()) {
         cairo_new_path(cr_);
         cairo_rectangle(cr_, area.x(), area.y(), area.width(), area.height());
         cairo_clip(cr_);
@@ -338,11 +338,11 @@ void CairoCanvas::endContentShadow(const Shadow& shadow) {
 }
 
 void CairoCanvas::drawImage(const Image& image, const Rect& bounds, ContentMode mode) {
-    if (degenerate_ || !finite(bounds)) return;
+    if (degenerate_ || !finiteRect(bounds)) return;
     const Size size = image.size();
     if (size.isEmpty()) return;
     const Rect r = contentRect(mode, size, bounds);
-    if (r.isEmpty() || !finite(r)) return;
+    if (r.isEmpty() || !finiteRect(r)) return;
     const std::shared_ptr<const Bitmap> bitmap = image.bitmap();
     if (!bitmap) return;
 
@@ -375,7 +375,7 @@ void CairoCanvas::drawImage(const Image& image, const Rect& bounds, ContentMode 
 }
 
 void CairoCanvas::drawText(const AttributedString& text, const TextStyle& style, const Rect& rect) {
-    if (degenerate_ || text.empty() || !finite(rect)) return;
+    if (degenerate_ || text.empty() || !finiteRect(rect)) return;
     auto layout = TextLayoutCache::shared().get(text, style, rect.width());
     layout->draw(cr_, rect.origin);
     cairo_new_path(cr_);

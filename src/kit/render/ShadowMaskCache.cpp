@@ -11,7 +11,7 @@ namespace kit {
 namespace {
 
 template <class T>
-void put(std::string& k, const T& v) {
+void putBytes(std::string& k, const T& v) {
     char buf[sizeof(T)];
     std::memcpy(buf, &v, sizeof(T));
     k.append(buf, sizeof(T));
@@ -91,13 +91,13 @@ ShadowMaskCache::Mask ShadowMaskCache::get(const Path& path, const cairo_matrix_
     std::string k;
     if (!limited) {
         k.reserve(64 + path.elements().size() * sizeof(Path::Element));
-        for (const double v : {local.xx, local.yx, local.xy, local.yy, local.x0, local.y0, sigma}) put(k, v);
+        for (const double v : {local.xx, local.yx, local.xy, local.yy, local.x0, local.y0, sigma}) putBytes(k, v);
         for (const auto& e : path.elements()) {
-            put(k, e.op);
+            putBytes(k, e.op);
             for (const double v : {e.p.x, e.p.y, e.c1.x, e.c1.y, e.c2.x, e.c2.y, e.radius, e.startAngle,
                                    e.endAngle})
-                put(k, v);
-            put(k, e.clockwise);
+                putBytes(k, v);
+            putBytes(k, e.clockwise);
         }
         auto it = map_.find(k);
         if (it != map_.end()) {

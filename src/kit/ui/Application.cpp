@@ -9,7 +9,7 @@
 namespace kit {
 
 namespace {
-std::string lower(std::string s) {
+std::string lowerAscii(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
@@ -22,7 +22,7 @@ std::string schemeOf(const std::string& url) {
         char c = url[i];
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return {};
     }
-    return lower(url.substr(0, colon));
+    return lowerAscii(url.substr(0, colon));
 }
 }  // namespace
 
@@ -50,11 +50,11 @@ bool Application::canOpenURL(const std::string& url) const {
     return scheme == "http" || scheme == "https";
 }
 
-void Application::setCanOpenScheme(const std::string& scheme, bool canOpen) { schemes_[lower(scheme)] = canOpen; }
+void Application::setCanOpenScheme(const std::string& scheme, bool canOpen) { schemes_[lowerAscii(scheme)] = canOpen; }
 
 void Application::installApp(const std::string& scheme, InstalledApp app) {
     setCanOpenScheme(scheme, true);
-    apps_[lower(scheme)] = std::move(app);
+    apps_[lowerAscii(scheme)] = std::move(app);
 }
 
 bool Application::launch(const nlohmann::json& launchOptions) {

@@ -37,14 +37,14 @@ public:
     }
 };
 
-struct Screen {
+struct TabScreen {
     std::shared_ptr<View> root = make<View>(Rect(0, 0, 375, 667));
     std::shared_ptr<RaisedBar> bar = make<RaisedBar>(Rect(0, 618, 375, 49));
     // As large as a comfortable target, so that only the override reaches
     // its part above the bar.
     std::shared_ptr<Button> btn = make<Button>(Rect(0, 0, 44, 44));
     int taps = 0;
-    Screen() {
+    TabScreen() {
         root->addSubview(bar);
         bar->centerBtn = btn;
         bar->addSubview(btn);
@@ -60,7 +60,7 @@ struct Screen {
 using ViewHitTest = ViewTest;
 
 TEST_F(ViewHitTest, RaisedButtonTakesTapAboveBarOnlyThroughOverride) {
-    Screen s;
+    TabScreen s;
     // The button's top stands 7.3 pt above the bar (centre at 0.3 × 49 = 14.7).
     EXPECT_NEAR(s.btn->frame().minY(), -7.3, 1e-9);
     EXPECT_EQ(s.root->hitTest(s.aboveBar()), s.btn);
@@ -90,7 +90,7 @@ TEST_F(ViewHitTest, HiddenTransparentAndInertViewsTakeNoTouch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Screen s;
+        TabScreen s;
         c.change(*s.btn);
         // Neither the override nor the plain walk may hand out the button.
         EXPECT_NE(s.root->hitTest(s.aboveBar()), s.btn);
@@ -101,7 +101,7 @@ TEST_F(ViewHitTest, HiddenTransparentAndInertViewsTakeNoTouch) {
         EXPECT_EQ(s.taps, 0);
     }
     // A hidden bar takes nothing, button included.
-    Screen s;
+    TabScreen s;
     s.bar->hidden = true;
     EXPECT_EQ(s.root->hitTest(s.aboveBar()), s.root);
     EXPECT_EQ(s.root->hitTest({187.5, 625}), s.root);
@@ -272,7 +272,7 @@ TEST_F(ViewGeometry, ConvertThroughScrollOffsetsAndTransforms) {
 // ---- hierarchy -------------------------------------------------------------
 
 namespace {
-struct Recorder : View {
+struct HierarchyRecorder : View {
     using View::View;
     std::vector<std::string>* log = nullptr;
     std::string name;
@@ -325,10 +325,10 @@ TEST_F(ViewHierarchy, InsertOrderAndMoves) {
 TEST_F(ViewHierarchy, WindowHooksFollowTheTree) {
     std::vector<std::string> log;
     auto window = make<FakeWindow>(Rect(0, 0, 100, 100));
-    auto parent = make<Recorder>();
+    auto parent = make<HierarchyRecorder>();
     parent->log = &log;
     parent->name = "parent";
-    auto child = make<Recorder>();
+    auto child = make<HierarchyRecorder>();
     child->log = &log;
     child->name = "child";
     parent->addSubview(child);

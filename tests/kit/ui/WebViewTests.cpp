@@ -401,10 +401,10 @@ TEST_F(WebViewPageTest, RefusedMessagesAreLoggedOnceWhenTheBurstEnds) {
     web->addScriptMessageHandler(bridge, "qqZone");
     web->loadRequest("http://m.test/");
     auto lines = [](const std::string& text) {
-        const auto all = Log::recent();
+        const auto all = kit::Log::recent();
         return std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
     };
-    Log::clearRecent();
+    kit::Log::clearRecent();
     const std::string big = "\"" + std::string(WebView::maxScriptMessageBytes, 'a') + "\"";
     for (int i = 0; i < 5000; ++i) {
         page->client.pageScriptMessage("qqZone", big);

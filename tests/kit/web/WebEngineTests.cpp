@@ -52,7 +52,7 @@ private:
     nettest::HttpServer http_;
 };
 
-class Recorder : public WebViewNavigationDelegate, public ScriptMessageHandler {
+class EngineRecorder : public WebViewNavigationDelegate, public ScriptMessageHandler {
 public:
     bool decidePolicy(WebView&, const WebNavigationAction& action) override {
         asked.push_back(action);
@@ -80,7 +80,7 @@ protected:
         window = std::make_shared<Window>(Rect(0, 0, 375, 667));
         window->makeKeyAndVisible();
         web = std::make_shared<WebView>(Rect(0, 0, 375, 667));
-        recorder = std::make_shared<Recorder>();
+        recorder = std::make_shared<EngineRecorder>();
         web->setNavigationDelegate(recorder);
         window->addSubview(web);
     }
@@ -109,7 +109,7 @@ protected:
 
     std::shared_ptr<Window> window;
     std::shared_ptr<WebView> web;
-    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<EngineRecorder> recorder;
 };
 
 TEST_F(WebEngineTest, ThePageIsDrawnInTheViewsFrame) {

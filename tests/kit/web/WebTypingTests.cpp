@@ -42,7 +42,7 @@ public:
 // What the pages record: the key, input and composition events as
 // "type key keyCode" / "type inputType data" / "type data", focus as
 // "focus id", and, at the keyup of →, "value", the focused field and its text.
-const char* const kRecorder = R"JS(
+const char* const kTypingRecorder = R"JS(
 function say(s) { window.webkit.messageHandlers.log.postMessage(s); }
 function text(e) { return e.isContentEditable ? e.innerText.replace(/\n/g, '|') : e.value; }
 ['keydown', 'keypress', 'keyup'].forEach(function (t) {
@@ -84,7 +84,7 @@ protected:
 
     void show(const std::string& body, const std::string& script = {}) {
         web->loadHTMLString("<html><head><meta name=viewport content='width=device-width'></head>"
-                            "<body style='margin:0'>" + body + "<script>" + kRecorder + script +
+                            "<body style='margin:0'>" + body + "<script>" + kTypingRecorder + script +
                                 "document.title = 'ready';</script></body></html>",
                             "http://127.0.0.1/");
         ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
