@@ -139,8 +139,9 @@ TEST(SandboxRecords, TheSampleDataKeepsTheRulesTheScreensState)
         SCOPED_TRACE(record.dump());
         const std::string amount = record["amount"].get<std::string>();
         EXPECT_EQ(amount.find_first_not_of("-0123456789."), std::string::npos);
-        if (amount.find('.') != std::string::npos)
+        if (amount.find('.') != std::string::npos) {
             EXPECT_NE(amount.back(), '0') << "no trailing zeros";
+        }
     }
 }
 

@@ -123,8 +123,9 @@ TEST_F(UpdateViewTest, FewerThanTwoPiecesStillMakeADialog)
         const kit::Rect button = frameOf(*dialog, "立即更新");
         EXPECT_EQ(button, kit::Rect(30, 25 * n + 102.5, 275, 40));
         EXPECT_LE(button.maxY(), 25 * n + 160);
-        if (!pieces.empty())
+        if (!pieces.empty()) {
             EXPECT_EQ(frameOf(*dialog, "只有一句"), kit::Rect(10, 67.5, 300, 20));
+        }
     }
 }
 
@@ -245,7 +246,8 @@ TEST_F(VersionCheckTest, UpdateTextWithoutSeparatorShowsItAsTheClosingLine)
         ASSERT_NE(h->updateView, nullptr);
         EXPECT_EQ(h->updateView->frame().height(), 25 + 160);
         EXPECT_NE(ui.byText("立即更新"), nullptr);
-        if (!content.empty())
+        if (!content.empty()) {
             EXPECT_NE(ui.byText(content), nullptr);
+        }
     }
 }

@@ -248,7 +248,7 @@ TEST_F(MessageDetailTest, QqZoneOpensOneGroupCardPerTapOnTheHelpPage)
     // Another site in the same web view (followed from the help page) is not
     // heard, tap or not.
     kit::Application::shared().reset();
-    for (const std::string& other : {"http://evil.test/x", "http://help.vexo.test:8080/x", "https://help.vexo.test/x"}) {
+    for (const char* other : {"http://evil.test/x", "http://help.vexo.test:8080/x", "https://help.vexo.test/x"}) {
         web->followLink(other);
         ASSERT_TRUE(ui.tap(web));
         web->deliverScriptMessage("qqZone", body);

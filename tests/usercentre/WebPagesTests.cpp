@@ -89,9 +89,10 @@ protected:
         ui.advance(1);
         auto help = std::dynamic_pointer_cast<MessageWebVC>(ui.topScreen());
         EXPECT_NE(help, nullptr);
-        if (help)
+        if (help) {
             EXPECT_TRUE(ui.pumpUntil([&] { return help->web->title() == title && !help->web->isLoading(); }, 20,
                                      "the help page"));
+        }
         return help;
     }
     // A point of the page shown by `web`, in the window.

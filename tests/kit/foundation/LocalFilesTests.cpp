@@ -24,6 +24,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/foundation/FolderSnapshot.h"
 
 using namespace kit;
 namespace fs = std::filesystem;
@@ -211,23 +212,7 @@ TEST_F(LocalFilesTest, ABareNameIsWrittenInTheCurrentFolder) {
 
 // ---- links in the home ---------------------------------------------------------------
 
-// Everything at and under `root`, links not followed: each entry's kind,
-// mode and (for files) bytes. What a link leads to outside the home must
-// look the same after the app ran.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> out;
-    auto note = [&](const fs::path& p) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) return;
-        std::string what = std::to_string(st.st_mode);
-        if (S_ISREG(st.st_mode)) what += " " + LocalFiles::readFile(p.string(), 1 << 20).bytes;
-        out[fs::relative(p, fs::path(root).parent_path()).string()] = what;
-    };
-    note(root);
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) note(it->path());
-    return out;
-}
+using foundationtests::snapshot;
 
 // One of the app's own folders or files, with what the app does with it.
 struct OwnItem {

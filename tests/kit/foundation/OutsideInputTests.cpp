@@ -20,6 +20,7 @@
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/foundation/FolderSnapshot.h"
 
 using namespace kit;
 using nlohmann::json;
@@ -430,26 +431,7 @@ TEST_F(LogFile, FileAndTerminalShowTheSameLine) {
     EXPECT_TRUE(isValidUtf8(read(path)));
 }
 
-// Everything at and under `root`, links not followed: each entry's kind,
-// mode and (for files) bytes.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> out;
-    auto note = [&](const fs::path& p) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) return;
-        std::string what = std::to_string(st.st_mode);
-        if (S_ISREG(st.st_mode)) {
-            std::ifstream in(p, std::ios::binary);
-            what += " " + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        }
-        out[p.string()] = what;
-    };
-    note(root);
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) note(it->path());
-    return out;
-}
+using foundationtests::snapshot;
 
 // The Logs folder swapped for a link to a folder outside the home while
 // the log is open (the real one moved away, or removed): the rotation
