@@ -135,9 +135,14 @@ private:
     void decodeAndFinish(const std::string& url, Bytes bytes, Source source);
     void finish(const std::string& url, const Result& r);
 
+    // The disk cache folder's path, without making it ("" without a home).
+    std::string folderPath() const;
     Bytes readDisk(const std::string& url) const;
     void writeDisk(const std::string& url, const std::vector<std::uint8_t>& bytes);
     void removeDisk(const std::string& url);
+    // Drops the least recently used files while the folder holds more than
+    // the limit; the folder is only read when the bytes written since it was
+    // last read may have taken it past the limit.
     void trimDisk();
     void remember(const std::string& url, const Result& r);
     void trimMemory();
@@ -159,6 +164,11 @@ private:
     std::uint64_t memoryBytes_ = 0;
 
     std::uint64_t diskLimit_;
+    // At least what the disk folder holds (what it held when last read, and
+    // every file written since); none when not known. For `diskFolder_`.
+    std::optional<std::uint64_t> diskBytes_;
+    std::string diskFolder_;
+    std::string madeFolder_;  // the disk folder, once made (writes skip making it again)
     std::optional<std::uint64_t> memoryLimit_;  // none: the setting
     double timeout_;
 };
