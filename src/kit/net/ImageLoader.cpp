@@ -199,6 +199,11 @@ void ImageLoader::download(const std::string& url) {
             auto bytes = std::make_shared<const std::vector<std::uint8_t>>(http.body.begin(), http.body.end());
             if (!looksLikeImage(*bytes)) {
                 r.error = "the answer is not an image";
+            } else if (!wanted(url)) {
+                // Nobody waits for it any more: kept for the next time it
+                // is asked for, without the cost of its pixels.
+                writeDisk(url, *bytes);
+                r.error = "no longer wanted";
             } else {
                 decodeAndFinish(url, std::move(bytes), Source::Network);
                 return;
@@ -206,6 +211,14 @@ void ImageLoader::download(const std::string& url) {
         }
         finish(url, r);
     });
+}
+
+bool ImageLoader::wanted(const std::string& url) const {
+    auto it = inflight_.find(url);
+    if (it == inflight_.end()) return false;
+    for (const Waiter& w : it->second)
+        if (*w.state == 0) return true;
+    return false;
 }
 
 void ImageLoader::decodeAndFinish(const std::string& url, Bytes bytes, Source source) {

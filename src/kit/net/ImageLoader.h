@@ -44,7 +44,9 @@ public:
     using Callback = std::function<void(const Result&)>;
 
     // Refers to one load() call. cancel() stops its callback from running
-    // (the download itself still completes and fills the cache).
+    // (the download itself still completes: its bytes go to the disk cache,
+    // and when every load of that URL was cancelled they are not decoded
+    // nor kept in memory).
     class Ticket {
     public:
         Ticket() = default;
@@ -130,6 +132,8 @@ private:
     static void deliver(const std::vector<Waiter>& waiters, const Result& r);
     static void call(const Waiter& w, const Result& r);
     void download(const std::string& url);
+    // Whether a load of `url` under way still has someone waiting for it.
+    bool wanted(const std::string& url) const;
     // Decodes off the main thread (when a decoder is installed), then
     // caches and finishes the load of `url`.
     void decodeAndFinish(const std::string& url, Bytes bytes, Source source);

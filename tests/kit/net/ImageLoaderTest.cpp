@@ -323,6 +323,42 @@ TEST_F(DecodingLoaderTest, PicturesAreDecodedOffTheMainThreadUnderTheCap) {
     EXPECT_EQ(hits, 1);
 }
 
+// A download every load of which was cancelled is kept on disk for the
+// next time, not decoded and not kept in memory; while one load still
+// waits, it is decoded as ever.
+TEST_F(DecodingLoaderTest, ADownloadNobodyWaitsForIsKeptOnDiskUndecoded) {
+    const std::string url = server.url("/img/a.png");
+    auto first = loader().load(url, nullptr);
+    auto second = loader().load(url, nullptr);
+    first.cancel();
+    second.cancel();
+    ASSERT_TRUE(pumpUntil([&] { return loader().loading() == 0; }));
+    nettest::pumpFor(0.05);
+    EXPECT_EQ(hits, 1);
+    EXPECT_GT(loader().cacheSize(), 0u) << "the bytes are on disk";
+    EXPECT_FALSE(loader().fromMemory(url).ok());
+    EXPECT_EQ(loader().memorySize(), 0u);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(decodedOn.empty());
+    }
+    auto later = loadAndWait(url);
+    EXPECT_EQ(later.source, ImageLoader::Source::Disk);
+    ASSERT_NE(later.bitmap, nullptr);
+    EXPECT_EQ(hits, 1);
+
+    // One of two loads cancelled: the other gets the picture, decoded.
+    const std::string other = server.url("/img/b.png");
+    auto dropped = loader().load(other, nullptr);
+    std::optional<ImageLoader::Result> kept;
+    loader().load(other, [&](const ImageLoader::Result& r) { kept = r; });
+    dropped.cancel();
+    ASSERT_TRUE(pumpUntil([&] { return kept.has_value(); }));
+    EXPECT_TRUE(kept->ok());
+    EXPECT_NE(kept->bitmap, nullptr);
+    EXPECT_TRUE(loader().fromMemory(other).ok());
+}
+
 TEST_F(DecodingLoaderTest, MemoryLimitCountsDecodedPixels) {
     // Two encoded files would fit in 3000 bytes; with their pixels only two.
     loader().setMemoryLimit(3000);
