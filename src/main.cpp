@@ -34,6 +34,7 @@
 #include "kit/web/WebEngine.h"
 #include "recharge/CompanionAppPlayer.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShotPictures.h"
 
 namespace {
 
@@ -186,7 +187,9 @@ int main(int argc, char** argv) {
     }
 
     if (!shot.empty()) {
-        kit::RunLoop::main().runUntilIdle(15, startupBusy);
+        // Start-up's exchanges and the pictures the frame shows (15 s at
+        // most); pictures outside the frame are not decoded.
+        ShotPictures(*window).settle(15, startupBusy);
         if (!kit::renderToPNG(*window, shot, kit::Screen::main().scale())) {
             std::cerr << "vexo: cannot write " << shot << "\n";
             return 1;
