@@ -5,16 +5,14 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/net/ImageLoader.h"
 #include "kit/render/Painter.h"
 #include "kit/ui/ImageView.h"
 
 bool ShotPictures::keepToTheFrame()
 {
-    const std::uint64_t work = kit::RunLoop::main().work();
-    if (looked_ && work == work_)
-        return false;
     looked_ = true;
-    work_ = work;
+    requests_ = kit::ImageLoader::shared().requests();
     const std::vector<kit::View*> drawn = kit::Painter::drawnViews(root_);
     const std::unordered_set<const kit::View*> inFrame(drawn.begin(), drawn.end());
     bool resumed = false;
@@ -43,11 +41,14 @@ bool ShotPictures::settle(double limit, const std::function<bool()>& busy)
     using Steady = std::chrono::steady_clock;
     const auto until = Steady::now() + std::chrono::duration<double>(limit);
     auto left = [&until] { return std::chrono::duration<double>(until - Steady::now()).count(); };
-    looked_ = false;  // whatever changed before, it looks at once
+    // Each turn that asked for pictures sorts the new loads out; once all
+    // is done, a last look asks for those a change moved into the frame.
     bool idle = false;
+    looked_ = false;
     do {
         idle = kit::RunLoop::main().runUntilIdle(left(), [this, &busy] {
-            keepToTheFrame();
+            if (!looked_ || kit::ImageLoader::shared().requests() != requests_)
+                keepToTheFrame();
             return busy && busy();
         });
     } while (keepToTheFrame() && left() > 0);

@@ -13,8 +13,7 @@ public:
     explicit ShotPictures(kit::View& root) : root_(root) {}
 
     // Puts off the loads of pictures outside the frame, and asks again for
-    // those put off that are now in it. Looks only when the main run loop
-    // did something since it last looked. True when it asked again.
+    // those put off that are now in it. True when it asked again.
     bool keepToTheFrame();
 
     // Turns the main run loop until start-up's work (`busy`: exchanges,
@@ -26,5 +25,5 @@ public:
 private:
     kit::View& root_;
     bool looked_ = false;
-    std::uint64_t work_ = 0;  // the run loop's work() when it last looked
+    std::uint64_t requests_ = 0;  // the image loader's requests() when it last looked
 };

@@ -157,6 +157,7 @@ void ImageLoader::deliver(const std::vector<Waiter>& waiters, const Result& r) {
 }
 
 ImageLoader::Ticket ImageLoader::load(const std::string& url, Callback done) {
+    ++requests_;
     Ticket ticket;
     ticket.state_ = std::make_shared<int>(0);
     Waiter waiter{ticket.state_, std::move(done)};

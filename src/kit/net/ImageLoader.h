@@ -76,6 +76,8 @@ public:
 
     // Loads still downloading or decoding.
     std::size_t loading() const { return inflight_.size(); }
+    // Calls of load() so far.
+    std::uint64_t requests() const { return requests_; }
 
     // The bytes for `url` if they are in the memory cache (no disk access).
     Bytes cachedInMemory(const std::string& url) const;
@@ -154,6 +156,7 @@ private:
     // Loads that are downloading or decoding, with everyone waiting for them.
     std::map<std::string, std::vector<Waiter>> inflight_;
     std::uint64_t generation_ = 0;  // bumped by reset(): late downloads are dropped
+    std::uint64_t requests_ = 0;
     Decoder decoder_;
     Worker* worker_ = nullptr;  // started with the first decoding; lives as long as the process
 
