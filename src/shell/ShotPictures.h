@@ -5,9 +5,9 @@
 #include "kit/ui/View.h"
 
 // A shot draws one frame of the app after start-up, and nothing after it:
-// the pictures of image views that frame does not draw are put off (their
-// downloads end on disk, undecoded), and one that a later change brings
-// into the frame is asked for again. Main thread.
+// the pictures of image views that frame does not draw are put off (neither
+// downloaded further nor decoded), and one that a later change brings into
+// the frame is asked for again. Main thread.
 class ShotPictures {
 public:
     explicit ShotPictures(kit::View& root) : root_(root) {}

@@ -1,6 +1,7 @@
 // A shot draws one frame: the pictures of image views outside that frame
-// are downloaded but not decoded, those in it come as ever, and a picture
-// that a change brings into the frame is asked for again.
+// are put off (not decoded; their downloads stop), those in it come as
+// ever, and a picture that a change brings into the frame is asked for
+// again.
 
 #include <memory>
 #include <string>
@@ -65,15 +66,13 @@ TEST(ShotPictures, OnlyThePicturesOfTheFrameAreDecodedAndOneMovedIntoItComes)
         EXPECT_EQ(away->image(), placeholder);
         EXPECT_TRUE(away->imageLoadDeferred());
         EXPECT_FALSE(loader.fromMemory(away->imageURL()).ok()) << "decoded";
-        EXPECT_EQ(pictures.hits(away->imageURL()), 1) << "downloaded, for the next time";
     }
 
-    // The list scrolled: the picture now in the frame comes, from disk.
+    // The list scrolled: the picture now in the frame comes.
     list->setContentOffset(kit::Point(0, 1950));
     ASSERT_TRUE(shot.settle(30, busy));
     EXPECT_NE(farDown->image(), placeholder);
     EXPECT_FALSE(farDown->imageLoadDeferred());
-    EXPECT_EQ(pictures.hits(farDown->imageURL()), 1);
     EXPECT_EQ(hidden->image(), placeholder);
 
     // Scrolled by the run loop's work during the wait: the same.
@@ -81,7 +80,6 @@ TEST(ShotPictures, OnlyThePicturesOfTheFrameAreDecodedAndOneMovedIntoItComes)
     kit::RunLoop::main().post([&] { list->setContentOffset(kit::Point(0, 2700)); });
     ASSERT_TRUE(shot.settle(30, busy));
     EXPECT_NE(last->image(), placeholder);
-    EXPECT_EQ(pictures.hits(last->imageURL()), 1);
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ bool isHttpUrl(const std::string& url) {
 // ---- Ticket --------------------------------------------------------------------
 
 void ImageLoader::Ticket::cancel() {
-    if (state_ && *state_ == 0) *state_ = 2;
+    if (!state_ || *state_ != 0) return;
+    *state_ = 2;
+    ImageLoader::shared().dropIfUnwanted(url_);
 }
 
 bool ImageLoader::Ticket::pending() const { return state_ && *state_ == 0; }
@@ -160,6 +162,7 @@ ImageLoader::Ticket ImageLoader::load(const std::string& url, Callback done) {
     ++requests_;
     Ticket ticket;
     ticket.state_ = std::make_shared<int>(0);
+    ticket.url_ = url;
     Waiter waiter{ticket.state_, std::move(done)};
 
     if (!isHttpUrl(url)) {
@@ -187,8 +190,9 @@ ImageLoader::Ticket ImageLoader::load(const std::string& url, Callback done) {
 
 void ImageLoader::download(const std::string& url) {
     const std::uint64_t gen = generation_;
-    HttpClient::shared().get(url, timeout_, [this, url, gen](const HttpResult& http) {
+    downloads_[url] = HttpClient::shared().get(url, timeout_, [this, url, gen](const HttpResult& http) {
         if (gen != generation_) return;
+        downloads_.erase(url);
         Result r;
         if (http.outcome == HttpOutcome::TooLarge) {
             r.error = http.error;
@@ -200,11 +204,6 @@ void ImageLoader::download(const std::string& url) {
             auto bytes = std::make_shared<const std::vector<std::uint8_t>>(http.body.begin(), http.body.end());
             if (!looksLikeImage(*bytes)) {
                 r.error = "the answer is not an image";
-            } else if (!wanted(url)) {
-                // Nobody waits for it any more: kept for the next time it
-                // is asked for, without the cost of its pixels.
-                writeDisk(url, *bytes);
-                r.error = "no longer wanted";
             } else {
                 decodeAndFinish(url, std::move(bytes), Source::Network);
                 return;
@@ -212,6 +211,14 @@ void ImageLoader::download(const std::string& url) {
         }
         finish(url, r);
     });
+}
+
+void ImageLoader::dropIfUnwanted(const std::string& url) {
+    auto download = downloads_.find(url);
+    if (download == downloads_.end() || wanted(url)) return;
+    download->second.cancel();
+    downloads_.erase(download);
+    inflight_.erase(url);
 }
 
 bool ImageLoader::wanted(const std::string& url) const {
@@ -476,6 +483,8 @@ void ImageLoader::reset() {
     for (auto& [url, waiters] : inflight_)
         for (Waiter& w : waiters) *w.state = 2;
     inflight_.clear();
+    for (auto& [url, download] : downloads_) download.cancel();
+    downloads_.clear();
     clear();
     diskLimit_ = kDefaultDiskLimit;
     memoryLimit_.reset();

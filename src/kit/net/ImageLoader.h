@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/foundation/Bitmap.h"
+#include "kit/net/HttpClient.h"
 
 namespace kit {
 
@@ -43,10 +44,9 @@ public:
 
     using Callback = std::function<void(const Result&)>;
 
-    // Refers to one load() call. cancel() stops its callback from running
-    // (the download itself still completes: its bytes go to the disk cache,
-    // and when every load of that URL was cancelled they are not decoded
-    // nor kept in memory).
+    // Refers to one load() call. cancel() stops its callback from running;
+    // once every load of that URL is cancelled, its download stops (a
+    // decoding under way ends and fills the caches).
     class Ticket {
     public:
         Ticket() = default;
@@ -56,6 +56,7 @@ public:
     private:
         friend class ImageLoader;
         std::shared_ptr<int> state_;  // 0 pending, 1 delivered, 2 cancelled
+        std::string url_;
     };
 
     static ImageLoader& shared();
@@ -136,6 +137,8 @@ private:
     void download(const std::string& url);
     // Whether a load of `url` under way still has someone waiting for it.
     bool wanted(const std::string& url) const;
+    // Stops the download of `url` when nobody waits for it any more.
+    void dropIfUnwanted(const std::string& url);
     // Decodes off the main thread (when a decoder is installed), then
     // caches and finishes the load of `url`.
     void decodeAndFinish(const std::string& url, Bytes bytes, Source source);
@@ -155,6 +158,7 @@ private:
 
     // Loads that are downloading or decoding, with everyone waiting for them.
     std::map<std::string, std::vector<Waiter>> inflight_;
+    std::map<std::string, HttpClient::Handle> downloads_;  // of those downloading
     std::uint64_t generation_ = 0;  // bumped by reset(): late downloads are dropped
     std::uint64_t requests_ = 0;
     Decoder decoder_;

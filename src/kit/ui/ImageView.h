@@ -36,10 +36,9 @@ public:
     // Whether the view waits for the loader to deliver the picture at
     // imageURL().
     bool loadingImage() const { return ticket_.pending(); }
-    // Puts a load under way off: the placeholder stays, and the loader
-    // keeps the picture's bytes on disk without decoding them unless
-    // someone else waits for them. resumeImageLoad() asks for the picture
-    // again, as setImageURL did, with the same completion.
+    // Puts a load under way off: the placeholder stays, and unless someone
+    // else waits for the picture its download stops. resumeImageLoad() asks
+    // for it again, as setImageURL did, with the same completion.
     void deferImageLoad();
     bool imageLoadDeferred() const { return deferred_; }
     void resumeImageLoad();

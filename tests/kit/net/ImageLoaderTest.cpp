@@ -12,6 +12,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/net/HttpClient.h"
 #include "kit/net/Loopback.h"
 
 using kit::ImageLoader;
@@ -323,29 +324,30 @@ TEST_F(DecodingLoaderTest, PicturesAreDecodedOffTheMainThreadUnderTheCap) {
     EXPECT_EQ(hits, 1);
 }
 
-// A download every load of which was cancelled is kept on disk for the
-// next time, not decoded and not kept in memory; while one load still
-// waits, it is decoded as ever.
-TEST_F(DecodingLoaderTest, ADownloadNobodyWaitsForIsKeptOnDiskUndecoded) {
+// Once every load of a URL is cancelled, its download stops: nothing is
+// decoded, kept or called back, and a later load asks the network again.
+// While one load still waits, the download goes on for it.
+TEST_F(DecodingLoaderTest, ADownloadNobodyWaitsForStops) {
     const std::string url = server.url("/img/a.png");
     auto first = loader().load(url, nullptr);
     auto second = loader().load(url, nullptr);
     first.cancel();
+    EXPECT_EQ(loader().loading(), 1u) << "the second still waits";
     second.cancel();
-    ASSERT_TRUE(pumpUntil([&] { return loader().loading() == 0; }));
-    nettest::pumpFor(0.05);
-    EXPECT_EQ(hits, 1);
-    EXPECT_GT(loader().cacheSize(), 0u) << "the bytes are on disk";
+    EXPECT_EQ(loader().loading(), 0u);
+    EXPECT_EQ(kit::HttpClient::shared().inFlight(), 0u);
+    nettest::pumpFor(0.1);
+    EXPECT_EQ(loader().cacheSize(), 0u);
     EXPECT_FALSE(loader().fromMemory(url).ok());
-    EXPECT_EQ(loader().memorySize(), 0u);
     {
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_TRUE(decodedOn.empty());
     }
+    const int before = hits;
     auto later = loadAndWait(url);
-    EXPECT_EQ(later.source, ImageLoader::Source::Disk);
+    EXPECT_EQ(later.source, ImageLoader::Source::Network);
     ASSERT_NE(later.bitmap, nullptr);
-    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(hits, before + 1);
 
     // One of two loads cancelled: the other gets the picture, decoded.
     const std::string other = server.url("/img/b.png");
