@@ -10,7 +10,8 @@
 //   - the frame drawn with Cairo and Pango (fonts set up, bundle pictures
 //     read from PNG files, text laid out, shadows blurred), then written to
 //     a PNG, or shown once in a window (SDL2) as the app shows its first:
-//     into the window's own pixels at full size, else through a texture.
+//     into the window's own pixels, scaled by Cairo when the window is
+//     smaller.
 // As the app does, it goes on with start-up while the network answers: the
 // exchanges, the pictures' download, keeping and decoding run on a thread
 // of their own while the database is made, the fonts are set up, the
@@ -130,8 +131,9 @@ bool makeDatabase(const std::vector<std::string>& schema) {
 }
 
 // A window for a frame of `w` x `h` pixels, as the app opens its window:
-// scaled down to fit the display; null when there is none.
-SDL_Window* openWindow(int w, int h) {
+// scaled down to fit the display, a window pixel moving on a whole number
+// of 256ths of a frame pixel (`step`); null when there is none.
+SDL_Window* openWindow(int w, int h, double& step) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     double scale = 1.0;
     SDL_Rect usable;
@@ -139,10 +141,10 @@ SDL_Window* openWindow(int w, int h) {
         const double fit = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h - 40) / h);
         if (fit > 0 && fit < 1) scale = fit;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    step = std::max(1.0, std::ceil(256.0 / scale - 1e-9)) / 256.0;
     SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale)),
-                                          SDL_WINDOW_SHOWN);
+                                          std::max(1, static_cast<int>(std::lround(w / step))),
+                                          std::max(1, static_cast<int>(std::lround(h / step))), SDL_WINDOW_SHOWN);
     if (!window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
@@ -152,39 +154,38 @@ SDL_Window* openWindow(int w, int h) {
     return window;
 }
 
-// Shows `frame` once in `window`, then closes it.
-bool show(SDL_Window* window, cairo_surface_t* frame) {
+// Shows `frame` once in `window`, then closes it, as the app shows its
+// first frame: into the window's own pixels, at full size a copy, scaled
+// filtered by Cairo as the app's window filters it.
+bool show(SDL_Window* window, double step, cairo_surface_t* frame) {
     const int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(window, &ww, &wh);
     cairo_surface_flush(frame);
-    // At full size the frame goes into the window's own pixels, as the
-    // app's does; scaled, through a texture that SDL scales.
-    SDL_Surface* pixels = ww == w && wh == h ? SDL_GetWindowSurface(window) : nullptr;
+    SDL_Surface* pixels = SDL_GetWindowSurface(window);
     bool ok = false;
-    if (pixels && pixels->w == w && pixels->h == h && pixels->format->BytesPerPixel == 4) {
-        const auto* from = cairo_image_surface_get_data(frame);
-        const int stride = cairo_image_surface_get_stride(frame);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(static_cast<unsigned char*>(pixels->pixels) + static_cast<std::size_t>(y) * pixels->pitch,
-                        from + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(w) * 4);
-        ok = SDL_UpdateWindowSurface(window) == 0;
-    } else {
-        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-        ok = renderer != nullptr;
-        if (ok) {
-            SDL_RenderSetLogicalSize(renderer, w, h);
-            SDL_Texture* texture =
-                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            ok = texture && SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(frame),
-                                              cairo_image_surface_get_stride(frame)) == 0;
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
-            if (texture) SDL_DestroyTexture(texture);
-            SDL_DestroyRenderer(renderer);
+    if (pixels && pixels->format->BytesPerPixel == 4 && pixels->pitch % 4 == 0) {
+        if (pixels->w == w && pixels->h == h) {
+            const auto* from = cairo_image_surface_get_data(frame);
+            const int stride = cairo_image_surface_get_stride(frame);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(static_cast<unsigned char*>(pixels->pixels) + static_cast<std::size_t>(y) * pixels->pitch,
+                            from + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(w) * 4);
+        } else {
+            cairo_surface_t* into = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels->pixels),
+                                                                        CAIRO_FORMAT_ARGB32, pixels->w, pixels->h,
+                                                                        pixels->pitch);
+            cairo_t* cr = cairo_create(into);
+            cairo_set_source_surface(cr, frame, 0, 0);
+            cairo_matrix_t toFrame;
+            cairo_matrix_init_scale(&toFrame, step, step);
+            cairo_pattern_set_matrix(cairo_get_source(cr), &toFrame);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_destroy(into);
         }
+        ok = SDL_UpdateWindowSurface(window) == 0;
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -279,8 +280,9 @@ int main(int argc, char** argv) {
     std::set<std::size_t> fetched(net.pictureOf.begin(), net.pictureOf.end());
     ok = replay.prepareAllBut(list, fetched) && ok;
     SDL_Window* shown = nullptr;
+    double step = 1.0;
     if (window) shown = openWindow(static_cast<int>(std::ceil(list.width * list.scale)),
-                                   static_cast<int>(std::ceil(list.height * list.scale)));
+                                   static_cast<int>(std::ceil(list.height * list.scale)), step);
     if (fetching.joinable()) fetching.join();
     for (const auto& [index, picture] : net.decoded) replay.adopt(index, picture);
     if (net.failure || !ok || (window && !shown)) {
@@ -291,7 +293,7 @@ int main(int argc, char** argv) {
     }
     cairo_surface_t* frame = replay.render(list, false);
     if (out != "-") ok = cairo_surface_write_to_png(frame, out.c_str()) == CAIRO_STATUS_SUCCESS;
-    if (ok && shown) ok = show(shown, frame);
+    if (ok && shown) ok = show(shown, step, frame);
     cairo_surface_destroy(frame);
     return ok ? 0 : 1;
 }
