@@ -14,9 +14,8 @@
 //     smaller.
 // As the app does, it goes on with start-up while the network answers: the
 // exchanges, the pictures' download, keeping and decoding run on a thread
-// of their own while the database is made, the fonts are set up, the
-// bundle pictures are read and the window is opened; the frame is drawn
-// once both are done.
+// of their own, the database, the fonts and the bundle pictures on another,
+// while the window is opened; the frame is drawn once all are done.
 //
 //   bare_first_frame FRAME.json OUT.png [--work WORK.json] [--window]
 //
@@ -39,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -273,17 +273,24 @@ int main(int argc, char** argv) {
         });
     }
 
-    // Meanwhile the rest of start-up: the database, the fonts, the bundle
-    // pictures, the window.
-    bool ok = workPath.empty() || makeDatabase(schema);
-    bench::BareReplay replay;
-    std::set<std::size_t> fetched(net.pictureOf.begin(), net.pictureOf.end());
-    ok = replay.prepareAllBut(list, fetched) && ok;
+    // Meanwhile the rest of start-up: the database, the fonts and the
+    // bundle pictures on another thread, the window (which SDL wants on
+    // this one) here.
+    std::unique_ptr<bench::BareReplay> made;
+    bool ok = true;
+    std::thread local([&] {
+        ok = workPath.empty() || makeDatabase(schema);
+        made = std::make_unique<bench::BareReplay>();
+        const std::set<std::size_t> fetched(net.pictureOf.begin(), net.pictureOf.end());
+        ok = made->prepareAllBut(list, fetched) && ok;
+    });
     SDL_Window* shown = nullptr;
     double step = 1.0;
     if (window) shown = openWindow(static_cast<int>(std::ceil(list.width * list.scale)),
                                    static_cast<int>(std::ceil(list.height * list.scale)), step);
+    local.join();
     if (fetching.joinable()) fetching.join();
+    bench::BareReplay& replay = *made;
     for (const auto& [index, picture] : net.decoded) replay.adopt(index, picture);
     if (net.failure || !ok || (window && !shown)) {
         std::fprintf(stderr, "bare_first_frame: %s\n",
