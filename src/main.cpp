@@ -2,7 +2,7 @@
 // tap, a drag scrolls, keys type), or drawn once to a PNG.
 //
 //   vexo [--home DIR] [--service URL] [--small] [--outside FILE] [--shot FILE.png] [--first-frame]
-//        [--filled-frame] [--verbose]
+//        [--filled-frame] [--verbose] [--check-home]
 
 #include <chrono>
 #include <iostream>
@@ -34,6 +34,7 @@
 #include "kit/web/WebEngine.h"
 #include "recharge/CompanionAppPlayer.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShotPictures.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ int usage(const std::string& problem) {
                  "  --first-frame    quit once the window shows its first frame (timing start-up)\n"
                  "  --filled-frame   quit once the window shows the first screen filled: start-up's exchanges\n"
                  "                   and pictures done (timing start-up)\n"
-                 "  --verbose        the app's log on the terminal too (it is always in <home>/Logs/vexo.log)\n";
+                 "  --verbose        the app's log on the terminal too (it is always in <home>/Logs/vexo.log)\n"
+                 "  --check-home     only see whether the home can be used: status 0, or what a start would\n"
+                 "                   say and its status (3: in use)\n";
     return 2;
 }
 
@@ -117,7 +120,7 @@ bool startupBusy() {
 
 int main(int argc, char** argv) {
     std::string home, service, shot, outsidePath;
-    bool small = false, verbose = false, firstFrame = false, filledFrame = false;
+    bool small = false, verbose = false, firstFrame = false, filledFrame = false, checkHome = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
         else if (arg == "--verbose") verbose = true;
         else if (arg == "--first-frame") firstFrame = true;
         else if (arg == "--filled-frame") filledFrame = true;
+        else if (arg == "--check-home") checkHome = true;
         else if (arg == "--home" && hasValue) home = argv[++i];
         else if (arg == "--service" && hasValue) service = argv[++i];
         else if (arg == "--shot" && hasValue) shot = argv[++i];
@@ -168,6 +172,7 @@ int main(int argc, char** argv) {
         std::cerr << "vexo: cannot use " << home << " as the home folder: " << claim.why << "\n";
         return 1;
     }
+    if (checkHome) return 0;
     if (kit::Log::toFile(kit::Paths::logs() + "/vexo.log"))
         kit::Log::tell("vexo: the log is " + kit::Log::filePath() + (verbose ? "" : " (--verbose shows it here too)"));
     if (!service.empty()) kit::Settings::set("service_url", service);
@@ -193,7 +198,9 @@ int main(int argc, char** argv) {
     }
 
     if (!shot.empty()) {
-        kit::RunLoop::main().runUntilIdle(15, startupBusy);
+        // Start-up's exchanges and the pictures the frame shows (15 s at
+        // most); pictures outside the frame are not decoded.
+        ShotPictures(*window).settle(15, startupBusy);
         if (!kit::renderToPNG(*window, shot, kit::Screen::main().scale())) {
             std::cerr << "vexo: cannot write " << shot << "\n";
             return 1;

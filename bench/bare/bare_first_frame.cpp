@@ -3,13 +3,19 @@
 // as it starts:
 //   - the exchanges the app had with the service before the frame (the same
 //     requests, over libcurl, all at once) and their answers read as JSON;
-//   - the pictures the app downloaded, fetched from the same addresses,
-//     kept in files (the app's disk cache of pictures) and decoded;
+//   - the pictures of the frame the app downloaded, fetched from the same
+//     addresses, kept in files (the app's disk cache of pictures) and
+//     decoded;
 //   - the app's database made (the same tables, in SQLite);
 //   - the frame drawn with Cairo and Pango (fonts set up, bundle pictures
 //     read from PNG files, text laid out, shadows blurred), then written to
 //     a PNG, or shown once in a window (SDL2) as the app shows its first:
-//     into the window's own pixels at full size, else through a texture.
+//     into the window's own pixels, scaled by Cairo when the window is
+//     smaller.
+// As the app does, it goes on with start-up while the network answers: the
+// exchanges, the pictures' download, keeping and decoding run on a thread
+// of their own, the database, the fonts and the bundle pictures on another,
+// while the window is opened; the frame is drawn once all are done.
 //
 //   bare_first_frame FRAME.json OUT.png [--work WORK.json] [--window]
 //
@@ -32,7 +38,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +52,7 @@
 namespace {
 
 struct Exchange {
+    Exchange(std::string u, std::string b, std::string t) : url(std::move(u)), body(std::move(b)), type(std::move(t)) {}
     std::string url, body, type;
     std::string answer;
     long status = 0;
@@ -119,51 +130,62 @@ bool makeDatabase(const std::vector<std::string>& schema) {
     return ok;
 }
 
-// Shows `frame` in a window as the app's window shows its first frame.
-bool show(cairo_surface_t* frame) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
+// A window for a frame of `w` x `h` pixels, as the app opens its window:
+// scaled down to fit the display, a window pixel moving on a whole number
+// of 256ths of a frame pixel (`step`); null when there is none.
+SDL_Window* openWindow(int w, int h, double& step) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     double scale = 1.0;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         const double fit = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h - 40) / h);
         if (fit > 0 && fit < 1) scale = fit;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    step = std::max(1.0, std::ceil(256.0 / scale - 1e-9)) / 256.0;
     SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale)),
-                                          SDL_WINDOW_SHOWN);
-    if (!window) return false;
+                                          std::max(1, static_cast<int>(std::lround(w / step))),
+                                          std::max(1, static_cast<int>(std::lround(h / step))), SDL_WINDOW_SHOWN);
+    if (!window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
     // No OpenGL for the window's pixels (as the app).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return window;
+}
+
+// Shows `frame` once in `window`, then closes it, as the app shows its
+// first frame: into the window's own pixels, at full size a copy, scaled
+// filtered by Cairo as the app's window filters it.
+bool show(SDL_Window* window, double step, cairo_surface_t* frame) {
+    const int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
     cairo_surface_flush(frame);
-    // At full size the frame goes into the window's own pixels, as the
-    // app's does; scaled, through a texture that SDL scales.
-    SDL_Surface* pixels = scale == 1.0 ? SDL_GetWindowSurface(window) : nullptr;
+    SDL_Surface* pixels = SDL_GetWindowSurface(window);
     bool ok = false;
-    if (pixels && pixels->w == w && pixels->h == h && pixels->format->BytesPerPixel == 4) {
-        const auto* from = cairo_image_surface_get_data(frame);
-        const int stride = cairo_image_surface_get_stride(frame);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(static_cast<unsigned char*>(pixels->pixels) + static_cast<std::size_t>(y) * pixels->pitch,
-                        from + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(w) * 4);
-        ok = SDL_UpdateWindowSurface(window) == 0;
-    } else {
-        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-        ok = renderer != nullptr;
-        if (ok) {
-            SDL_RenderSetLogicalSize(renderer, w, h);
-            SDL_Texture* texture =
-                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            ok = texture && SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(frame),
-                                              cairo_image_surface_get_stride(frame)) == 0;
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
-            if (texture) SDL_DestroyTexture(texture);
-            SDL_DestroyRenderer(renderer);
+    if (pixels && pixels->format->BytesPerPixel == 4 && pixels->pitch % 4 == 0) {
+        if (pixels->w == w && pixels->h == h) {
+            const auto* from = cairo_image_surface_get_data(frame);
+            const int stride = cairo_image_surface_get_stride(frame);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(static_cast<unsigned char*>(pixels->pixels) + static_cast<std::size_t>(y) * pixels->pitch,
+                            from + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(w) * 4);
+        } else {
+            cairo_surface_t* into = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels->pixels),
+                                                                        CAIRO_FORMAT_ARGB32, pixels->w, pixels->h,
+                                                                        pixels->pitch);
+            cairo_t* cr = cairo_create(into);
+            cairo_set_source_surface(cr, frame, 0, 0);
+            cairo_matrix_t toFrame;
+            cairo_matrix_init_scale(&toFrame, step, step);
+            cairo_pattern_set_matrix(cairo_get_source(cr), &toFrame);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_destroy(into);
         }
+        ok = SDL_UpdateWindowSurface(window) == 0;
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -198,53 +220,87 @@ int main(int argc, char** argv) {
     }
     const bench::DrawList list = bench::fromJson(j);
 
-    std::map<std::size_t, std::string> downloaded;
+    // The network's part, on a thread of its own: the exchanges and their
+    // answers read, the frame's pictures downloaded, kept and decoded.
+    struct Network {
+        std::vector<Exchange> all;
+        std::size_t answers = 0;
+        std::vector<std::size_t> pictureOf;  // the list's picture of each download
+        std::map<std::size_t, cairo_surface_t*> decoded;
+        const char* failure = nullptr;
+    } net;
+    std::vector<std::string> schema;
+    std::thread fetching;
     if (!workPath.empty()) {
         const nlohmann::json work = readJson(workPath);
         if (work.is_discarded()) return 1;
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        std::vector<Exchange> all;
         for (const auto& x : work.value("exchanges", nlohmann::json::array()))
-            all.push_back({x.value("url", ""), x.value("body", ""), x.value("type", "")});
-        const std::size_t answers = all.size();
-        std::vector<std::size_t> pictureOf;
+            net.all.emplace_back(x.value("url", ""), x.value("body", ""), x.value("type", ""));
+        net.answers = net.all.size();
         for (std::size_t i = 0; i < list.pictures.size(); ++i)
             if (!list.pictures[i].url.empty()) {
-                all.push_back({list.pictures[i].url, "", ""});
-                pictureOf.push_back(i);
+                net.all.emplace_back(list.pictures[i].url, "", "");
+                net.pictureOf.push_back(i);
             }
-        if (!exchange(all)) {
-            std::fprintf(stderr, "bare_first_frame: an exchange failed\n");
-            return 1;
-        }
-        for (std::size_t i = 0; i < answers; ++i)
-            if (nlohmann::json::parse(all[i].answer, nullptr, false).is_discarded()) {
-                std::fprintf(stderr, "bare_first_frame: an answer is no JSON\n");
-                return 1;
-            }
-        for (std::size_t k = 0; k < pictureOf.size(); ++k) downloaded[pictureOf[k]] = std::move(all[answers + k].answer);
-        if (!keepOnDisk(downloaded)) {
-            std::fprintf(stderr, "bare_first_frame: the pictures cannot be kept\n");
-            return 1;
-        }
-        std::vector<std::string> schema;
         for (const auto& sql : work.value("schema", nlohmann::json::array()))
             if (sql.is_string()) schema.push_back(sql);
-        if (!makeDatabase(schema)) {
-            std::fprintf(stderr, "bare_first_frame: the database cannot be made\n");
-            return 1;
-        }
+        fetching = std::thread([&net] {
+            if (!exchange(net.all)) {
+                net.failure = "an exchange failed";
+                return;
+            }
+            for (std::size_t i = 0; i < net.answers; ++i)
+                if (nlohmann::json::parse(net.all[i].answer, nullptr, false).is_discarded()) {
+                    net.failure = "an answer is no JSON";
+                    return;
+                }
+            std::map<std::size_t, std::string> downloaded;
+            for (std::size_t k = 0; k < net.pictureOf.size(); ++k)
+                downloaded[net.pictureOf[k]] = std::move(net.all[net.answers + k].answer);
+            if (!keepOnDisk(downloaded)) {
+                net.failure = "the pictures cannot be kept";
+                return;
+            }
+            for (const auto& [index, bytes] : downloaded) {
+                cairo_surface_t* picture = bench::BareReplay::decodePNG(bytes);
+                if (!picture) {
+                    net.failure = "a picture cannot be read";
+                    return;
+                }
+                net.decoded[index] = picture;
+            }
+        });
     }
 
-    bench::BareReplay replay;
-    if (!replay.prepare(list, downloaded)) {
-        std::fprintf(stderr, "bare_first_frame: a picture cannot be read\n");
+    // Meanwhile the rest of start-up: the database, the fonts and the
+    // bundle pictures on another thread, the window (which SDL wants on
+    // this one) here.
+    std::unique_ptr<bench::BareReplay> made;
+    bool ok = true;
+    std::thread local([&] {
+        ok = workPath.empty() || makeDatabase(schema);
+        made = std::make_unique<bench::BareReplay>();
+        const std::set<std::size_t> fetched(net.pictureOf.begin(), net.pictureOf.end());
+        ok = made->prepareAllBut(list, fetched) && ok;
+    });
+    SDL_Window* shown = nullptr;
+    double step = 1.0;
+    if (window) shown = openWindow(static_cast<int>(std::ceil(list.width * list.scale)),
+                                   static_cast<int>(std::ceil(list.height * list.scale)), step);
+    local.join();
+    if (fetching.joinable()) fetching.join();
+    bench::BareReplay& replay = *made;
+    for (const auto& [index, picture] : net.decoded) replay.adopt(index, picture);
+    if (net.failure || !ok || (window && !shown)) {
+        std::fprintf(stderr, "bare_first_frame: %s\n",
+                     net.failure ? net.failure : !ok ? "the database or a bundle picture failed" : "no window");
+        if (shown) SDL_DestroyWindow(shown);
         return 1;
     }
     cairo_surface_t* frame = replay.render(list, false);
-    bool ok = true;
     if (out != "-") ok = cairo_surface_write_to_png(frame, out.c_str()) == CAIRO_STATUS_SUCCESS;
-    if (ok && window) ok = show(frame);
+    if (ok && shown) ok = show(shown, step, frame);
     cairo_surface_destroy(frame);
     return ok ? 0 : 1;
 }

@@ -163,25 +163,33 @@ BareReplay::~BareReplay() {
     g_object_unref(fontMap_);
 }
 
-bool BareReplay::prepare(const DrawList& list, const std::map<std::size_t, std::string>& downloaded) {
+cairo_surface_t* BareReplay::decodePNG(const std::string& bytes) {
+    struct Reader {
+        const std::string* bytes;
+        std::size_t at = 0;
+    } reader{&bytes};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+            auto* r = static_cast<Reader*>(closure);
+            if (r->bytes->size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, r->bytes->data() + r->at, length);
+            r->at += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_destroy(s);
+    return nullptr;
+}
+
+bool BareReplay::prepareAllBut(const DrawList& list, const std::set<std::size_t>& later) {
+    for (cairo_surface_t* s : pictures_) cairo_surface_destroy(s);
+    pictures_.assign(list.pictures.size(), nullptr);
     for (std::size_t i = 0; i < list.pictures.size(); ++i) {
+        if (later.count(i)) continue;
         const Picture& p = list.pictures[i];
         cairo_surface_t* s = nullptr;
-        if (auto bytes = downloaded.find(i); bytes != downloaded.end()) {
-            struct Reader {
-                const std::string* bytes;
-                std::size_t at = 0;
-            } reader{&bytes->second};
-            s = cairo_image_surface_create_from_png_stream(
-                [](void* closure, unsigned char* data, unsigned int length) {
-                    auto* r = static_cast<Reader*>(closure);
-                    if (r->bytes->size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
-                    std::memcpy(data, r->bytes->data() + r->at, length);
-                    r->at += length;
-                    return CAIRO_STATUS_SUCCESS;
-                },
-                &reader);
-        } else if (!p.argb.empty()) {
+        if (!p.argb.empty()) {
             s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
             cairo_surface_flush(s);
             unsigned char* data = cairo_image_surface_get_data(s);
@@ -197,7 +205,28 @@ bool BareReplay::prepare(const DrawList& list, const std::map<std::size_t, std::
             cairo_surface_destroy(s);
             return false;
         }
-        pictures_.push_back(s);
+        pictures_[i] = s;
+    }
+    return true;
+}
+
+void BareReplay::adopt(std::size_t index, cairo_surface_t* picture) {
+    if (index >= pictures_.size()) {
+        if (picture) cairo_surface_destroy(picture);
+        return;
+    }
+    if (pictures_[index]) cairo_surface_destroy(pictures_[index]);
+    pictures_[index] = picture;
+}
+
+bool BareReplay::prepare(const DrawList& list, const std::map<std::size_t, std::string>& downloaded) {
+    std::set<std::size_t> later;
+    for (const auto& [index, bytes] : downloaded) later.insert(index);
+    if (!prepareAllBut(list, later)) return false;
+    for (const auto& [index, bytes] : downloaded) {
+        cairo_surface_t* s = decodePNG(bytes);
+        if (!s) return false;
+        adopt(index, s);
     }
     return true;
 }
@@ -399,6 +428,7 @@ void BareReplay::endContentShadow(cairo_t* cr, const Op& op) {
 void BareReplay::image(cairo_t* cr, const Op& op) {
     if (op.index < 0 || op.index >= static_cast<int>(pictures_.size())) return;
     cairo_surface_t* source = pictures_[static_cast<std::size_t>(op.index)];
+    if (!source) return;
     const double x = op.v[0], y = op.v[1], w = op.v[2], h = op.v[3];
     int pw = cairo_image_surface_get_width(source), ph = cairo_image_surface_get_height(source);
     // Shown smaller than its pixels: a copy at the pixels it covers, made once.

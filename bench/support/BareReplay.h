@@ -13,6 +13,7 @@
 #include <cairo.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <memory>
 #include <tuple>
@@ -38,6 +39,13 @@ public:
     // `downloaded` holds the PNG bytes of pictures fetched from their
     // address, by index; those are decoded from the bytes.
     bool prepare(const DrawList& list, const std::map<std::size_t, std::string>& downloaded = {});
+    // The same in parts, for a program that fetches pictures while it reads
+    // the others: the pictures but those of `later` (by index), then each of
+    // those decoded elsewhere (taken over; null draws nothing).
+    bool prepareAllBut(const DrawList& list, const std::set<std::size_t>& later);
+    void adopt(std::size_t index, cairo_surface_t* picture);
+    // PNG bytes decoded; null when they are none.
+    static cairo_surface_t* decodePNG(const std::string& bytes);
     // Draws the list into `cr` (device pixels: the list's scale is applied
     // here). `warm` uses and keeps layouts and shadow masks.
     void draw(const DrawList& list, cairo_t* cr, bool warm);

@@ -73,7 +73,9 @@ bool isHttpUrl(const std::string& url) {
 // ---- Ticket --------------------------------------------------------------------
 
 void ImageLoader::Ticket::cancel() {
-    if (state_ && *state_ == 0) *state_ = 2;
+    if (!state_ || *state_ != 0) return;
+    *state_ = 2;
+    ImageLoader::shared().dropIfUnwanted(url_);
 }
 
 bool ImageLoader::Ticket::pending() const { return state_ && *state_ == 0; }
@@ -129,6 +131,12 @@ std::string ImageLoader::cacheFolder() const {
     return (fs::path(caches) / "images").string();
 }
 
+std::string ImageLoader::folderPath() const {
+    const std::string& home = Paths::home();
+    if (home.empty()) return "";
+    return (fs::path(home) / "Caches" / "images").string();
+}
+
 // A callback's exception must not reach the run loop's caller.
 void ImageLoader::call(const Waiter& w, const Result& r) {
     if (*w.state != 0) return;
@@ -151,8 +159,10 @@ void ImageLoader::deliver(const std::vector<Waiter>& waiters, const Result& r) {
 }
 
 ImageLoader::Ticket ImageLoader::load(const std::string& url, Callback done) {
+    ++requests_;
     Ticket ticket;
     ticket.state_ = std::make_shared<int>(0);
+    ticket.url_ = url;
     Waiter waiter{ticket.state_, std::move(done)};
 
     if (!isHttpUrl(url)) {
@@ -180,8 +190,9 @@ ImageLoader::Ticket ImageLoader::load(const std::string& url, Callback done) {
 
 void ImageLoader::download(const std::string& url) {
     const std::uint64_t gen = generation_;
-    HttpClient::shared().get(url, timeout_, [this, url, gen](const HttpResult& http) {
+    downloads_[url] = HttpClient::shared().get(url, timeout_, [this, url, gen](const HttpResult& http) {
         if (gen != generation_) return;
+        downloads_.erase(url);
         Result r;
         if (http.outcome == HttpOutcome::TooLarge) {
             r.error = http.error;
@@ -200,6 +211,22 @@ void ImageLoader::download(const std::string& url) {
         }
         finish(url, r);
     });
+}
+
+void ImageLoader::dropIfUnwanted(const std::string& url) {
+    auto download = downloads_.find(url);
+    if (download == downloads_.end() || wanted(url)) return;
+    download->second.cancel();
+    downloads_.erase(download);
+    inflight_.erase(url);
+}
+
+bool ImageLoader::wanted(const std::string& url) const {
+    auto it = inflight_.find(url);
+    if (it == inflight_.end()) return false;
+    for (const Waiter& w : it->second)
+        if (*w.state == 0) return true;
+    return false;
 }
 
 void ImageLoader::decodeAndFinish(const std::string& url, Bytes bytes, Source source) {
@@ -317,7 +344,7 @@ void ImageLoader::clearMemory() {
 // ---- disk cache ------------------------------------------------------------------
 
 ImageLoader::Bytes ImageLoader::readDisk(const std::string& url) const {
-    const std::string folder = cacheFolder();
+    const std::string folder = folderPath();
     if (folder.empty()) return nullptr;
     const fs::path file = fs::path(folder) / hashName(url);
     // Never more than a cache file can hold, never a wait on a pipe.
@@ -338,26 +365,37 @@ ImageLoader::Bytes ImageLoader::readDisk(const std::string& url) const {
 }
 
 void ImageLoader::writeDisk(const std::string& url, const std::vector<std::uint8_t>& bytes) {
-    const std::string folder = cacheFolder();
+    const std::string folder = folderPath();
     if (folder.empty()) return;
     // A URL with a line break could not be told apart in the file's header.
     if (url.find('\n') != std::string::npos) return;
     const std::uint64_t size = sizeof kMagic - 1 + url.size() + 1 + bytes.size();
     if (diskLimit_ && size > diskLimit_) return;
-    if (!LocalFiles::makeFolder(folder)) return;
     std::string contents;
     contents.reserve(static_cast<std::size_t>(size));
     contents.append(kMagic, sizeof kMagic - 1);
     contents += url;
     contents += '\n';
     contents.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // Readable by the owner only, whole or not at all.
-    if (!LocalFiles::writeFile((fs::path(folder) / hashName(url)).string(), contents)) return;
+    const std::string file = (fs::path(folder) / hashName(url)).string();
+    // Readable by the owner only, whole or not at all. The folder is made
+    // (safely, through the home's Caches) once; should it have gone since,
+    // it is made again.
+    bool written = false;
+    if (madeFolder_ == folder) written = LocalFiles::writeFile(file, contents);
+    if (!written) {
+        madeFolder_.clear();
+        if (cacheFolder() != folder || !LocalFiles::makeFolder(folder)) return;
+        madeFolder_ = folder;
+        if (!LocalFiles::writeFile(file, contents)) return;
+    }
+    if (diskFolder_ != folder) diskBytes_.reset();
+    if (diskBytes_) *diskBytes_ += size;
     trimDisk();
 }
 
 void ImageLoader::removeDisk(const std::string& url) {
-    const std::string folder = cacheFolder();
+    const std::string folder = folderPath();
     if (folder.empty()) return;
     std::error_code ec;
     fs::remove(fs::path(folder) / hashName(url), ec);
@@ -365,8 +403,9 @@ void ImageLoader::removeDisk(const std::string& url) {
 
 void ImageLoader::trimDisk() {
     if (!diskLimit_) return;
-    const std::string folder = cacheFolder();
+    const std::string folder = folderPath();
     if (folder.empty()) return;
+    if (diskFolder_ == folder && diskBytes_ && *diskBytes_ <= diskLimit_) return;
     struct Item {
         fs::path path;
         std::uint64_t size;
@@ -385,6 +424,8 @@ void ImageLoader::trimDisk() {
         items.push_back({it->path(), size, time});
         total += size;
     }
+    diskFolder_ = folder;
+    diskBytes_ = total;
     if (total <= diskLimit_) return;
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.time < b.time; });
@@ -392,6 +433,7 @@ void ImageLoader::trimDisk() {
         if (total <= diskLimit_) break;
         if (fs::remove(item.path, ec)) total -= item.size;
     }
+    diskBytes_ = total;
 }
 
 void ImageLoader::setDiskLimit(std::uint64_t bytes) {
@@ -401,11 +443,18 @@ void ImageLoader::setDiskLimit(std::uint64_t bytes) {
 
 void ImageLoader::clearDisk() {
     const std::string folder = cacheFolder();
+    diskBytes_.reset();
+    madeFolder_.clear();
     if (folder.empty()) return;
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (ec) Log::line("image cache: could not clear: " + ec.message());
-    LocalFiles::makeFolder(folder);
+    if (!LocalFiles::makeFolder(folder)) return;
+    madeFolder_ = folder;
+    if (!ec) {
+        diskFolder_ = folder;
+        diskBytes_ = 0;
+    }
 }
 
 void ImageLoader::clear() {
@@ -434,6 +483,8 @@ void ImageLoader::reset() {
     for (auto& [url, waiters] : inflight_)
         for (Waiter& w : waiters) *w.state = 2;
     inflight_.clear();
+    for (auto& [url, download] : downloads_) download.cancel();
+    downloads_.clear();
     clear();
     diskLimit_ = kDefaultDiskLimit;
     memoryLimit_.reset();

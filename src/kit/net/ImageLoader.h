@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/foundation/Bitmap.h"
+#include "kit/net/HttpClient.h"
 
 namespace kit {
 
@@ -43,8 +44,9 @@ public:
 
     using Callback = std::function<void(const Result&)>;
 
-    // Refers to one load() call. cancel() stops its callback from running
-    // (the download itself still completes and fills the cache).
+    // Refers to one load() call. cancel() stops its callback from running;
+    // once every load of that URL is cancelled, its download stops (a
+    // decoding under way ends and fills the caches).
     class Ticket {
     public:
         Ticket() = default;
@@ -54,6 +56,7 @@ public:
     private:
         friend class ImageLoader;
         std::shared_ptr<int> state_;  // 0 pending, 1 delivered, 2 cancelled
+        std::string url_;
     };
 
     static ImageLoader& shared();
@@ -74,6 +77,8 @@ public:
 
     // Loads still downloading or decoding.
     std::size_t loading() const { return inflight_.size(); }
+    // Calls of load() so far.
+    std::uint64_t requests() const { return requests_; }
 
     // The bytes for `url` if they are in the memory cache (no disk access).
     Bytes cachedInMemory(const std::string& url) const;
@@ -130,21 +135,32 @@ private:
     static void deliver(const std::vector<Waiter>& waiters, const Result& r);
     static void call(const Waiter& w, const Result& r);
     void download(const std::string& url);
+    // Whether a load of `url` under way still has someone waiting for it.
+    bool wanted(const std::string& url) const;
+    // Stops the download of `url` when nobody waits for it any more.
+    void dropIfUnwanted(const std::string& url);
     // Decodes off the main thread (when a decoder is installed), then
     // caches and finishes the load of `url`.
     void decodeAndFinish(const std::string& url, Bytes bytes, Source source);
     void finish(const std::string& url, const Result& r);
 
+    // The disk cache folder's path, without making it ("" without a home).
+    std::string folderPath() const;
     Bytes readDisk(const std::string& url) const;
     void writeDisk(const std::string& url, const std::vector<std::uint8_t>& bytes);
     void removeDisk(const std::string& url);
+    // Drops the least recently used files while the folder holds more than
+    // the limit; the folder is only read when the bytes written since it was
+    // last read may have taken it past the limit.
     void trimDisk();
     void remember(const std::string& url, const Result& r);
     void trimMemory();
 
     // Loads that are downloading or decoding, with everyone waiting for them.
     std::map<std::string, std::vector<Waiter>> inflight_;
+    std::map<std::string, HttpClient::Handle> downloads_;  // of those downloading
     std::uint64_t generation_ = 0;  // bumped by reset(): late downloads are dropped
+    std::uint64_t requests_ = 0;
     Decoder decoder_;
     Worker* worker_ = nullptr;  // started with the first decoding; lives as long as the process
 
@@ -159,6 +175,11 @@ private:
     std::uint64_t memoryBytes_ = 0;
 
     std::uint64_t diskLimit_;
+    // At least what the disk folder holds (what it held when last read, and
+    // every file written since); none when not known. For `diskFolder_`.
+    std::optional<std::uint64_t> diskBytes_;
+    std::string diskFolder_;
+    std::string madeFolder_;  // the disk folder, once made (writes skip making it again)
     std::optional<std::uint64_t> memoryLimit_;  // none: the setting
     double timeout_;
 };

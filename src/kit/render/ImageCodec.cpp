@@ -105,31 +105,87 @@ Surface ImageCodec::decodeFile(const std::string& path) {
     return decode(bytes);
 }
 
-Surface ImageCodec::decodePNG(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels,
-                              std::string* error) {
-    if (sniff(bytes, size) != Format::PNG) {
+namespace {
+
+// A PNG picture as Cairo reads it: ARGB32, RGB24 (opaque) or, for grey
+// pictures, A8 or another format; null (with `error`) when it is not one
+// or is larger than `maxPixels`.
+cairo_surface_t* readPNG(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels, std::string* error) {
+    if (ImageCodec::sniff(bytes, size) != ImageCodec::Format::PNG) {
         setError(error, "not a PNG picture");
-        return {};
+        return nullptr;
     }
     if (maxPixels == 0) maxPixels = Limits::maxPicturePixels();
     // The size stands in the header chunk, which must come first; Cairo
     // would decode every pixel before telling it.
     if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
         setError(error, "a PNG picture without its header");
-        return {};
+        return nullptr;
     }
     const std::uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
     if (!Limits::pictureAllowed(w, h, maxPixels)) {
         setError(error, tooLarge(w, h, maxPixels));
-        return {};
+        return nullptr;
     }
     ReadCursor cursor{bytes, size, 0};
     cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readChunk, &cursor);
     if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
         setError(error, std::string("a broken PNG picture: ") + cairo_status_to_string(cairo_surface_status(png)));
         cairo_surface_destroy(png);
-        return {};
+        return nullptr;
     }
+    return png;
+}
+
+}  // namespace
+
+std::optional<Bitmap> ImageCodec::decodeBitmap(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels,
+                                               std::string* error) {
+    Bitmap bitmap;
+    auto take = [&bitmap](cairo_surface_t* from, std::uint32_t alpha) {
+        const int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
+        const int stride = cairo_image_surface_get_stride(from);
+        if (w <= 0 || h <= 0 || stride < w * 4) return false;
+        cairo_surface_flush(from);
+        const unsigned char* data = cairo_image_surface_get_data(from);
+        bitmap.width = w;
+        bitmap.height = h;
+        bitmap.argb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        std::uint32_t* out = bitmap.argb.data();
+        for (int y = 0; y < h; ++y, out += w) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            if (alpha == 0) std::memcpy(out, row, static_cast<std::size_t>(w) * 4);
+            else
+                for (int x = 0; x < w; ++x) out[x] = row[x] | alpha;
+        }
+        return true;
+    };
+    if (sniff(bytes, size) == Format::PNG) {
+        cairo_surface_t* png = readPNG(bytes, size, maxPixels, error);
+        if (!png) return std::nullopt;
+        // Opaque pictures come as RGB24, whose top byte Cairo leaves
+        // undefined: it becomes the alpha of an opaque pixel on the way.
+        const cairo_format_t format = cairo_image_surface_get_format(png);
+        bool taken = false;
+        if (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24)
+            taken = take(png, format == CAIRO_FORMAT_RGB24 ? 0xff000000u : 0);
+        cairo_surface_destroy(png);
+        if (taken) return bitmap;
+        if (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) {
+            setError(error, "no memory for the picture");
+            return std::nullopt;
+        }
+    }
+    // Other formats go through the surface decode() makes.
+    const Surface surface = decode(bytes, size, maxPixels, error);
+    if (!surface || !take(surface.get(), 0)) return std::nullopt;
+    return bitmap;
+}
+
+Surface ImageCodec::decodePNG(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels,
+                              std::string* error) {
+    cairo_surface_t* png = readPNG(bytes, size, maxPixels, error);
+    if (!png) return {};
     if (cairo_image_surface_get_format(png) == CAIRO_FORMAT_ARGB32) return Surface::adopt(png);
     // RGB24 and grey PNGs: bring them to ARGB32 so every image is alike.
     Surface out(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));

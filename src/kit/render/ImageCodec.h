@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Bitmap.h"
 #include "kit/render/Surface.h"
 
 namespace kit {
@@ -33,6 +35,16 @@ public:
                              std::string* error = nullptr);
     static Surface decodeJPEG(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels = 0,
                               std::string* error = nullptr);
+    // The same pixels as decode() gives, as a Bitmap, made with as few
+    // copies of the picture as the format allows (a picture loader keeps
+    // the Bitmap; every copy on the way costs memory the system has to hand
+    // out afresh). None when decode() gives no picture.
+    static std::optional<Bitmap> decodeBitmap(const std::uint8_t* bytes, std::size_t size, std::uint64_t maxPixels = 0,
+                                              std::string* error = nullptr);
+    static std::optional<Bitmap> decodeBitmap(const std::string& bytes, std::uint64_t maxPixels = 0,
+                                              std::string* error = nullptr) {
+        return decodeBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), maxPixels, error);
+    }
 
     static std::vector<std::uint8_t> encodePNG(const Surface& surface);
     // Writes atomically (temporary file, then rename); false on failure.

@@ -57,6 +57,31 @@ Rect subtreeExtent(const View& v) {
 
 void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible);
 
+// While drawnViews() walks a frame: the views drawn so far.
+std::vector<View*>* gDrawn = nullptr;
+
+// Draws nothing: the painter's walk of a frame, culled to `visible`.
+class VisitCanvas : public Canvas {
+public:
+    explicit VisitCanvas(const Rect& visible) : visible(visible) {}
+    void save() override {}
+    void restore() override {}
+    void translate(double, double) override {}
+    void concat(const AffineTransform&) override {}
+    void beginGroup(double) override {}
+    void endGroup() override {}
+    void clipRect(const Rect&) override {}
+    void clipRoundedRect(const Rect&, double) override {}
+    void fillRect(const Rect&, const Color&) override {}
+    void fillRoundedRect(const Rect&, double, const Color&) override {}
+    void strokeRoundedRect(const Rect&, double, double, const Color&) override {}
+    void drawPath(const Path&, const ShapeStyle&) override {}
+    void drawShadow(const Path&, const Shadow&) override {}
+    void drawImage(const Image&, const Rect&, ContentMode) override {}
+    void drawText(const AttributedString&, const TextStyle&, const Rect&) override {}
+    const Rect visible;
+};
+
 void paintView(View& v, Canvas& c, const std::optional<Rect>& visibleInSuper) {
     if (!v.isVisibleForDrawing()) return;
     const AffineTransform t = v.transformToSuperview();
@@ -104,6 +129,7 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
         if (r > 0) c.fillRoundedRect(b, r, v.backgroundColor);
         else c.fillRect(b, v.backgroundColor);
     }
+    if (gDrawn) gDrawn->push_back(&v);
     v.draw(c, b);
     if (!v.subviews().empty()) {
         // A copy: drawing must not be upset by a view that changes the tree.
@@ -123,6 +149,7 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
 std::optional<Rect> visibleRect(Canvas& canvas) {
     if (auto* cairo = dynamic_cast<CairoCanvas*>(&canvas)) return cairo->visibleRect();
     if (auto* signature = dynamic_cast<FrameSignature*>(&canvas)) return signature->visibleRect();
+    if (auto* visit = dynamic_cast<VisitCanvas*>(&canvas)) return visit->visible;
     return std::nullopt;
 }
 
@@ -197,6 +224,18 @@ void Painter::renderInto(View& root, Surface& surface, const PixelRegion& region
         cairo_restore(cr);
     }
     paintRoot(root, canvas);
+}
+
+std::vector<View*> Painter::drawnViews(View& root) {
+    root.layoutIfNeeded();
+    std::vector<View*> drawn;
+    VisitCanvas canvas(root.bounds());
+    struct Collecting {
+        explicit Collecting(std::vector<View*>* to) { gDrawn = to; }
+        ~Collecting() { gDrawn = nullptr; }
+    } collecting(&drawn);
+    paintRoot(root, canvas);
+    return drawn;
 }
 
 Surface renderToSurface(View& root, double scale) { return Painter::render(root, scale); }

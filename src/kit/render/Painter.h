@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "kit/render/PixelRegion.h"
 #include "kit/render/Surface.h"
@@ -33,6 +34,10 @@ public:
     // root covers them), keeping the rest of the surface: the same pixels
     // there as a whole frame would give.
     static void renderInto(View& root, Surface& surface, const PixelRegion& region);
+
+    // The views a frame of `root` draws (laid out first), in the order it
+    // draws them: those not culled as above. Draws nothing. Main thread.
+    static std::vector<View*> drawnViews(View& root);
 };
 
 // The view tree under `root` as ARGB32 pixels at scale 2 (the default

@@ -17,22 +17,6 @@ namespace {
 
 bool gInstalled = false;
 
-// Pixels of a decoded surface into a Bitmap (rows without padding).
-std::optional<Bitmap> toBitmap(const Surface& surface) {
-    if (!surface) return std::nullopt;
-    surface.flush();
-    const std::size_t w = static_cast<std::size_t>(surface.width());
-    const std::size_t h = static_cast<std::size_t>(surface.height());
-    if (w == 0 || h == 0 || static_cast<std::size_t>(surface.stride()) < w * 4) return std::nullopt;
-    Bitmap bitmap;
-    bitmap.width = surface.width();
-    bitmap.height = surface.height();
-    bitmap.argb.resize(w * h);
-    for (std::size_t y = 0; y < h; ++y)
-        std::memcpy(bitmap.argb.data() + y * w, surface.row(static_cast<int>(y)), w * 4);
-    return bitmap;
-}
-
 std::optional<std::string> encodeBitmapPNG(const Bitmap& bitmap) {
     if (bitmap.width <= 0 || bitmap.height <= 0 ||
         bitmap.argb.size() != static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height))
@@ -52,7 +36,7 @@ std::optional<std::string> encodeBitmapPNG(const Bitmap& bitmap) {
 // For images made on the main thread (the cap is read from the settings).
 std::optional<Bitmap> decodeToBitmap(const std::string& bytes) {
     try {
-        return toBitmap(ImageCodec::decode(bytes));
+        return ImageCodec::decodeBitmap(bytes);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -60,7 +44,7 @@ std::optional<Bitmap> decodeToBitmap(const std::string& bytes) {
 
 // For the image loader's worker thread (the cap is handed over).
 std::optional<Bitmap> decodeOffMain(const std::string& bytes, std::uint64_t maxPixels, std::string& error) {
-    return toBitmap(ImageCodec::decode(bytes, maxPixels, &error));
+    return ImageCodec::decodeBitmap(bytes, maxPixels, &error);
 }
 
 }  // namespace

@@ -368,6 +368,7 @@ void SdlWindow::draw(const PixelRegion& region, const PixelRegion& shown) {
     std::vector<SDL_Rect> rects;
     for (const PixelBox& b : sent.boxes()) rects.push_back({b.x0, b.y0, b.width(), b.height()});
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    lastSent_ = std::move(sent);
     ++frames_;
 }
 

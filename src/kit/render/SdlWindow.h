@@ -74,6 +74,8 @@ public:
     std::uint64_t framesPresented() const { return frames_.load(); }
     // The pixels the last frame drew (all of them for a whole frame).
     const PixelRegion& lastDrawn() const { return lastDrawn_; }
+    // The window pixels the last frame sent to the display.
+    const PixelRegion& lastSent() const { return lastSent_; }
     // True when frames go straight into the window's pixels (full size).
     bool drawsIntoWindow() const { return direct_; }
 
@@ -129,6 +131,7 @@ private:
     bool busy_ = false;     // handling events or drawing: no frame from inside
     std::optional<FrameSignature> last_;  // what the last frame showed
     PixelRegion lastDrawn_;
+    PixelRegion lastSent_;
     std::uint64_t work_ = 0;  // the run loop's work() when the window last looked
     std::atomic<std::uint64_t> frames_{0};
     class DisplayEvents;

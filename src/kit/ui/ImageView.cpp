@@ -16,12 +16,25 @@ ImageView::~ImageView() { ticket_.cancel(); }
 void ImageView::setImage(ImagePtr image) {
     cancelImageLoad();
     url_.clear();
+    completed_ = nullptr;
+    deferred_ = false;
     image_ = std::move(image);
 }
 
 void ImageView::setImageNamed(const std::string& name) { setImage(Image::named(name)); }
 
 void ImageView::cancelImageLoad() { ticket_.cancel(); }
+
+void ImageView::deferImageLoad() {
+    if (!loadingImage()) return;
+    ticket_.cancel();
+    deferred_ = true;
+}
+
+void ImageView::resumeImageLoad() {
+    if (!deferred_) return;
+    setImageURL(std::string(url_), image_, completed_);
+}
 
 ImagePtr ImageView::imageOf(const ImageLoader::Result& r) {
     // Decoded off the main thread when the loader has a decoder.
@@ -33,6 +46,8 @@ ImagePtr ImageView::imageOf(const ImageLoader::Result& r) {
 void ImageView::setImageURL(const std::string& url, ImagePtr placeholder, Completed completed) {
     cancelImageLoad();
     url_ = url;
+    deferred_ = false;
+    completed_ = nullptr;
     if (url.empty()) {
         image_ = std::move(placeholder);
         if (completed) completed(nullptr, false);
@@ -46,11 +61,16 @@ void ImageView::setImageURL(const std::string& url, ImagePtr placeholder, Comple
         return;
     }
     image_ = std::move(placeholder);
+    // Kept while the load is under way, for a resume after a deferral.
+    completed_ = completed;
     std::weak_ptr<View> weak = weak_from_this();
     ticket_ = ImageLoader::shared().load(url, [weak, url, completed](const ImageLoader::Result& r) {
         auto self = std::static_pointer_cast<ImageView>(weak.lock());
         ImagePtr img = imageOf(r);
-        if (self && self->url_ == url && img) self->image_ = img;
+        if (self && self->url_ == url) {
+            if (img) self->image_ = img;
+            self->completed_ = nullptr;
+        }
         if (completed) completed(img, img != nullptr);
     });
 }

@@ -33,6 +33,15 @@ public:
     void setImageURL(const std::string& url, ImagePtr placeholder = nullptr, Completed completed = nullptr);
     const std::string& imageURL() const { return url_; }
     void cancelImageLoad();
+    // Whether the view waits for the loader to deliver the picture at
+    // imageURL().
+    bool loadingImage() const { return ticket_.pending(); }
+    // Puts a load under way off: the placeholder stays, and unless someone
+    // else waits for the picture its download stops. resumeImageLoad() asks
+    // for it again, as setImageURL did, with the same completion.
+    void deferImageLoad();
+    bool imageLoadDeferred() const { return deferred_; }
+    void resumeImageLoad();
     // The image of what the loader delivered (null when it failed).
     static ImagePtr imageOf(const ImageLoader::Result& result);
 
@@ -43,6 +52,8 @@ private:
     ImagePtr image_;
     std::string url_;
     ImageLoader::Ticket ticket_;
+    Completed completed_;  // of the load under way or put off
+    bool deferred_ = false;
 };
 
 }  // namespace kit

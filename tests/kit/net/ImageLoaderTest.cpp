@@ -12,6 +12,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/net/HttpClient.h"
 #include "kit/net/Loopback.h"
 
 using kit::ImageLoader;
@@ -321,6 +322,43 @@ TEST_F(DecodingLoaderTest, PicturesAreDecodedOffTheMainThreadUnderTheCap) {
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(decodedOn.size(), 2u);
     EXPECT_EQ(hits, 1);
+}
+
+// Once every load of a URL is cancelled, its download stops: nothing is
+// decoded, kept or called back, and a later load asks the network again.
+// While one load still waits, the download goes on for it.
+TEST_F(DecodingLoaderTest, ADownloadNobodyWaitsForStops) {
+    const std::string url = server.url("/img/a.png");
+    auto first = loader().load(url, nullptr);
+    auto second = loader().load(url, nullptr);
+    first.cancel();
+    EXPECT_EQ(loader().loading(), 1u) << "the second still waits";
+    second.cancel();
+    EXPECT_EQ(loader().loading(), 0u);
+    EXPECT_EQ(kit::HttpClient::shared().inFlight(), 0u);
+    nettest::pumpFor(0.1);
+    EXPECT_EQ(loader().cacheSize(), 0u);
+    EXPECT_FALSE(loader().fromMemory(url).ok());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(decodedOn.empty());
+    }
+    const int before = hits;
+    auto later = loadAndWait(url);
+    EXPECT_EQ(later.source, ImageLoader::Source::Network);
+    ASSERT_NE(later.bitmap, nullptr);
+    EXPECT_EQ(hits, before + 1);
+
+    // One of two loads cancelled: the other gets the picture, decoded.
+    const std::string other = server.url("/img/b.png");
+    auto dropped = loader().load(other, nullptr);
+    std::optional<ImageLoader::Result> kept;
+    loader().load(other, [&](const ImageLoader::Result& r) { kept = r; });
+    dropped.cancel();
+    ASSERT_TRUE(pumpUntil([&] { return kept.has_value(); }));
+    EXPECT_TRUE(kept->ok());
+    EXPECT_NE(kept->bitmap, nullptr);
+    EXPECT_TRUE(loader().fromMemory(other).ok());
 }
 
 TEST_F(DecodingLoaderTest, MemoryLimitCountsDecodedPixels) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,66 @@ TEST(ImageCodecTest, BrokenBytesGiveNoImage) {
     }
 
     EXPECT_FALSE(ImageCodec::decodeFile("/nonexistent/vexo/image.png").valid());
+}
+
+// A picture straight into a Bitmap has decode()'s pixels, whatever the file
+// holds: an opaque PNG (read without alpha) with every pixel's alpha full, a
+// translucent one premultiplied, a grey one, a JPEG; what decode() refuses
+// it refuses too.
+TEST(ImageCodecTest, ABitmapHoldsThePixelsDecodeGives) {
+    auto encoded = [](cairo_format_t format, int w, int h, const std::function<std::uint32_t(int, int)>& at) {
+        Surface s = Surface::adopt(cairo_image_surface_create(format, w, h));
+        s.flush();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* row = s.row(y);
+                if (format == CAIRO_FORMAT_A8) row[x] = static_cast<unsigned char>(at(x, y));
+                else reinterpret_cast<std::uint32_t*>(row)[x] = at(x, y);
+            }
+        s.markDirty();
+        const std::vector<std::uint8_t> png = ImageCodec::encodePNG(s);
+        return std::string(png.begin(), png.end());
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool opaque;
+    } cases[] = {
+        {"opaque PNG", encoded(CAIRO_FORMAT_RGB24, 37, 5, [](int x, int y) { return 0x00102030u * (x + 1) + y; }), true},
+        {"translucent PNG",
+         encoded(CAIRO_FORMAT_ARGB32, 9, 4,
+                 [](int x, int y) { return x == 0 ? 0u : (0x20u * x) << 24 | (0x0fu * y) << 16 | (0x1fu * x) << 8 | 0x10u; }),
+         false},
+        {"grey PNG", encoded(CAIRO_FORMAT_A8, 6, 3, [](int x, int y) { return 40u * x + y; }), false},
+        {"JPEG", makeJpeg(24, 8, false), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Surface surface = ImageCodec::decode(c.bytes);
+        ASSERT_TRUE(surface.valid());
+        const std::optional<Bitmap> bitmap = ImageCodec::decodeBitmap(c.bytes);
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->width, surface.width());
+        ASSERT_EQ(bitmap->height, surface.height());
+        ASSERT_EQ(bitmap->argb.size(), static_cast<std::size_t>(surface.width() * surface.height()));
+        long differ = 0, notOpaque = 0;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x) {
+                const std::uint32_t raw = reinterpret_cast<const std::uint32_t*>(surface.row(y))[x];
+                const std::uint32_t got = bitmap->argb[static_cast<std::size_t>(y * surface.width() + x)];
+                differ += raw != got;
+                notOpaque += got >> 24 != 0xff;
+            }
+        EXPECT_EQ(differ, 0);
+        if (c.opaque) EXPECT_EQ(notOpaque, 0);
+    }
+
+    std::string error;
+    EXPECT_FALSE(ImageCodec::decodeBitmap(cases[0].bytes.substr(0, 30), 0, &error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(ImageCodec::decodeBitmap(cases[0].bytes, 100, &error)) << "over the cap it was handed";
+    EXPECT_NE(error.find("more than"), std::string::npos) << error;
 }
 
 TEST(ImageCodecTest, InstalledDecoderServesImages) {

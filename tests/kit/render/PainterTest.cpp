@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "kit/render/ImageCodec.h"
@@ -231,6 +233,44 @@ TEST_F(PainterTest, ImagesArePlacedByContentMode) {
             EXPECT_EQ(hex(s, c.empty.x, c.empty.y), "ffffff");
         }
     }
+}
+
+// The views a frame draws, as the painter culls them: in order, none
+// hidden, see-through, outside the root, scrolled out of a scroll view or
+// outside a view that masks to its bounds (a view that does not mask
+// shows what lies past it).
+TEST_F(PainterTest, TheViewsAFrameDrawsAreThoseNotCulled) {
+    auto root = box(Rect(0, 0, 100, 200), Color::white());
+    auto shown = box(Rect(10, 10, 20, 20), Color::black());
+    auto hidden = box(Rect(10, 40, 20, 20), Color::black());
+    hidden->hidden = true;
+    auto underHidden = box(Rect(0, 0, 5, 5), Color::black());
+    hidden->addSubview(underHidden);
+    auto clear = box(Rect(40, 10, 20, 20), Color::black());
+    clear->alpha = 0;
+    auto outside = box(Rect(120, 10, 20, 20), Color::black());
+    auto scroll = make<ScrollView>(Rect(0, 100, 100, 50));
+    scroll->setContentSize(Size(100, 400));
+    auto inSight = box(Rect(0, 10, 10, 10), Color::black());
+    auto scrolledAway = box(Rect(0, 300, 10, 10), Color::black());
+    auto masking = box(Rect(60, 40, 20, 20), Color::black());
+    masking->masksToBounds = true;
+    auto pastMask = box(Rect(30, 0, 10, 10), Color::black());
+    auto open = box(Rect(60, 70, 20, 20), Color::black());
+    auto pastOpen = box(Rect(30, 0, 10, 10), Color::black());
+    for (const ViewPtr& v : {shown, hidden, clear, outside, ViewPtr(scroll), masking, open}) root->addSubview(v);
+    scroll->addSubview(inSight);
+    scroll->addSubview(scrolledAway);
+    masking->addSubview(pastMask);
+    open->addSubview(pastOpen);
+
+    auto drawn = Painter::drawnViews(*root);
+    EXPECT_EQ(drawn, (std::vector<View*>{root.get(), shown.get(), scroll.get(), inSight.get(), masking.get(),
+                                         open.get(), pastOpen.get()}));
+    scroll->setContentOffset(Point(0, 280));
+    drawn = Painter::drawnViews(*root);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), scrolledAway.get()), 1);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), inSight.get()), 0);
 }
 
 TEST_F(PainterTest, UnwritablePathFailsCleanly) {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/render/FrameCompare.h"
 #include "kit/render/FrameSignature.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
@@ -30,6 +31,9 @@
 #include "kit/ui/Window.h"
 
 using namespace kit;
+using kittest::compare;
+using kittest::Difference;
+using kittest::scaledWhole;
 
 namespace {
 
@@ -87,54 +91,6 @@ public:
         return item;
     }
 };
-
-// How many pixels of `a` and `b` differ, and where the first one is.
-struct Difference {
-    long count = 0;
-    int x = -1, y = -1;
-    std::uint32_t was = 0, is = 0;
-};
-
-// `frame` scaled to a window of `w` x `h` pixels, all at once, a window
-// pixel moving on `step` frame pixels.
-Surface scaledWhole(const Surface& frame, int w, int h, double step) {
-    Surface out(w, h, 1.0);
-    cairo_t* cr = cairo_create(out.get());
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, frame.get(), 0, 0);
-    cairo_matrix_t toFrame;
-    cairo_matrix_init_scale(&toFrame, step, step);
-    cairo_pattern_set_matrix(cairo_get_source(cr), &toFrame);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    out.flush();
-    return out;
-}
-
-Difference compare(const Surface& a, const Surface& b) {
-    Difference d;
-    a.flush();
-    b.flush();
-    if (a.width() != b.width() || a.height() != b.height()) return {-1};
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* ra = reinterpret_cast<const std::uint32_t*>(a.row(y));
-        const auto* rb = reinterpret_cast<const std::uint32_t*>(b.row(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (ra[x] == rb[x]) continue;
-            if (d.count++ == 0) {
-                d.x = x;
-                d.y = y;
-                d.was = ra[x];
-                d.is = rb[x];
-            }
-        }
-    }
-    return d;
-}
 
 class PartialFrameTest : public ::testing::Test {
 protected:

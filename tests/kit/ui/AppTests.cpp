@@ -134,6 +134,25 @@ TEST_F(AppTest, AnInstalledAppGetsTheURLsOfItsSchemeOnTheNextTurn) {
     EXPECT_EQ(got.size(), 1u);
 }
 
+// A scheme set not openable after its app was installed (in any case of
+// letters) opens nothing: the URL is refused and the app never gets it;
+// set openable again, the installed app takes its URLs again.
+TEST_F(AppTest, ASchemeSetNotOpenableAfterItsAppWasInstalledOpensNothing) {
+    auto& app = Application::shared();
+    std::vector<std::string> got;
+    app.installApp("VUZERAZ", [&](const std::string& url) { got.push_back(url); });
+    app.setCanOpenScheme("vuzeraz", false);
+    EXPECT_FALSE(app.canOpenURL("VUZERAZ://info=a&b&c"));
+    EXPECT_FALSE(app.openURL("VUZERAZ://info=a&b&c"));
+    RunLoop::main().drain();
+    EXPECT_TRUE(got.empty());
+
+    app.setCanOpenScheme("VuzeRaz", true);
+    EXPECT_TRUE(app.openURL("vuzeraz://info=d&e&f"));
+    RunLoop::main().drain();
+    EXPECT_EQ(got, (std::vector<std::string>{"vuzeraz://info=d&e&f"}));
+}
+
 TEST_F(AppTest, OpeningOtherAppsIsRecordedAndAnsweredByScheme) {
     auto& app = Application::shared();
     struct Case {

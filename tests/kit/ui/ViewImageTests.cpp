@@ -149,3 +149,45 @@ TEST_F(ImageViewURLTest, FailuresKeepThePlaceholderAndAGoneViewIsLeftAlone) {
     ASSERT_TRUE(pumpUntil([&] { return witnessDone; }));
     EXPECT_FALSE(called);
 }
+
+// A load put off keeps the placeholder and calls nobody back; resumed, the
+// picture comes as setImageURL would bring it, to the same completion. A
+// view that waits for nothing puts nothing off; a new address or image
+// ends what was put off.
+TEST_F(ImageViewURLTest, ALoadPutOffKeepsThePlaceholderUntilItIsResumed) {
+    auto iv = make<ImageView>(Rect(0, 0, 60, 60));
+    int calls = 0;
+    ImagePtr delivered;
+    iv->setImageURL(url("/slow.png"), placeholder_, [&](ImagePtr img, bool) {
+        ++calls;
+        delivered = img;
+    });
+    EXPECT_TRUE(iv->loadingImage());
+    iv->deferImageLoad();
+    EXPECT_FALSE(iv->loadingImage());
+    EXPECT_TRUE(iv->imageLoadDeferred());
+    ASSERT_TRUE(pumpUntil([] { return ImageLoader::shared().loading() == 0; }));
+    RunLoop::main().runOnce(0.05);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(iv->image(), placeholder_);
+
+    iv->resumeImageLoad();
+    EXPECT_FALSE(iv->imageLoadDeferred());
+    ASSERT_TRUE(pumpUntil([&] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);
+    ASSERT_NE(delivered, nullptr);
+    EXPECT_EQ(iv->image(), delivered);
+    EXPECT_EQ(iv->image()->size(), Size(7, 7));
+    iv->resumeImageLoad();  // nothing put off: nothing asked again
+    EXPECT_FALSE(iv->loadingImage());
+
+    iv->deferImageLoad();  // nothing under way
+    EXPECT_FALSE(iv->imageLoadDeferred());
+    iv->setImageURL(url("/w50.png"), placeholder_);
+    iv->deferImageLoad();
+    iv->setImage(placeholder_);
+    EXPECT_FALSE(iv->imageLoadDeferred());
+    iv->resumeImageLoad();
+    EXPECT_FALSE(iv->loadingImage());
+    EXPECT_EQ(iv->imageURL(), "");
+}
