@@ -133,7 +133,9 @@ TEST(ImageCodecTest, ABitmapHoldsThePixelsDecodeGives) {
                 notOpaque += got >> 24 != 0xff;
             }
         EXPECT_EQ(differ, 0);
-        if (c.opaque) EXPECT_EQ(notOpaque, 0);
+        if (c.opaque) {
+            EXPECT_EQ(notOpaque, 0);
+        }
     }
 
     std::string error;

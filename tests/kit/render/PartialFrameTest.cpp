@@ -267,7 +267,9 @@ TEST_F(PartialFrameTest, EveryFrameEqualsAWholeRepaint) {
             }
             const long long area = window.lastDrawn().area();
             // Only the popup's mask, coming and going, covers the window.
-            if (i != 40 && i != 55) EXPECT_LT(area, 750LL * 1334 / 2);
+            if (i != 40 && i != 55) {
+                EXPECT_LT(area, 750LL * 1334 / 2);
+            }
             if (area < 750LL * 1334 / 10) ++smallFrames;
         }
         // Most frames move the ball, the spinner and sometimes the carousel:
