@@ -249,7 +249,10 @@ bool WebEngine::warmUp() {
         warmingStep(0);
         return l.warmingSteps || warming();
     }
-    if (l.tried || !hasDisplay()) return loadModule() && warmUp();
+    if (l.tried || !hasDisplay()) {
+        loadModule();  // says why not
+        return false;
+    }
     l.tried = true;
     l.warmingSteps = true;
     l.loading = std::thread([] {

@@ -53,8 +53,8 @@ public:
 // handler), loaded in a page as a web view's is, drawn once when it has
 // finished and drawn, then let go with its web process. What runs once per
 // process for the first page of a run (GTK's widgets and input method, the
-// engine's page set-up, its scripts and drawing, the first load's way
-// through the network process) has run by then.
+// engine's page set-up, its scripts, a web process's start and the first
+// drawing of what it drew) has run by then.
 constexpr const char* kWarmingPage =
     "<!DOCTYPE html><html><head><meta charset=utf-8>"
     "<meta name=viewport content='width=device-width,initial-scale=1'>"
