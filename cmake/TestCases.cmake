@@ -4,27 +4,51 @@
 # own would cost far more than the case (and the web engine's start, for
 # the cases that show pages, several times the case). The suites that match
 # VEXO_LONG_SUITES (those that start the web engine) take seconds: they are
-# scheduled first, so that the short ones fill the cores around them.
+# scheduled first, so that the short ones fill the cores around them, and
+# one with more than VEXO_LONG_SUITE_CASES cases is cut into parts (tests
+# "Suite#1", "Suite#2", ...), so that no one part holds up the end of a
+# run (each case of theirs shows a page of its own, a web process started
+# for it: a second or so of CPU, against a quarter of one for the process).
+#
+# Each test asks for the cores it keeps busy (RESOURCE_GROUPS, in half
+# cores: a suite of the web engine keeps one and a half busy, its own
+# process and the page's; any other one), so that a run given a resource
+# spec of the machine's cores (scripts/test writes one) does not start more
+# than they can take; without a spec, -j alone limits the run.
+#
+# The listing is kept beside the binary (<binary>.cases) until the binary
+# changes: ctest reads this file on every run.
 #
 # Set by the include file that names the binary: VEXO_TEST_BINARY,
 # VEXO_TEST_PREFIX, VEXO_TEST_DIR, VEXO_LONG_SUITES, VEXO_TEST_ENV,
 # VEXO_TEST_TIMEOUT.
+
+set(VEXO_LONG_SUITE_CASES 4)
 
 if(NOT EXISTS "${VEXO_TEST_BINARY}")
   add_test("${VEXO_TEST_PREFIX}.NOT_BUILT" "${VEXO_TEST_BINARY}")
   return()
 endif()
 
-execute_process(COMMAND "${VEXO_TEST_BINARY}" --gtest_list_tests
-                WORKING_DIRECTORY "${VEXO_TEST_DIR}"
-                TIMEOUT 60
-                OUTPUT_VARIABLE listing
-                ERROR_VARIABLE listing_errors
-                RESULT_VARIABLE listed)
-if(NOT listed EQUAL 0)
-  # A test that fails and says why, rather than no tests at all.
-  add_test("${VEXO_TEST_PREFIX}.LISTING_FAILED" "${VEXO_TEST_BINARY}" --gtest_list_tests)
-  return()
+set(cases_file "${VEXO_TEST_BINARY}.cases")
+if(EXISTS "${cases_file}" AND NOT "${VEXO_TEST_BINARY}" IS_NEWER_THAN "${cases_file}")
+  file(READ "${cases_file}" listing)
+else()
+  execute_process(COMMAND "${VEXO_TEST_BINARY}" --gtest_list_tests
+                  WORKING_DIRECTORY "${VEXO_TEST_DIR}"
+                  TIMEOUT 60
+                  OUTPUT_VARIABLE listing
+                  ERROR_VARIABLE listing_errors
+                  RESULT_VARIABLE listed)
+  if(NOT listed EQUAL 0)
+    # A test that fails and says why, rather than no tests at all.
+    add_test("${VEXO_TEST_PREFIX}.LISTING_FAILED" "${VEXO_TEST_BINARY}" --gtest_list_tests)
+    return()
+  endif()
+  # Written whole, then renamed: a run beside this one reads all or nothing.
+  string(RANDOM LENGTH 8 tag)
+  file(WRITE "${cases_file}.${tag}" "${listing}")
+  file(RENAME "${cases_file}.${tag}" "${cases_file}")
 endif()
 
 string(REPLACE ";" "\\;" listing "${listing}")
@@ -38,22 +62,55 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^([^ ].*)\\.$")
     set(suite "${CMAKE_MATCH_1}")
     list(APPEND suites "${suite}")
+    set("cases_of_${suite}" "")
+  elseif(line MATCHES "^  +([^ ]+)$" AND NOT suite STREQUAL "")
+    list(APPEND "cases_of_${suite}" "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
-foreach(suite IN LISTS suites)
-  set(name "${VEXO_TEST_PREFIX}.${suite}")
-  add_test("${name}" "${VEXO_TEST_BINARY}" "--gtest_filter=${suite}.*")
+# Adds the test `name` running `filter` of the binary.
+function(vexo_suite_test name filter long)
+  add_test("${name}" "${VEXO_TEST_BINARY}" "--gtest_filter=${filter}")
   set(cost 1)
   set(timeout "${VEXO_TEST_TIMEOUT}")
-  if(suite MATCHES "${VEXO_LONG_SUITES}")
+  set(half_cores 2)
+  if(long)
     # A limit only a hang reaches, on a slow machine under the sanitizers.
     set(cost 1000)
     math(EXPR timeout "${timeout} * 3")
+    set(half_cores 3)
   endif()
   set_tests_properties("${name}" PROPERTIES
     WORKING_DIRECTORY "${VEXO_TEST_DIR}"
     ENVIRONMENT "${VEXO_TEST_ENV}"
     TIMEOUT "${timeout}"
-    COST ${cost})
+    COST ${cost}
+    RESOURCE_GROUPS "half_cores:${half_cores}")
+endfunction()
+
+foreach(suite IN LISTS suites)
+  set(name "${VEXO_TEST_PREFIX}.${suite}")
+  set(cases ${cases_of_${suite}})
+  list(LENGTH cases count)
+  if(NOT suite MATCHES "${VEXO_LONG_SUITES}")
+    vexo_suite_test("${name}" "${suite}.*" FALSE)
+  elseif(count LESS_EQUAL VEXO_LONG_SUITE_CASES)
+    vexo_suite_test("${name}" "${suite}.*" TRUE)
+  else()
+    # Parts of (nearly) equal counts, the cases in their order.
+    math(EXPR parts "(${count} + ${VEXO_LONG_SUITE_CASES} - 1) / ${VEXO_LONG_SUITE_CASES}")
+    set(first 0)
+    foreach(part RANGE 1 ${parts})
+      math(EXPR end "${count} * ${part} / ${parts}")
+      set(filter "")
+      math(EXPR last "${end} - 1")
+      foreach(i RANGE ${first} ${last})
+        list(GET cases ${i} case)
+        list(APPEND filter "${suite}.${case}")
+      endforeach()
+      string(REPLACE ";" ":" filter "${filter}")
+      vexo_suite_test("${name}#${part}" "${filter}" TRUE)
+      set(first ${end})
+    endforeach()
+  endif()
 endforeach()

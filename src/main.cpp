@@ -179,9 +179,11 @@ int main(int argc, char** argv) {
     if (small) kit::Screen::main().setMode(kit::Size{640, 960});
     kit::Renderer::install();
     // Web pages run in the engine when there is a display, which starts
-    // when the first web view needs a page (the first frame never waits for
-    // it); without a display web views draw a placeholder.
-    if (!kit::WebEngine::startWhenNeeded(kit::Paths::caches() + "/WebKit"))
+    // when the first web view needs a page, or once the window's first
+    // frame is up and the app idle (the first frame never waits for it);
+    // without a display web views draw a placeholder.
+    const bool pages = kit::WebEngine::startWhenNeeded(kit::Paths::caches() + "/WebKit");
+    if (!pages)
         std::cerr << "vexo: web pages are not shown (" << kit::WebEngine::failure() << ")\n";
 
     const bool firstStart = kit::UserDefaults::standard().stringForKey("isFirstOpen") != "NO";
@@ -233,6 +235,9 @@ int main(int argc, char** argv) {
         app.terminate();
         return 0;
     }
+    // Once the first frame is up and the app has been idle a second, the
+    // engine gets ready for the first page (unless a page came first).
+    if (pages) kit::WebEngine::warmUpWhenIdle(1.0, [&sdl] { return sdl.framesPresented() == 0 || startupBusy(); });
     sdl.run();
     app.terminate();
     return 0;

@@ -17,6 +17,18 @@
 // A page counts as drawn once it has finished loading and a frame shows
 // its top left pixel in a colour other than white.
 //
+//   bare_web --first-paint URL
+//
+// The floor of the first page of a run (web_bench's first-page benchmark):
+// the engine started (GTK, the web context and its network process), a
+// second of rest, then a view made and the page at URL loaded, timed to
+// its first painted content (a frame with any pixel of the page not
+// white); that view let go (as the kit lets a page go), a second of rest,
+// and a later view the same. Prints {"first_ms": .., "later_ms": ..}. A
+// frame is drawn when the page drew (as a window draws one): drawn while
+// the view's web process is starting, a frame waits for it (up to half a
+// second each time) and holds it up.
+//
 //   bare_web --soak CYCLES URL
 //
 // The engine's part of soak_bench: a web view made (as the kit makes one),
@@ -46,6 +58,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/HeapGrowth.h"
@@ -135,6 +148,17 @@ bool waitDrawn(Page* page, cairo_surface_t* surface) {
     return false;
 }
 
+// Any pixel of the page painted (one every 8 points), in the frame drawn now.
+bool painted(Page* page, cairo_surface_t* surface) {
+    drawFrame(page, surface);
+    const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    for (int y = 4; y < kHeight; y += 8)
+        for (int x = 4; x < kWidth; x += 8)
+            if ((px[y * kScale * stride + x * kScale] & 0xffffff) != 0xffffff) return true;
+    return false;
+}
+
 // Runs GLib's loop for `seconds`.
 void settle(double seconds) {
     bool done = false;
@@ -184,16 +208,48 @@ int soak(WebKitWebContext* context, int cycles, const std::string& url) {
     return 0;
 }
 
+// The page drew something since the flag was last cleared.
+bool pageDrew = false;
+void onInvalidate(GdkWindow*, cairo_region_t*) { pageDrew = true; }
+
+// The first page and a later one, each from its view's making to its first
+// painted content.
+int firstPaint(WebKitWebContext* context, const std::string& url) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * kScale, kHeight * kScale);
+    double figures[2] = {0, 0};
+    for (double& figure : figures) {
+        settle(1.0);
+        const auto tap = Steady::now();
+        Page* page = newPage(context);
+        pageDrew = false;
+        gdk_window_set_invalidate_handler(gtk_widget_get_window(page->window), onInvalidate);
+        webkit_web_view_load_uri(page->view, url.c_str());
+        const auto end = tap + std::chrono::seconds(60);
+        while (!(std::exchange(pageDrew, false) && painted(page, surface))) {
+            if (Steady::now() > end) return 1;
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        figure = ms(tap, Steady::now());
+        release(page);
+    }
+    std::printf("{\"first_ms\": %.3f, \"later_ms\": %.3f}\n", figures[0], figures[1]);
+    std::fflush(stdout);
+    cairo_surface_destroy(surface);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const auto start = Steady::now();
     const bool window = argc == 3 && std::string(argv[1]) == "--window";
+    const bool firstPainted = argc == 3 && std::string(argv[1]) == "--first-paint";
     const bool soaking = argc == 4 && std::string(argv[1]) == "--soak";
-    if (argc != 2 && !window && !soaking) {
-        std::fprintf(stderr, "usage: bare_web PAGE.html | bare_web --window URL | bare_web --soak CYCLES URL\n");
+    if (argc != 2 && !window && !firstPainted && !soaking) {
+        std::fprintf(stderr, "usage: bare_web PAGE.html | bare_web --window URL | bare_web --first-paint URL | "
+                             "bare_web --soak CYCLES URL\n");
         return 2;
     }
     std::string html;
-    if (!window && !soaking) {
+    if (!window && !firstPainted && !soaking) {
         std::ifstream in(argv[1]);
         std::stringstream text;
         text << in.rdbuf();
@@ -216,6 +272,7 @@ int main(int argc, char** argv) {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
     if (soaking) return soak(context, std::max(2, std::atoi(argv[2])), argv[3]);
+    if (firstPainted) return firstPaint(context, argv[2]);
     if (window) {
         Page* shown = newPage(context, false);
         webkit_web_view_load_uri(shown->view, argv[2]);

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 
@@ -45,9 +48,22 @@ struct Loader {
     bool tried = false;
     bool started = false;
     std::string failure;
+    std::string dataDirectory;  // as startWhenNeeded() was given it
     int (*pages)() = nullptr;
     bool (*start)(const char*, char*, unsigned long) = nullptr;
+    bool (*startGtk)(char*, unsigned long) = nullptr;
     kit::WebPage* (*newPage)(kit::WebPageClient*) = nullptr;
+    bool (*warmUp)() = nullptr;
+    bool (*warming)() = nullptr;
+    bool pageMade = false;  // a web view has had a page of the engine
+    // Warming under way before its page: the module loading on a thread of
+    // its own (with the result it posts back), or a step to come on a turn.
+    bool warmingSteps = false;
+    std::thread loading;
+    // The watch of warmUpWhenIdle(): its timer, and the run loop's work
+    // count when it was set.
+    kit::RunLoop::TimerId idleCheck = 0;
+    std::uint64_t workThen = 0;
 };
 
 Loader& loader() {
@@ -81,40 +97,74 @@ void* openModule(std::string& error) {
     return nullptr;
 }
 
+// Takes the entry points of the loaded module (null: it could not be
+// loaded, `error` says why); false when it has not got them.
+bool takeModule(void* module, const std::string& error) {
+    Loader& l = loader();
+    if (module) {
+        l.start = reinterpret_cast<bool (*)(const char*, char*, unsigned long)>(dlsym(module, "vexo_web_engine_start"));
+        l.startGtk = reinterpret_cast<bool (*)(char*, unsigned long)>(dlsym(module, "vexo_web_engine_start_gtk"));
+        l.pages = reinterpret_cast<int (*)()>(dlsym(module, "vexo_web_engine_pages"));
+        l.newPage = reinterpret_cast<kit::WebPage* (*)(kit::WebPageClient*)>(dlsym(module, "vexo_web_engine_new_page"));
+        l.warmUp = reinterpret_cast<bool (*)()>(dlsym(module, "vexo_web_engine_warm_up"));
+        l.warming = reinterpret_cast<bool (*)()>(dlsym(module, "vexo_web_engine_warming"));
+    }
+    if (!l.start || !l.startGtk || !l.pages || !l.newPage || !l.warmUp || !l.warming) {
+        l.start = nullptr;
+        l.failure = "the web engine cannot be loaded (" + (module ? std::string("no entry points") : error) + ")";
+        kit::Log::line("web engine: " + l.failure);
+        return false;
+    }
+    return true;
+}
+
+// Loads the module, once (false when there is no display or it cannot be
+// loaded).
+bool loadModule() {
+    Loader& l = loader();
+    if (l.start) return true;
+    if (l.loading.joinable()) {
+        // Warming is loading it: it is here once that thread is done.
+        l.loading.join();
+        std::string error;
+        void* module = openModule(error);
+        return takeModule(module, error);
+    }
+    if (l.tried) return false;
+    l.tried = true;
+    if (!hasDisplay()) {
+        l.failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
+        return false;
+    }
+    std::string error;
+    void* module = openModule(error);  // kept for the life of the process
+    return takeModule(module, error);
+}
+
 // Loads the module and starts the engine, once; later calls give the first
 // call's answer.
 bool startEngine(const std::string& dataDirectory) {
     Loader& l = loader();
     if (l.started) return true;
-    if (!l.start) {
-        if (l.tried) return false;
-        l.tried = true;
-        if (!hasDisplay()) {
-            l.failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
-            return false;
-        }
-        std::string error;
-        void* module = openModule(error);  // kept for the life of the process
-        if (module) {
-            l.start = reinterpret_cast<bool (*)(const char*, char*, unsigned long)>(dlsym(module, "vexo_web_engine_start"));
-            l.pages = reinterpret_cast<int (*)()>(dlsym(module, "vexo_web_engine_pages"));
-            l.newPage = reinterpret_cast<kit::WebPage* (*)(kit::WebPageClient*)>(dlsym(module, "vexo_web_engine_new_page"));
-        }
-        if (!l.start || !l.pages || !l.newPage) {
-            l.start = nullptr;
-            l.failure = "the web engine cannot be loaded (" + (module ? std::string("no entry points") : error) + ")";
-            kit::Log::line("web engine: " + l.failure);
-            return false;
-        }
-    }
+    if (!loadModule()) return false;
     char why[256] = "";
     l.started = l.start(dataDirectory.c_str(), why, sizeof why);
     l.failure = l.started ? "" : why;
     return l.started;
 }
 
+void endIdleWatch() {
+    Loader& l = loader();
+    if (l.idleCheck) kit::RunLoop::main().cancel(std::exchange(l.idleCheck, 0));
+}
+
 std::unique_ptr<kit::WebPage> newPage(kit::WebPageClient& client) {
     Loader& l = loader();
+    // The engine is up for this page: the warming has nothing left to do,
+    // and its page, if any, gives way (the module lets it go).
+    endIdleWatch();
+    l.pageMade = true;
+    l.warmingSteps = false;
     return std::unique_ptr<kit::WebPage>(l.newPage ? l.newPage(&client) : nullptr);
 }
 
@@ -131,6 +181,7 @@ bool WebEngine::start(const std::string& dataDirectory) {
 }
 
 bool WebEngine::startWhenNeeded(const std::string& dataDirectory) {
+    loader().dataDirectory = dataDirectory;
     if (loader().started) return start(dataDirectory);
     if (!hasDisplay()) {
         loader().failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
@@ -146,6 +197,118 @@ bool WebEngine::startWhenNeeded(const std::string& dataDirectory) {
         return newPage(client);
     });
     return true;
+}
+
+// Warming in steps, each on a turn of its own, so that no turn holds the
+// run loop for the whole of it (a tap meanwhile waits for one step at
+// most): the module loaded on a thread of its own, then GTK on the display,
+// then the engine's context and network process, then the warming page.
+// A page asked for meanwhile starts the engine at once and ends the steps.
+namespace {
+
+void warmingStep(int step) {
+    Loader& l = loader();
+    if (!l.warmingSteps) return;
+    const auto next = [step] { RunLoop::main().post([step] { warmingStep(step + 1); }); };
+    if (l.pageMade) {
+        l.warmingSteps = false;
+        return;
+    }
+    char why[256] = "";
+    switch (step) {
+    case 0:  // GTK
+        if (!l.startGtk(why, sizeof why)) {
+            l.failure = why;
+            l.warmingSteps = false;
+            return;
+        }
+        return next();
+    case 1:  // the context
+        if (!startEngine(l.dataDirectory)) {
+            l.warmingSteps = false;
+            return;
+        }
+        if (!WebView::hasPageFactory()) WebView::setPageFactory(newPage);
+        return next();
+    default:  // the page
+        l.warmingSteps = false;
+        l.warmUp();
+        return;
+    }
+}
+
+}  // namespace
+
+bool WebEngine::warmUp() {
+    Loader& l = loader();
+    endIdleWatch();
+    if (l.pageMade || l.warmingSteps) return !l.pageMade;
+    if (l.started) return l.warmUp();
+    if (l.start) {
+        l.warmingSteps = true;
+        warmingStep(0);
+        return l.warmingSteps || warming();
+    }
+    if (l.tried || !hasDisplay()) {
+        loadModule();  // says why not
+        return false;
+    }
+    l.tried = true;
+    l.warmingSteps = true;
+    l.loading = std::thread([] {
+        std::string error;
+        void* module = openModule(error);
+        RunLoop::main().post([module, error] {
+            Loader& l = loader();
+            if (l.loading.joinable()) l.loading.join();
+            if (!l.start && !takeModule(module, error)) {
+                l.warmingSteps = false;
+                return;
+            }
+            warmingStep(0);
+        });
+    });
+    return true;
+}
+
+bool WebEngine::warmingPageShown() {
+    const Loader& l = loader();
+    return l.warming && l.warming();
+}
+
+bool WebEngine::warming() {
+    const Loader& l = loader();
+    return l.warmingSteps || (l.warming && l.warming());
+}
+
+void WebEngine::warmUpWhenIdle(double idleSeconds, std::function<bool()> busy) {
+    endIdleWatch();
+    if (loader().pageMade) return;
+    struct Check {
+        static void after(double seconds, std::function<bool()> busy) {
+            Loader& l = loader();
+            RunLoop& loop = RunLoop::main();
+            l.workThen = loop.work();
+            l.idleCheck = loop.schedule(seconds, [seconds, busy = std::move(busy)]() mutable {
+                Loader& l = loader();
+                l.idleCheck = 0;
+                // This timer's firing is the one piece of work of an idle
+                // stretch.
+                const bool idle = RunLoop::main().work() == l.workThen + 1 && !(busy && busy());
+                if (idle) {
+                    warmUp();
+                    return;
+                }
+                after(seconds, std::move(busy));
+            });
+        }
+    };
+    Check::after(idleSeconds, std::move(busy));
+}
+
+bool WebEngine::waitingToWarmUp() {
+    const Loader& l = loader();
+    return l.idleCheck != 0 && RunLoop::main().isScheduled(l.idleCheck);
 }
 
 bool WebEngine::started() { return loader().started; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace kit {
@@ -23,12 +24,45 @@ namespace kit {
 // be expected (a display exists); whether the engine then starts shows
 // with the first page.
 //
+// warmUp() gets the engine ready for the first page, as a browser does once
+// its window is up: it starts the engine (start()'s work) and shows a small
+// page of its own offscreen, so that what a first page runs once per
+// process (GTK, the engine's code, its network process, a page's set-up
+// and its first drawing) is done before a user asks for a page; then lets
+// that page (and its web process) go. warmUpWhenIdle() calls it once the
+// program has been idle a moment: a program calls that once its first frame
+// is up, so neither that frame nor a program that shows no window pays for
+// the engine.
+//
 // `dataDirectory` keeps cookies, storage and the HTTP cache of pages across
 // runs; empty keeps nothing on disk (tests).
 class WebEngine {
 public:
     static bool start(const std::string& dataDirectory = {});
     static bool startWhenNeeded(const std::string& dataDirectory = {});
+    // Starts the engine (with the data directory startWhenNeeded() was
+    // given; the page factory it installed stays) and shows the warming
+    // page, in steps that each take a turn of the run loop of their own (the
+    // engine's module loaded on a thread of its own, then GTK, the engine's
+    // context, the page), so that a tap meanwhile waits for one step at
+    // most. Returns at once; warming() holds until the page has gone. A web
+    // view that asks for a page meanwhile gets it at once (the engine's
+    // start done then) and the warming ends. False, and nothing done,
+    // without a display, when the engine cannot start, once a web view has
+    // had a page (the engine is warm by then) or once the warming page has
+    // gone (it is shown once a process).
+    static bool warmUp();
+    static bool warming();
+    // The warming page is up (loading or drawn, not gone yet).
+    static bool warmingPageShown();
+    // Calls warmUp() once, after the run loop has had `idleSeconds` with no
+    // work (a task, a timer, an event; this check's own timer aside) while
+    // `busy` said false (start-up's exchanges, no frame shown yet): it
+    // looks every `idleSeconds`, one wake-up each, until then. A web view
+    // that asks for a page first starts the engine itself and ends the
+    // watch; so does a later call, which replaces it.
+    static void warmUpWhenIdle(double idleSeconds, std::function<bool()> busy = {});
+    static bool waitingToWarmUp();
     static bool started();
     // Why start() failed ("" when it did not).
     static const std::string& failure();

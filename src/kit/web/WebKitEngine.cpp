@@ -15,18 +15,25 @@
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/render/CairoCanvas.h"
 #include "kit/ui/Screen.h"
 #include "kit/web/GtkWebPage.h"
 
 namespace kit {
 namespace {
 
+class WarmingPage;
+
 struct EngineState {
+    bool gtkTried = false;
+    bool gtk = false;
     bool tried = false;
     bool started = false;
     std::string failure;
     WebKitWebContext* context = nullptr;
     int pages = 0;
+    std::unique_ptr<WarmingPage> warming;
+    bool warmed = false;  // the warming page was shown (once a process)
 };
 
 EngineState& state() {
@@ -39,6 +46,84 @@ class CountedPage : public GtkWebPage {
 public:
     CountedPage(WebPageClient& client, WebKitWebContext* context) : GtkWebPage(client, context) { ++state().pages; }
     ~CountedPage() override { --state().pages; }
+};
+
+// The page warmUp() shows: a screen's worth of what the app's pages hold
+// (text of both scripts, a styled box, a script that runs, a message
+// handler), loaded in a page as a web view's is, drawn once when it has
+// finished and drawn, then let go with its web process. What runs once per
+// process for the first page of a run (GTK's widgets and input method, the
+// engine's page set-up, its scripts, a web process's start and the first
+// drawing of what it drew) has run by then.
+constexpr const char* kWarmingPage =
+    "<!DOCTYPE html><html><head><meta charset=utf-8>"
+    "<meta name=viewport content='width=device-width,initial-scale=1'>"
+    "<style>body{margin:0;font:15px sans-serif;color:#333}h1{font-size:18px;margin:12px}"
+    "p{margin:12px;line-height:1.5}.b{margin:12px;padding:10px;border-radius:6px;background:#f60;color:#fff}</style>"
+    "</head><body><h1>\u5e2e\u52a9 Help</h1><p>\u5145\u503c\u3001\u793c\u5305 0123456789</p>"
+    "<div class=b>\u786e\u5b9a</div>"
+    "<script>document.body.setAttribute('data-ready', [1, 2, 3].map(function (n) { return n * 2; }).join());"
+    "</script></body></html>";
+
+class WarmingPage : public WebPageClient {
+public:
+    explicit WarmingPage(WebKitWebContext* context) : page_(std::make_unique<GtkWebPage>(*this, context)) {
+        page_->setSize(Screen::main().bounds().size);
+        page_->addScriptMessageName("warming");
+        page_->loadHTML(kWarmingPage, "");
+    }
+    ~WarmingPage() override {
+        if (timer_) g_source_remove(timer_);
+    }
+    WarmingPage(const WarmingPage&) = delete;
+    WarmingPage& operator=(const WarmingPage&) = delete;
+
+    bool pageWillNavigate(const WebNavigationAction&, bool) override { return true; }
+    void pageDidStart() override {}
+    void pageDidCommit() override {}
+    void pageDidFinish() override { drawSoon(); }
+    void pageDidFail(const std::string&) override { drawSoon(); }
+    void pageLoadingChanged(bool) override {}
+    void pageTitleChanged(const std::string&) override {}
+    void pageProgressChanged(double) override {}
+    void pageURLChanged(const std::string&) override {}
+    void pageHistoryChanged(std::vector<HistoryEntry>, long) override {}
+    void pageScriptMessage(const std::string&, const std::string&) override {}
+    void pageDroppedScriptMessages(const std::string&, std::size_t, const std::string&) override {}
+
+private:
+    // The page draws a moment after it finished loading: it is drawn then
+    // (as a window draws it), and let go.
+    void drawSoon() {
+        if (timer_) return;
+        timer_ = g_timeout_add(kDrawAfterMs, [](gpointer) -> gboolean {
+            WarmingPage* self = state().warming.get();
+            if (!self) return G_SOURCE_REMOVE;
+            self->timer_ = 0;
+            self->draw();
+            state().warming.reset();
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+    }
+    void draw() {
+        const double scale = Screen::main().scale();
+        const Size size = Screen::main().bounds().size;
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, static_cast<int>(std::lround(size.width * scale)),
+            static_cast<int>(std::lround(size.height * scale)));
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        {
+            CairoCanvas canvas(cr);
+            page_->paint(canvas, Rect(0, 0, size.width, size.height));
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+
+    static constexpr unsigned kDrawAfterMs = 200;
+    std::unique_ptr<GtkWebPage> page_;
+    unsigned timer_ = 0;
 };
 
 // GLib's main context (the engine's processes talking to this one, GTK's
@@ -127,15 +212,15 @@ bool presentATouchScreen() {
     return gdk_seat_get_capabilities(seat) == phoneSeatCapabilities(seat);
 }
 
-// Brings GTK and the engine up; `failure` says why not. A display was
+// Brings GTK up on the display; `failure` says why not. A display was
 // found by the loader. Later calls give the first call's answer.
-bool start(const std::string& dataDirectory, std::string& failure) {
+bool startGtk(std::string& failure) {
     EngineState& s = state();
-    if (s.tried) {
+    if (s.gtkTried) {
         failure = s.failure;
-        return s.started;
+        return s.gtk;
     }
-    s.tried = true;
+    s.gtkTried = true;
     // Pages are drawn at the screen's scale, so text is as sharp as the
     // kit's own; a scale set from outside wins.
     if (!std::getenv("GDK_SCALE")) {
@@ -156,6 +241,20 @@ bool start(const std::string& dataDirectory, std::string& failure) {
 
     if (!presentATouchScreen())
         Log::line("web engine: pages see a mouse (the display's seat cannot be shown as a touch screen)");
+    s.gtk = true;
+    return true;
+}
+
+// Brings GTK (if not up yet) and the engine up; `failure` says why not.
+// Later calls give the first call's answer.
+bool start(const std::string& dataDirectory, std::string& failure) {
+    EngineState& s = state();
+    if (s.tried) {
+        failure = s.failure;
+        return s.started;
+    }
+    s.tried = true;
+    if (!startGtk(failure)) return false;
 
     WebKitWebsiteDataManager* data = nullptr;
     if (dataDirectory.empty()) {
@@ -192,12 +291,32 @@ __attribute__((visibility("default"))) bool vexo_web_engine_start(const char* da
     return started;
 }
 
+__attribute__((visibility("default"))) bool vexo_web_engine_start_gtk(char* failure, unsigned long failureSize) {
+    std::string why;
+    const bool started = kit::startGtk(why);
+    if (failure && failureSize) std::snprintf(failure, failureSize, "%s", why.c_str());
+    return started;
+}
+
 __attribute__((visibility("default"))) int vexo_web_engine_pages() { return kit::state().pages; }
 
 // A page of the started engine for `client` (the caller owns it), or null.
+// A page asked for comes first: the warming page, if any, goes.
 __attribute__((visibility("default"))) kit::WebPage* vexo_web_engine_new_page(kit::WebPageClient* client) {
     if (!kit::state().started || !client) return nullptr;
+    kit::state().warming.reset();
     return new kit::CountedPage(*client, kit::state().context);
 }
+
+// Shows the warming page (see WarmingPage), once; true while it is shown.
+__attribute__((visibility("default"))) bool vexo_web_engine_warm_up() {
+    kit::EngineState& s = kit::state();
+    if (!s.started || (s.warmed && !s.warming)) return false;
+    if (!s.warming) s.warming = std::make_unique<kit::WarmingPage>(s.context);
+    s.warmed = true;
+    return true;
+}
+
+__attribute__((visibility("default"))) bool vexo_web_engine_warming() { return kit::state().warming != nullptr; }
 
 }  // extern "C"

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/Loopback.h"
 #include "kit/render/Painter.h"
@@ -285,6 +287,85 @@ TEST(WebEngineWhenNeeded, StartsWithTheFirstPageAndNotBefore) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// The engine gets ready for the first page once the program has been idle
+// a moment: never while `busy` says so (no frame shown yet), never after a
+// stretch in which anything ran, at the first check after a quiet stretch.
+// On the manual clock, in a fresh process (GTK starts once per process).
+TEST(WebEngineWarmUp, StartsAfterAQuietStretchAndNotWhileBusy) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            RunLoop& loop = RunLoop::main();
+            loop.setClock(std::make_shared<ManualClock>());
+            if (!WebEngine::startWhenNeeded()) std::exit(2);
+            bool busy = true;  // no frame shown yet
+            WebEngine::warmUpWhenIdle(1.0, [&] { return busy; });
+            loop.advance(30);
+            const bool heldWhileBusy = !WebEngine::started() && !WebEngine::warming() && WebEngine::waitingToWarmUp();
+            busy = false;
+            // Something runs in the next stretch: that stretch is not quiet.
+            loop.schedule(0.5, [] {});
+            loop.advance(1.0);
+            const bool heldAfterWork = !WebEngine::warming() && WebEngine::waitingToWarmUp();
+            loop.advance(0.99);
+            const bool heldUntilTheCheck = !WebEngine::warming() && WebEngine::waitingToWarmUp();
+            loop.advance(0.01);
+            const bool warming = WebEngine::warming() && !WebEngine::waitingToWarmUp();
+            // Its steps and its page run in real time; then the page goes.
+            const bool done = pumpRealTimeUntil([] { return !WebEngine::warming(); }, 120);
+            std::exit(heldWhileBusy && heldAfterWork && heldUntilTheCheck && warming && done && WebEngine::started() &&
+                              WebEngine::pages() == 0 && !WebEngine::warmUp()
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A page opened before the warming is done shows: while the engine's module
+// loads (the engine not up yet), and while the warming page loads. Each in
+// a fresh process.
+struct WarmingMoment {
+    const char* name;
+    std::function<bool()> reached;  // when the page is opened
+};
+std::ostream& operator<<(std::ostream& out, const WarmingMoment& m) { return out << m.name; }
+
+class WarmingThenAPage : public ::testing::TestWithParam<WarmingMoment> {};
+
+TEST_P(WarmingThenAPage, ThePageShows) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const WarmingMoment& moment = GetParam();
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            if (!WebEngine::startWhenNeeded() || !WebEngine::warmUp()) std::exit(2);
+            if (!pumpRealTimeUntil(moment.reached, 120) || !WebEngine::warming()) std::exit(3);
+            auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
+            web->loadHTMLString("<body style='margin:0;background:#00aa55'></body>");
+            // The warming gives way to it at once.
+            const bool gaveWay = !WebEngine::warming();
+            const bool shown = pumpRealTimeUntil(
+                [&] {
+                    return !web->isLoading() && renderToSurface(*web).colorAt(Point(50, 50)).hex() == 0x00aa55u;
+                },
+                120);
+            std::exit(gaveWay && shown && WebEngine::pages() == 1 && !WebEngine::warming() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, WarmingThenAPage,
+    ::testing::Values(WarmingMoment{"WhileTheModuleLoads", [] { return !WebEngine::started(); }},
+                      WarmingMoment{"WhileTheWarmingPageLoads",
+                                    [] { return WebEngine::warmingPageShown(); }}),
+    [](const ::testing::TestParamInfo<WarmingMoment>& info) { return std::string(info.param.name); });
+
 // Without a display GTK cannot start: web views stay recorders and draw the
 // placeholder. Run in a fresh process, since GTK starts once per process.
 TEST(WebEngineWithoutDisplay, WebViewsStayRecordersAndDrawAPlaceholder) {
@@ -295,11 +376,12 @@ TEST(WebEngineWithoutDisplay, WebViewsStayRecordersAndDrawAPlaceholder) {
             Renderer::install();
             const bool started = WebEngine::start();
             const bool expected = WebEngine::startWhenNeeded();
+            const bool warmed = WebEngine::warmUp() || WebEngine::warming();
             auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
             web->loadRequest("http://127.0.0.1:9/");
             Surface s = renderToSurface(*web);
             const bool placeholder = s.colorAt(Point(50, 50)).hex() == 0xf4f4f4;
-            std::exit(!started && !expected && !WebEngine::failure().empty() && !web->page() && web->loads().size() == 1 &&
+            std::exit(!started && !expected && !warmed && !WebEngine::failure().empty() && !web->page() && web->loads().size() == 1 &&
                               placeholder
                           ? 0
                           : 1);
