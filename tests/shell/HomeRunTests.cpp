@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include "kit/foundation/FlushRecorder.h"
+#include "kit/foundation/FolderSnapshot.h"
 #include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
@@ -40,38 +41,17 @@
 #include "service/DBHelper.h"
 #include "service/UserModel.h"
 #include "support/TestService.h"
+#include "VexoRun.h"
 
 namespace fs = std::filesystem;
 using Reply = TestService::Reply;
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using shelltests::readAll;
+using shelltests::VexoRun;
 
-// Everything at and under `root`, links not followed: each entry's kind,
-// mode and (for files) bytes.
-std::map<std::string, std::string> snapshot(const std::string& root)
-{
-    std::map<std::string, std::string> out;
-    auto note = [&](const fs::path& p) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0)
-            return;
-        std::string what = std::to_string(st.st_mode);
-        if (S_ISREG(st.st_mode))
-            what += " " + readAll(p.string());
-        out[p.lexically_relative(fs::path(root).parent_path()).string()] = what;
-    };
-    note(root);
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        note(it->path());
-    return out;
-}
+using foundationtests::snapshot;
 
 unsigned modeOf(const std::string& path)
 {
@@ -91,86 +71,6 @@ std::vector<fs::path> asideOf(const std::string& path)
             found.push_back(it->path());
     return found;
 }
-
-// One run of the `vexo` executable, its stderr kept in a file.
-class VexoRun {
-public:
-    // Starts `vexo args...`. `prepare` runs in the child before the program
-    // does; the test process has threads, so it makes system calls only.
-    VexoRun(std::vector<std::string> args, std::string errFile, const std::function<bool()>& prepare = {})
-        : errFile_(std::move(errFile))
-    {
-        args.insert(args.begin(), VEXO_APP);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            if (prepare && !prepare())
-                ::_exit(kNotPrepared);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(err);
-        ::close(out);
-    }
-    ~VexoRun()
-    {
-        if (running())
-            kill();
-        wait();
-    }
-    VexoRun(const VexoRun&) = delete;
-    VexoRun& operator=(const VexoRun&) = delete;
-
-    pid_t pid() const { return pid_; }
-    std::string err() const { return readAll(errFile_); }
-    bool running()
-    {
-        if (pid_ <= 0 || done_)
-            return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            done_ = true;
-            status_ = status;
-        }
-        return !done_;
-    }
-    void kill()
-    {
-        if (pid_ > 0 && !done_)
-            ::kill(pid_, SIGKILL);
-    }
-    // The exit status, or minus the signal that ended it. Only a hang meets
-    // the limit.
-    int wait()
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (running()) {
-            if (std::chrono::steady_clock::now() > limit) {
-                ADD_FAILURE() << "vexo did not end: " << err();
-                kill();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (pid_ <= 0)
-            return -1000;
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_);
-    }
-
-    static constexpr int kNotPrepared = 125;
-
-private:
-    std::string errFile_;
-    pid_t pid_ = -1;
-    bool done_ = false;
-    int status_ = 0;
-};
 
 class HomeRun : public ::testing::Test {
 protected:

@@ -24,15 +24,14 @@
 #include <gtest/gtest.h>
 
 #include "support/TestService.h"
+#include "VexoRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using shelltests::readAll;
+using shelltests::VexoRun;
 
 // The engine's processes that are children of `parent` now.
 int childrenNamed(pid_t parent, const std::string& prefix) {
@@ -54,71 +53,19 @@ int childrenNamed(pid_t parent, const std::string& prefix) {
 }
 
 // One `vexo` process on a home of its own against the test service.
-class Vexo {
+class Vexo : public VexoRun {
 public:
-    Vexo(const std::string& home, const std::string& service, std::vector<std::string> more) : home_(home) {
-        std::vector<std::string> args = {VEXO_APP, "--home", home, "--service", service};
-        args.insert(args.end(), more.begin(), more.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-    ~Vexo() {
-        if (running()) ::kill(pid_, SIGKILL);
-        wait();
-    }
-    Vexo(const Vexo&) = delete;
-    Vexo& operator=(const Vexo&) = delete;
-
-    pid_t pid() const { return pid_; }
+    Vexo(const std::string& home, const std::string& service, const std::vector<std::string>& more)
+        : VexoRun(withHome(home, service, more), home + ".err"), home_(home) {}
     std::string log() const { return readAll(home_ + "/Logs/vexo.log"); }
-    bool running() {
-        if (done_) return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            done_ = true;
-            status_ = status;
-        }
-        return !done_;
-    }
-    // The exit status (minus the signal that ended it); a limit only a hang
-    // meets.
-    int wait() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (running()) {
-            if (std::chrono::steady_clock::now() > limit) {
-                ADD_FAILURE() << "vexo did not end";
-                ::kill(pid_, SIGKILL);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_);
-    }
-    // Runs `look` every few milliseconds while the process runs, until it
-    // says true (false when the process ended first, or after a limit only
-    // a hang meets).
-    bool until(const std::function<bool()>& look) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (!look()) {
-            if (!running() || std::chrono::steady_clock::now() > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
-        return true;
-    }
 
 private:
+    static std::vector<std::string> withHome(const std::string& home, const std::string& service,
+                                             std::vector<std::string> more) {
+        more.insert(more.begin(), {"--home", home, "--service", service});
+        return more;
+    }
     std::string home_;
-    pid_t pid_ = -1;
-    bool done_ = false;
-    int status_ = 0;
 };
 
 const char* const kStarted = "web engine: WebKitGTK";
