@@ -61,24 +61,9 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible);
 std::vector<View*>* gDrawn = nullptr;
 
 // Draws nothing: the painter's walk of a frame, culled to `visible`.
-class VisitCanvas : public Canvas {
+class VisitCanvas : public NullCanvas {
 public:
     explicit VisitCanvas(const Rect& visible) : visible(visible) {}
-    void save() override {}
-    void restore() override {}
-    void translate(double, double) override {}
-    void concat(const AffineTransform&) override {}
-    void beginGroup(double) override {}
-    void endGroup() override {}
-    void clipRect(const Rect&) override {}
-    void clipRoundedRect(const Rect&, double) override {}
-    void fillRect(const Rect&, const Color&) override {}
-    void fillRoundedRect(const Rect&, double, const Color&) override {}
-    void strokeRoundedRect(const Rect&, double, double, const Color&) override {}
-    void drawPath(const Path&, const ShapeStyle&) override {}
-    void drawShadow(const Path&, const Shadow&) override {}
-    void drawImage(const Image&, const Rect&, ContentMode) override {}
-    void drawText(const AttributedString&, const TextStyle&, const Rect&) override {}
     const Rect visible;
 };
 

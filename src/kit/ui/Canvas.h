@@ -74,4 +74,25 @@ public:
     virtual void drawText(const AttributedString& text, const TextStyle& style, const Rect& rect) = 0;
 };
 
+// A canvas that draws nothing: the base of those that only follow a
+// frame's walk (which views it reaches, what it would draw).
+class NullCanvas : public Canvas {
+public:
+    void save() override {}
+    void restore() override {}
+    void translate(double, double) override {}
+    void concat(const AffineTransform&) override {}
+    void beginGroup(double) override {}
+    void endGroup() override {}
+    void clipRect(const Rect&) override {}
+    void clipRoundedRect(const Rect&, double) override {}
+    void fillRect(const Rect&, const Color&) override {}
+    void fillRoundedRect(const Rect&, double, const Color&) override {}
+    void strokeRoundedRect(const Rect&, double, double, const Color&) override {}
+    void drawPath(const Path&, const ShapeStyle&) override {}
+    void drawShadow(const Path&, const Shadow&) override {}
+    void drawImage(const Image&, const Rect&, ContentMode) override {}
+    void drawText(const AttributedString&, const TextStyle&, const Rect&) override {}
+};
+
 }  // namespace kit

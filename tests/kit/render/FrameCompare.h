@@ -17,7 +17,9 @@ struct Difference {
 };
 
 // `frame` scaled to a window of `w` x `h` pixels, all at once, a window
-// pixel moving on `step` frame pixels.
+// pixel moving on `step` frame pixels. Written out here rather than taken
+// from the window's code, so that a fault there (the edge not carried
+// outwards, a step worked out loosely) shows against it.
 inline kit::Surface scaledWhole(const kit::Surface& frame, int w, int h, double step) {
     kit::Surface out(w, h, 1.0);
     cairo_t* cr = cairo_create(out.get());

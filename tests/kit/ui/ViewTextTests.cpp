@@ -98,7 +98,7 @@ TEST(ApproximateTextEngineTest, WidthsLinesAndSpacing) {
 // ---- labels ----------------------------------------------------------------------
 
 namespace {
-struct RecordingCanvas : Canvas {
+struct RecordingCanvas : NullCanvas {
     struct TextCall {
         std::string text;
         TextStyle style;
@@ -106,19 +106,6 @@ struct RecordingCanvas : Canvas {
     };
     std::vector<TextCall> texts;
     std::vector<Rect> images;
-    void save() override {}
-    void restore() override {}
-    void translate(double, double) override {}
-    void concat(const AffineTransform&) override {}
-    void beginGroup(double) override {}
-    void endGroup() override {}
-    void clipRect(const Rect&) override {}
-    void clipRoundedRect(const Rect&, double) override {}
-    void fillRect(const Rect&, const Color&) override {}
-    void fillRoundedRect(const Rect&, double, const Color&) override {}
-    void strokeRoundedRect(const Rect&, double, double, const Color&) override {}
-    void drawPath(const Path&, const ShapeStyle&) override {}
-    void drawShadow(const Path&, const Shadow&) override {}
     void drawImage(const Image&, const Rect& r, ContentMode mode) override { images.push_back(contentRect(mode, {20, 10}, r)); }
     void drawText(const AttributedString& t, const TextStyle& s, const Rect& r) override {
         texts.push_back({t.text(), s, r});
