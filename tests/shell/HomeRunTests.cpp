@@ -93,8 +93,9 @@ protected:
         fs::remove_all(scratch, ec);
     }
 
-    // A user who asked to stay signed in, as an earlier run left them.
-    void storeSignedInUser()
+    // A user who asked to stay signed in, as an earlier run left them
+    // (which saw the first-run guides, unless `guidesSeen` is false).
+    void storeSignedInUser(bool guidesSeen = true)
     {
         DBHelper db;
         db.inittables();
@@ -103,6 +104,8 @@ protected:
         u.token = "tok-0";
         u.autologin = 1;
         ASSERT_TRUE(db.loginWithUsername("13800000009", u));
+        if (!guidesSeen)
+            return;
         kit::UserDefaults::standard().setString("isFirstOpen", "NO");
         ASSERT_TRUE(kit::UserDefaults::standard().synchronize());
     }
@@ -243,15 +246,7 @@ TEST_F(HomeRun, AnotherUsersLockFileIsNamedAndLeftAsItIs)
 // the next start stores them, once.
 TEST_F(HomeRun, MessagesOfAFirstStartThatWasKilledComeAtTheNextStart)
 {
-    {
-        DBHelper db;
-        db.inittables();
-        UserModel u;
-        u.auth = "auth-9";
-        u.token = "tok-0";
-        u.autologin = 1;
-        ASSERT_TRUE(db.loginWithUsername("13800000009", u));
-    }
+    storeSignedInUser(false);
     const std::string outside = scratch + "/outside.json";
     std::ofstream(outside) << R"({"outside": {"messages": [
         {"title": "第一条", "msg": "<p>1</p>", "add_time": 1500000000, "page_type": 0},
