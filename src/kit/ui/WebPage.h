@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,13 +107,20 @@ public:
     struct TouchAnswer {
         bool prevented = false;  // the page's handlers prevented the event's default
         Pan pan = Pan::Both;     // for a touch's start
+        // For the move at which the page's side handed the drag to the view
+        // for scrolling: where the finger was then (the page's points), from
+        // where the view's scrolling starts.
+        std::optional<Point> scrollFrom;
     };
     // The finger at `p` (the page's points): touchstart, touchmove, touchend
     // or touchcancel in the page, with the pointer events of a finger before
     // each. `answered` learns whether the page's handlers prevented that
     // event's default (a phone's web view then neither scrolls nor clicks
-    // for it) and, for the start, the ways the finger may pan; it may come
-    // later, on the run loop, and comes in the order of the touches.
+    // for it), for the start the ways the finger may pan, and for a move
+    // whether the drag became the view's to scroll there; it may come
+    // later, on the run loop, and comes in the order of the touches. A page
+    // that does not answer in time (hung) has its default: nothing
+    // prevented, and no scrolling.
     virtual void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
         answered(TouchAnswer{});
     }

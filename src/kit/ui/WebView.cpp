@@ -472,18 +472,15 @@ struct WebView::Finger {
     Point scrolledTo;    // where the page's scrolling has followed it to
     double startTime = 0;
     bool moved = false;  // further than a tap
-    Point far;           // where it first was further than a tap, from its start
-    bool sentMove = false;
     bool ended = false;
     bool endAnswered = false;  // the page has handled the finger's end
     bool startPrevented = false;
-    bool firstMoveAnswered = false;
     WebPage::Pan pan = WebPage::Pan::Both;  // the page's touch-action where it went down
-    // Who the drag belongs to: decided by the page's answers to touchstart
-    // and to the first touchmove and, once the finger went further than a
-    // tap, by the way it went and the ways touch-action lets it pan.
+    // Who the drag belongs to, as the page's side settles it (see
+    // touch-layer.js): the page's once it prevented touchstart or a
+    // touchmove before the view took the drag; the view's for scrolling
+    // from the move at which the page's side handed it over.
     Owner owner = Owner::Undecided;
-    Point pendingScroll;  // what the finger moved while undecided
     // What of a move scrolls: only the axis touch-action lets pan.
     Point scrollable(Point d) const {
         return Point(pan == WebPage::Pan::Y ? 0 : d.x, pan == WebPage::Pan::X ? 0 : d.y);
@@ -504,25 +501,32 @@ void WebView::touchesBegan(const Touch& t) {
         // A page that keeps touchstart to itself gets the whole drag.
         finger->startPrevented = true;
         if (finger->owner == Finger::Owner::Undecided) finger->owner = Finger::Owner::Page;
-        finger->pendingScroll = Point();
     });
 }
 
-// Once the page let the drag go (touchstart and the first touchmove not
-// prevented) and the finger went further than a tap: the view scrolls when
-// touch-action lets the finger pan the way it mostly went (vertically when
-// even), and the travel so far scrolls at once; else the drag is the
-// page's. (The page's touch layer, touch-layer.js, decides the same way
-// when it cancels the finger's pointer.)
-void WebView::decideDrag(const std::shared_ptr<Finger>& finger) {
-    if (finger->owner != Finger::Owner::Undecided || !finger->firstMoveAnswered || !finger->moved) return;
-    const bool vertical = std::abs(finger->far.y) >= std::abs(finger->far.x);
-    const WebPage::Pan pan = finger->pan;
-    const bool pans = pan == WebPage::Pan::Both || pan == (vertical ? WebPage::Pan::Y : WebPage::Pan::X);
-    finger->owner = pans ? Finger::Owner::Scroll : Finger::Owner::Page;
-    const Point pending = finger->scrollable(finger->pendingScroll);
-    finger->pendingScroll = Point();
-    if (page_ && pans && (pending.x != 0 || pending.y != 0)) page_->scroll(finger->start, pending.x, pending.y);
+// The page's answer to one of the finger's moves, while the drag is
+// undecided: a prevented move keeps the drag the page's; the move at which
+// the page's side handed the drag over starts the view's scrolling from
+// where the finger was then, so that what the finger went over the page
+// before it stays gone over (no jump), and what it moved since (the answer
+// comes after the move) scrolls at once.
+void WebView::fingerMoveAnswered(const std::shared_ptr<Finger>& finger, const WebPage::TouchAnswer& answer) {
+    if (finger->owner != Finger::Owner::Undecided) return;
+    if (answer.prevented) {
+        finger->owner = Finger::Owner::Page;
+        return;
+    }
+    if (!answer.scrollFrom) return;
+    finger->owner = Finger::Owner::Scroll;
+    finger->scrolledTo = *answer.scrollFrom;
+    followFinger(finger);
+}
+
+// The content follows the finger: a finger moving up shows what lies below.
+void WebView::followFinger(const std::shared_ptr<Finger>& finger) {
+    const Point d = finger->scrollable(Point(finger->scrolledTo.x - finger->at.x, finger->scrolledTo.y - finger->at.y));
+    finger->scrolledTo = finger->at;
+    if (page_ && (d.x != 0 || d.y != 0)) page_->scroll(finger->start, d.x, d.y);
 }
 
 void WebView::touchesMoved(const Touch& t) {
@@ -530,35 +534,12 @@ void WebView::touchesMoved(const Touch& t) {
     auto finger = finger_;
     const Point p = toPage(t.locationIn(this));
     finger->at = p;
-    const bool first = !finger->sentMove;
-    finger->sentMove = true;
+    if (std::hypot(p.x - finger->start.x, p.y - finger->start.y) >= touchSlop) finger->moved = true;
     std::weak_ptr<View> weak = weak_from_this();
-    page_->touch(WebPage::TouchStage::Moved, p, [weak, finger, first](const WebPage::TouchAnswer& answer) {
-        // The first touchmove's answer: a page that keeps it keeps the drag.
-        if (!first || finger->owner != Finger::Owner::Undecided) return;
-        if (answer.prevented) {
-            finger->owner = Finger::Owner::Page;
-            finger->pendingScroll = Point();
-            return;
-        }
-        finger->firstMoveAnswered = true;
-        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->decideDrag(finger);
+    page_->touch(WebPage::TouchStage::Moved, p, [weak, finger](const WebPage::TouchAnswer& answer) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->fingerMoveAnswered(finger, answer);
     });
-    if (!finger->moved && std::hypot(p.x - finger->start.x, p.y - finger->start.y) < touchSlop) return;
-    if (!finger->moved) {
-        finger->moved = true;
-        finger->far = Point(p.x - finger->start.x, p.y - finger->start.y);
-    }
-    // The content follows the finger: a finger moving up shows what lies below.
-    const Point delta(finger->scrolledTo.x - p.x, finger->scrolledTo.y - p.y);
-    finger->scrolledTo = p;
-    if (finger->owner == Finger::Owner::Undecided) {
-        finger->pendingScroll = finger->pendingScroll + delta;
-        decideDrag(finger);
-    } else if (finger->owner == Finger::Owner::Scroll) {
-        const Point d = finger->scrollable(delta);
-        if (d.x != 0 || d.y != 0) page_->scroll(finger->start, d.x, d.y);
-    }
+    if (finger->owner == Finger::Owner::Scroll) followFinger(finger);
 }
 
 void WebView::touchesEnded(const Touch& t) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -467,6 +468,22 @@ constexpr const char* kEngineGestures[] = {"wk-view-multi-press-gesture", "wk-vi
                                            "wk-view-long-press-gesture", "wk-view-drag-gesture",
                                            "wk-view-swipe-gesture"};
 
+// "<x>,<y>" of the touch layer: a point of the page's viewport, or none
+// when the text is not two finite numbers within reach of one.
+std::optional<Point> pointIn(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.size() > 64) return std::nullopt;
+    auto number = [](const std::string& t, double& out) {
+        if (t.empty()) return false;
+        char* end = nullptr;
+        out = std::strtod(t.c_str(), &end);
+        return end == t.c_str() + t.size() && std::isfinite(out) && std::abs(out) <= 1e6;
+    };
+    double x = 0, y = 0;
+    if (!number(text.substr(0, comma), x) || !number(text.substr(comma + 1), y)) return std::nullopt;
+    return Point(x, y);
+}
+
 guint32 eventTime() { return static_cast<guint32>(std::max<gint64>(1, g_get_monotonic_time() / 1000)); }
 
 void onTouchAnswer(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -731,7 +748,7 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
                                                                {"touchcancel", TouchStage::Cancelled}};
     static const std::pair<const char*, Pan> pans[] = {
         {"pan:auto", Pan::Both}, {"pan:x", Pan::X}, {"pan:y", Pan::Y}, {"pan:none", Pan::None}};
-    // "<type>[ prevented][ pan:<ways>]"
+    // "<type>[ prevented][ pan:<ways>][ scroll:<x>,<y>]"
     std::vector<std::string> words;
     for (std::size_t at = 0; at <= answer.size() && words.size() < 4;) {
         const std::size_t space = std::min(answer.find(' ', at), answer.size());
@@ -745,9 +762,11 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
     if (known == std::end(types)) return;
     TouchAnswer said;
     for (std::size_t i = 1; i < words.size(); ++i) {
+        const bool last = i + 1 == words.size();
         const auto pan = named(pans, words[i]);
         if (words[i] == "prevented" && i == 1) said.prevented = true;
-        else if (pan != std::end(pans) && i + 1 == words.size()) said.pan = pan->second;
+        else if (pan != std::end(pans) && last) said.pan = pan->second;
+        else if (words[i].rfind("scroll:", 0) == 0 && last && (said.scrollFrom = pointIn(words[i].substr(7)))) continue;
         else return;
     }
     const TouchStage stage = known->second;
@@ -759,8 +778,9 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
     Answers answers;
     while (pendingTouches_.begin() != it) {
         auto& skipped = pendingTouches_.front();
-        answers.emplace_back(std::move(skipped.answered),
-                             TouchAnswer{skipped.stage == TouchStage::Moved && lastMovePrevented_});
+        TouchAnswer same;
+        same.prevented = skipped.stage == TouchStage::Moved && lastMovePrevented_;
+        answers.emplace_back(std::move(skipped.answered), same);
         pendingTouches_.pop_front();
     }
     if (stage == TouchStage::Began) lastMovePrevented_ = false;

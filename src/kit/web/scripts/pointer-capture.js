@@ -7,6 +7,11 @@
 // the pointer is a finger's; any other pointer is the engine's, as before.
 // A tap's click (the engine makes it with a mouse) says that a finger made
 // it: pointerType "touch" and the finger's pointerId.
+//
+// Once the web view scrolls with a finger, the layer says so before each
+// of the finger's next touchmoves ("kit:scrolling", which no page script
+// hears): that move is not cancelable, and preventing it does nothing, as
+// on a phone (the engine itself makes every touchmove cancelable).
 (function () {
   'use strict';
   var proto = window.Element && Element.prototype;
@@ -35,6 +40,22 @@
   method('setPointerCapture', 'set');
   method('releasePointerCapture', 'release');
   method('hasPointerCapture', 'has');
+
+  var scrolling = false;
+  window.addEventListener('kit:scrolling', function (e) {
+    e.stopImmediatePropagation();
+    scrolling = true;
+  }, true);
+  function notPrevented() { return false; }
+  window.addEventListener('touchmove', function (e) {
+    if (!scrolling) return;
+    scrolling = false;
+    if (!e.isTrusted) return;
+    define(e, 'cancelable', {value: false});
+    define(e, 'defaultPrevented', {get: notPrevented});
+    define(e, 'preventDefault', {value: function () {}});
+    define(e, 'returnValue', {get: function () { return true; }, set: function () {}});
+  }, {capture: true, passive: true});
 
   var finger = 0;
   window.addEventListener('pointerdown', function (e) {

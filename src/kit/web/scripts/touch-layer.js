@@ -4,9 +4,23 @@
 //
 // Answers. For every touch event the engine dispatched, the web view is told
 // whether the page's handlers prevented its default (read once the
-// dispatch is over), and for touchstart which ways the finger may pan the
-// page: the CSS touch-action where it went down ("pan:auto", "pan:x",
-// "pan:y" or "pan:none").
+// dispatch is over), for touchstart which ways the finger may pan the
+// page (the CSS touch-action where it went down: "pan:auto", "pan:x",
+// "pan:y" or "pan:none"), and for the touchmove at which the view takes
+// the drag, where the view's scrolling starts from ("scroll:<x>,<y>", the
+// finger at that move, in CSS pixels of the viewport).
+//
+// Who has the drag. The page keeps a finger's drag when it prevents its
+// touchstart or any touchmove before the view has begun to scroll, as a
+// phone's web view honours it: libraries that wait for some travel before
+// they decide keep the drags they take. The view takes the drag at the
+// first move that went further than a tap (`slop`, from where the finger
+// went down) when nothing was prevented by the end of that move's
+// dispatch and touch-action lets the finger pan the way it went (mostly,
+// vertically when even); when touch-action does not, the drag is the
+// page's. From the view's move on, the page's touchmoves are no longer
+// cancelable (pointer-capture.js makes them say so in the page's world).
+// The web view follows these answers and does not decide by itself.
 //
 // Pointer events. Each touch is a pointer of type "touch" with an id of its
 // own (the first of several fingers is the primary one): pointerover,
@@ -16,10 +30,15 @@
 // element it went down on (gotpointercapture comes with its next event,
 // lostpointercapture after its last); setPointerCapture and
 // releasePointerCapture of the page (pointer-capture.js) move or drop the
-// capture. When the web view takes the drag for scrolling, the pointer gets
-// pointercancel and nothing more: the rule below is the web view's own
-// (WebView::touchesMoved), and a scroll the view makes while a pointer is
-// down cancels it in any case.
+// capture. When the view takes the drag for scrolling, the pointer gets
+// pointercancel and nothing more; a scroll the view makes while a pointer
+// is down (the wheel) cancels it as well.
+//
+// Controls that take a finger's drag. A finger that goes down on the thumb
+// of a range input (or within a fingertip of it) drags the thumb: the
+// control has the drag (answered as touch-action none, so the pointer
+// stays), its value follows the finger along the track with the page's
+// "input" events, and "change" comes when the finger lifts.
 //
 // Nothing of a mouse. The engine's own pointer events of type "mouse", its
 // wheel events (the web view scrolls the page with them) and its mouse
@@ -28,11 +47,12 @@
 // mousedown, mouseup, click) do, except mousemove, mousedown and mouseup
 // when the page prevented the pointerdown.
 //
-// `options`: slop (points a finger may move and still tap), tapSeconds (a
-// finger held longer is no tap; here twice that, as the page's clock and
-// the view's may differ a little: a long press the view does not click
-// only leaves the way open a while longer), finger (the contact's width and
-// height when the engine tells none, CSS pixels).
+// `options`: slop (points a finger may move and still tap, and that it
+// goes before the view scrolls), tapSeconds (a finger held longer is no
+// tap; here twice that, as the page's clock and the view's may differ a
+// little: a long press the view does not click only leaves the way open a
+// while longer), finger (the contact's width and height when the engine
+// tells none, CSS pixels).
 (function (options) {
   'use strict';
   var slop = options.slop, tapMilliseconds = options.tapSeconds * 1000, fingerSize = options.finger;
@@ -40,13 +60,17 @@
   // ---- answers --------------------------------------------------------------
 
   var told = new WeakSet();
-  var pans = new WeakMap();  // touchstart -> its pan
+  var pans = new WeakMap();     // touchstart -> its pan
+  var handed = new WeakMap();   // the touchmove at which the view took the drag -> where
   function tell(e) {
     if (told.has(e)) return;
     told.add(e);
     setTimeout(function () {
+      // The page's handlers are done with it, and the gesture has settled
+      // what this move decides (its own timer came first).
       var answer = e.type + (e.defaultPrevented ? ' prevented' : '');
       if (pans.has(e)) answer += ' pan:' + pans.get(e);
+      if (handed.has(e)) answer += ' scroll:' + handed.get(e).x + ',' + handed.get(e).y;
       window.webkit.messageHandlers.kitTouch.postMessage(answer);
     }, 0);
   }
@@ -80,24 +104,77 @@
   }
 
   // ---- the finger's gesture ------------------------------------------------
-  // Who the drag belongs to, decided as the web view decides it: the page's
-  // when it prevented touchstart or the first touchmove; else, once the
-  // finger went further than a tap, the view's for scrolling when
-  // touch-action lets it pan that way (the way it mostly went, vertical
-  // when even), the page's when not.
+  // Who the drag belongs to (see above), settled move by move as each
+  // move's dispatch ends: at its own timer, or when the next touch event
+  // comes first. `owner` is null until then, 'page' or 'view'.
 
   var gesture = null;
+  // The moves whose dispatch is over, in order: each is looked at once.
   function settle() {
     var g = gesture;
-    if (!g || g.owner) return;
-    if (g.start.defaultPrevented) g.owner = 'page';
-    else if (g.firstMove && g.firstMoveDone && g.firstMove.defaultPrevented) g.owner = 'page';
-    else if (g.firstMove && g.firstMoveDone && g.far) {
-      var vertical = Math.abs(g.far.y) >= Math.abs(g.far.x);
-      var pans = g.pan === 'auto' || g.pan === (vertical ? 'y' : 'x');
-      g.owner = pans ? 'view' : 'page';
-      if (pans) cancelAll();
+    if (!g) return;
+    if (!g.owner && g.start.defaultPrevented) g.owner = 'page';
+    while (g.done.length) {
+      var m = g.done.shift();
+      if (g.owner) continue;
+      if (m.event.defaultPrevented) {
+        g.owner = 'page';
+      } else if (m.far) {
+        var vertical = Math.abs(m.far.y) >= Math.abs(m.far.x);
+        if (g.pan === 'auto' || g.pan === (vertical ? 'y' : 'x')) {
+          g.owner = 'view';
+          handed.set(m.event, m.at);
+          cancelAll();
+        } else {
+          g.owner = 'page';
+        }
+      }
     }
+  }
+  // The move under way is over (another touch event came, or its timer).
+  function moveDone(g) {
+    if (g && g.moving) {
+      g.done.push(g.moving);
+      g.moving = null;
+    }
+    settle();
+  }
+  // From the view's move on, the page is told its touchmoves cannot be
+  // prevented any more (pointer-capture.js, in the page's world, makes the
+  // event say so), before any of its handlers hears the move.
+  function scrolling() {
+    window.dispatchEvent(new Event('kit:scrolling'));
+  }
+
+  // ---- range inputs ----------------------------------------------------------
+  // The thumb is drawn this wide (CSS pixels) where the input is taller.
+  var thumbWidth = 16;
+
+  // The range input whose thumb a finger at (x, y) went down on, within a
+  // fingertip of it, with what its drag starts from; null when none.
+  function thumbAt(node, x, y) {
+    var el = node && node.nodeType === 1 ? node : node && node.parentElement;
+    if (!el || el.localName !== 'input' || String(el.type).toLowerCase() !== 'range' || el.disabled) return null;
+    var r = el.getBoundingClientRect(), thumb = Math.min(thumbWidth, r.height);
+    var min = numberOr(el.min, 0), max = Math.max(min, numberOr(el.max, 100)), track = r.width - thumb;
+    if (!(track > 0) || r.height > r.width) return null;
+    var value = el.valueAsNumber, centre = r.left + thumb / 2 + (max > min ? (value - min) / (max - min) : 0) * track;
+    if (Math.abs(x - centre) > thumb / 2 + fingerSize / 2) return null;
+    return {el: el, x: x, value: value, first: el.value, min: min, max: max, track: track};
+  }
+  function numberOr(text, fallback) {
+    var n = parseFloat(text);
+    return isFinite(n) ? n : fallback;
+  }
+  // The thumb follows the finger along the track (the input keeps the value
+  // to its steps and bounds), with an "input" event for each change.
+  function slide(c, x) {
+    var before = c.el.value;
+    c.el.value = String(c.value + (x - c.x) / c.track * (c.max - c.min));
+    if (c.el.value !== before) c.el.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+  }
+  function slid(c) {
+    if (c.el.value !== c.first) c.el.dispatchEvent(new Event('change', {bubbles: true}));
   }
 
   // ---- pointers --------------------------------------------------------------
@@ -191,7 +268,7 @@
   // ---- the engine's touch events ------------------------------------------
 
   function touchStart(e) {
-    settle();
+    moveDone(gesture);
     var touches = e.changedTouches;
     for (var i = 0; i < touches.length; ++i) {
       var touch = touches[i], node = touch.target;
@@ -201,8 +278,9 @@
       place(p, touch);
       pointers.set(touch.identifier, p);
       if (first) {
-        gesture = {start: e, from: {x: p.x, y: p.y}, pan: panAt(target), at: e.timeStamp, far: null,
-                   firstMove: null, firstMoveDone: false, owner: null, pointer: p};
+        var control = thumbAt(target, p.x, p.y);
+        gesture = {start: e, from: {x: p.x, y: p.y}, pan: control ? 'none' : panAt(target), at: e.timeStamp,
+                   far: false, moving: null, done: [], owner: null, pointer: p, control: control};
         pans.set(e, gesture.pan);
       }
       cross(p, null, target);
@@ -214,8 +292,9 @@
   }
   function touchMove(e) {
     var g = gesture;
-    if (g && g.firstMove) g.firstMoveDone = true;  // its dispatch is over
-    settle();
+    moveDone(g);
+    if (g && g.owner === 'view') scrolling();
+    var move = {event: e, far: null, at: null};
     var touches = e.changedTouches;
     for (var i = 0; i < touches.length; ++i) {
       var touch = touches[i], p = pointers.get(touch.identifier);
@@ -223,9 +302,13 @@
       if (g && p === g.pointer) {
         var dx = touch.clientX - g.from.x, dy = touch.clientY - g.from.y;
         if (!g.far && Math.sqrt(dx * dx + dy * dy) >= slop) {
-          g.far = {x: dx, y: dy};
+          // The move that went further than a tap: it decides the drag.
+          g.far = true;
+          move.far = {x: dx, y: dy};
+          move.at = {x: touch.clientX, y: touch.clientY};
           taps = [];  // a drag now: the taps before it have had their turn
         }
+        if (g.control) slide(g.control, touch.clientX);
       }
       if (p.ended || (touch.clientX === p.x && touch.clientY === p.y)) continue;
       place(p, touch);
@@ -234,14 +317,13 @@
       cross(p, p.over, target);
       fire('pointermove', target, p);
     }
-    if (g && !g.firstMove) {
-      g.firstMove = e;
-      setTimeout(function () { g.firstMoveDone = true; settle(); }, 0);
+    if (g) {
+      g.moving = move;
+      setTimeout(function () { if (g.moving === move) moveDone(g); }, 0);
     }
   }
   function touchEnd(e, cancelled) {
-    if (gesture && gesture.firstMove) gesture.firstMoveDone = true;
-    settle();
+    moveDone(gesture);
     var touches = e.changedTouches;
     for (var i = 0; i < touches.length; ++i) {
       var touch = touches[i], p = pointers.get(touch.identifier);
@@ -263,6 +345,7 @@
         taps.push({start: g.start, end: e, quiet: g.pointer.prevented});
         if (taps.length > 3) taps.shift();
       }
+      if (g.control) slid(g.control);
       gesture = null;
     }
   }
