@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -38,7 +39,8 @@ namespace {
 
 // The recording page: a pad (touch-action auto), a pad that keeps every
 // drag (none), a pad beside it, a pad that pans only up and down (pan-y),
-// and the marker, a fixed strip at the bottom. Every event of the finger,
+// a strip with touch-action manipulation, and the marker, a fixed strip at
+// the bottom. Every event of the finger,
 // the mouse, the wheel and scrolling is posted as "<type>@<id>" (":mouse"
 // after a pointer event of a mouse), in order; events of elements without
 // an id are left out, except a wheel or a mouse's pointer event. A touch on
@@ -52,9 +54,11 @@ const char* const kRecorder = R"HTML(<html><head><meta name=viewport content='wi
   #none { left: 0; top: 260px; width: 180px; height: 120px; background: #fcc; touch-action: none; }
   #other { left: 195px; top: 260px; width: 180px; height: 120px; background: #cfc; }
   #pany { left: 0; top: 390px; width: 375px; height: 120px; background: #ccf; touch-action: pan-y; }
+  #manip { left: 0; top: 515px; width: 375px; height: 40px; background: #ffc; touch-action: manipulation; }
   #marker { position: fixed; left: 0; top: 560px; width: 375px; height: 43px; background: #333; }
 </style></head><body>
-<div id=pad></div><div id=none></div><div id=other></div><div id=pany></div><div id=marker></div>
+<div id=pad></div><div id=none></div><div id=other></div><div id=pany></div><div id=manip></div>
+<div id=marker></div>
 <script>
 function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
 var ended = false, quiet = 0;
@@ -71,7 +75,7 @@ function record(e) {
  'mouseover', 'mousemove', 'mousedown', 'mouseup', 'mouseout', 'click', 'dblclick', 'contextmenu',
  'wheel', 'mousewheel', 'scroll'].forEach(function (type) { window.addEventListener(type, record, true); });
 // Events that do not bubble, heard where they happen.
-[pad, none, other, pany].forEach(function (el) {
+[pad, none, other, pany, manip].forEach(function (el) {
   ['pointerenter', 'pointerleave', 'mouseenter', 'mouseleave'].forEach(function (type) {
     el.addEventListener(type, record);
   });
@@ -156,6 +160,20 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
         events->got.clear();
     }
+    // A page of the test's own (its title says "ready" once it is), in
+    // place of the one before (whose title said so as well).
+    void showPage(const std::string& html) {
+        web->loadHTMLString("<title>-</title>", "about:blank");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "-"; })) << web->title();
+        web->loadHTMLString(html, "http://127.0.0.1/");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
+        events->got.clear();
+    }
+    // How many of the notes so far are `note`.
+    std::size_t count(const std::string& note) const {
+        return static_cast<std::size_t>(std::count(events->got.begin(), events->got.end(), note));
+    }
+
 public:
     // A point of the page in the window (the page lies under a 64-point strip).
     Point at(double x, double y) const { return Point(x, y + 64); }
@@ -164,12 +182,25 @@ public:
     void drag(double x0, double y0, double x1, double y1, int steps) {
         window->sendDrag(at(x0, y0), at(x1, y1), steps);
     }
+    // A finger slower than the page, as a person's is: each move comes once
+    // the page has handled the one before and the view has its answer (the
+    // page's "moved", posted after its handlers, comes after the answer).
+    void pacedDrag(double x0, double y0, double x1, double y1, int steps) {
+        const std::size_t before = count("moved");
+        window->touchDown(at(x0, y0));
+        for (int i = 1; i <= steps; ++i) {
+            window->touchMove(at(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps));
+            ASSERT_TRUE(pumpUntil([&] { return count("moved") >= before + i; }))
+                << "move " << i << ": " << ::testing::PrintToString(events->got);
+        }
+        window->touchUp(at(x1, y1));
+    }
     void waitFor(const std::string& event) {
         EXPECT_TRUE(pumpUntil([&] {
             for (const auto& e : events->got)
                 if (e == event) return true;
             return false;
-        })) << event;
+        })) << event << ": " << ::testing::PrintToString(events->got);
     }
 
 protected:
@@ -272,6 +303,13 @@ std::vector<Gesture> allGestures() {
          false},
         {"TouchAction", "DragUpOverPanY", "", [](F f) { f.drag(187, 500, 187, 400, 10); }, scrolling("pany"), true},
         {"TouchAction", "DragAcrossPanY", "", [](F f) { f.drag(40, 450, 330, 450, 10); }, kept("pany"), false},
+        // Exactly as far up as aside: up and down wins, so pan-y lets the
+        // view scroll, and the pointer is cancelled as it does.
+        {"TouchAction", "DragAt45DegreesOverPanY", "", [](F f) { f.drag(100, 500, 200, 400, 10); }, scrolling("pany"),
+         true},
+        // manipulation pans either way, as auto does.
+        {"TouchAction", "DragUpOverManipulation", "", [](F f) { f.drag(187, 545, 187, 445, 10); },
+         scrolling("manip"), true},
         // A list that scrolls inside a game that keeps its drags: the list's
         // own touch-action lets it pan.
         {"TouchAction", "DragInAListUnderTouchActionNone",
@@ -434,6 +472,132 @@ document.body.appendChild(game);
         "pointerdown@pad touchstart@pad pointerup@pad touchend@pad click@pad "
         "pointerdown@pad touchstart@pad pointermove@pad pointerup@pad touchend@pad";
     EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
+}
+
+// ---- who has the drag ---------------------------------------------------------------
+
+// A page that prevents its touchmoves from the n-th on: until the view has
+// begun to scroll, any of them keeps the drag (the page does not move);
+// from the move at which the view took it (the fifth here, 15 points out,
+// past the slop) the page's moves are not cancelable and preventing them
+// does nothing. Each move is written down as the page saw it: "c"
+// cancelable, "P" prevented, "u" not cancelable.
+TEST_F(FingerTest, APageKeepsTheDragByAnyMoveBeforeTheViewScrolls) {
+    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0;height:3000px'><div id=pad style='height:3000px'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var from = @FROM@, moves = 0, marks = '';
+pad.addEventListener('touchmove', function (e) {
+  var cancelable = e.cancelable;
+  if (from && ++moves >= from) e.preventDefault();
+  marks += e.defaultPrevented ? 'P' : cancelable ? 'c' : 'u';
+  setTimeout(function () { note('moved'); }, 0);
+}, {passive: false});
+pad.addEventListener('touchend', function () { note('moves ' + marks); marks = ''; moves = 0; });
+document.addEventListener('click', function () { note('at ' + scrollY); });
+document.title = 'ready';
+</script></body></html>)HTML";
+    const struct {
+        int from;  // 0: none prevented
+        const char* moves;
+        int scrolled;
+    } cases[] = {
+        {0, "cccccuuuuuuu", 21},
+        {1, "PPPPPPPPPPPP", 0},
+        {2, "cPPPPPPPPPPP", 0},
+        {5, "ccccPPPPPPPP", 0},  // the move past the slop itself
+        {6, "cccccuuuuuuu", 21},
+        {9, "cccccuuuuuuu", 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("prevented from move " + std::to_string(c.from));
+        std::string html = page;
+        html.replace(html.find("@FROM@"), 6, std::to_string(c.from));
+        showPage(html);
+        // Twelve moves of 3 points up; then a tap, whose click comes after
+        // the page's answers for the drag.
+        pacedDrag(187, 400, 187, 364, 12);
+        waitFor(std::string("moves ") + c.moves);
+        tap(187, 100);
+        waitFor("at " + std::to_string(c.scrolled));
+        EXPECT_EQ(events->got.back(), "at " + std::to_string(c.scrolled)) << ::testing::PrintToString(events->got);
+    }
+}
+
+// A tab strip inside a page that scrolls, written as touch libraries write
+// one: it measures the finger in page coordinates, locks its direction
+// once the finger has gone 15 px either way, then slides with a sideways
+// finger (keeping the drag) or lets an up-and-down one go; a touch that
+// never went that far is a tap, and the strip clicks the tab under it
+// itself. An up-and-down drag that starts on it scrolls the page and
+// clicks nothing; a mostly sideways one slides the strip and leaves the
+// page where it was. At its end the strip tells how far the finger went
+// over the page: as far as it went before the view scrolled (the view's
+// scrolling starts there, not from where the finger went down).
+TEST_F(FingerTest, AStripThatLocksItsDirectionAfter15PixelsInAScrollingPage) {
+    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'>
+<style>body { margin: 0; height: 3000px; }
+  #strip { position: absolute; left: 0; top: 200px; width: 375px; height: 60px; overflow: hidden; background: #eee; }
+  #tabs { position: absolute; left: 0; top: 0; width: 1200px; height: 60px; }
+  #tabs div { float: left; width: 100px; height: 60px; }</style></head><body>
+<div id=strip><div id=tabs><div id=t0></div><div id=t1></div><div id=t2></div><div id=t3></div><div id=t4></div>
+<div id=t5></div><div id=t6></div><div id=t7></div><div id=t8></div><div id=t9></div></div></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var start = null, lock = null, offset = 0, base = 0;
+strip.addEventListener('touchstart', function (e) {
+  var t = e.touches[0];
+  start = {x: t.pageX, y: t.pageY, on: e.target.id};
+  lock = null;
+  base = offset;
+}, {passive: false});
+strip.addEventListener('touchmove', function (e) {
+  var t = e.touches[0], dx = t.pageX - start.x, dy = t.pageY - start.y;
+  if (!lock) {
+    if (Math.abs(dx) < 15 && Math.abs(dy) < 15) return;
+    lock = Math.abs(dx) > Math.abs(dy) ? 'x' : 'y';
+    note('lock ' + lock);
+  }
+  if (lock !== 'x') return;
+  e.preventDefault();
+  offset = base + dx;
+  tabs.style.transform = 'translateX(' + offset + 'px)';
+}, {passive: false});
+strip.addEventListener('touchend', function (e) {
+  var t = e.changedTouches[0];
+  note('travel ' + Math.round(t.pageX - start.x) + ',' + Math.round(t.pageY - start.y));
+  if (!lock) note('tab ' + start.on);
+});
+document.addEventListener('touchmove', function () { setTimeout(function () { note('moved'); }, 0); });
+document.addEventListener('click', function (e) { if (!strip.contains(e.target)) note('at ' + scrollY); });
+document.title = 'ready';
+</script></body></html>)HTML";
+    using F = FingerTest&;
+    const struct {
+        const char* what;
+        std::function<void(F)> touch;
+        std::vector<std::string> notes;  // the strip's, then where the page is
+    } cases[] = {
+        {"an up-and-down drag, a finger slower than the page",
+         [](F f) { f.pacedDrag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-15", "at 45"}},
+        {"a mostly sideways drag, a finger slower than the page",
+         [](F f) { f.pacedDrag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
+        // All of it before the page has answered: the page sees the finger
+        // go the whole way over it, and the view scrolls after.
+        {"an up-and-down flick", [](F f) { f.drag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-60", "at 45"}},
+        {"a sideways flick", [](F f) { f.drag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
+        {"a tap", [](F f) { f.tap(150, 230); }, {"travel 0,0", "tab t1", "at 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage(page);
+        c.touch(*this);
+        tap(100, 500);
+        waitFor("at " + std::string(c.notes.back()).substr(3));
+        std::vector<std::string> notes;
+        for (const auto& e : events->got)
+            if (e != "moved") notes.push_back(e);
+        EXPECT_EQ(notes, c.notes);
+    }
 }
 
 // ---- the page finds a phone --------------------------------------------------------

@@ -369,9 +369,12 @@ protected:
     // Turns the run loop until `done` holds (a generous limit only a hang
     // reaches).
     bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 20); }
-    // Shows `body` (with `script` run at its end) and waits for the page's
-    // first title.
+    // Shows `body` (with `script` run at its end) in place of the page
+    // before and waits for the page's first title.
     void show(const std::string& body, const std::string& script, const std::string& title) {
+        // The page before goes first: its title may be the one waited for.
+        web->loadHTMLString("<title>-</title>", "about:blank");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "-"; })) << web->title();
         web->loadHTMLString("<html><head><meta name=viewport content='width=device-width'></head>"
                             "<body style='margin:0'>" + body + "<script>" + script + "</script></body></html>",
                             "http://127.0.0.1/");

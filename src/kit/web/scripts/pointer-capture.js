@@ -8,15 +8,17 @@
 // A tap's click (the engine makes it with a mouse) says that a finger made
 // it: pointerType "touch" and the finger's pointerId.
 //
-// Once the web view scrolls with a finger, the layer says so before each
-// of the finger's next touchmoves ("kit:scrolling", which no page script
-// hears): that move is not cancelable, and preventing it does nothing, as
-// on a phone (the engine itself makes every touchmove cancelable).
+// Once the web view scrolls with a finger, the finger's touchmoves are not
+// cancelable, and preventing them does nothing, as on a phone (the engine
+// itself makes every touchmove cancelable): as each reaches the page, before
+// the page's handlers, the layer is asked whether the view has the drag
+// ("kit:settle"), and says so ("kit:scrolling"); the page's scripts hear
+// neither.
 (function () {
   'use strict';
   var proto = window.Element && Element.prototype;
   if (!proto || !proto.setPointerCapture || !window.CustomEvent) return;
-  var dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent, define = Object.defineProperty;
+  var dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent, Plain = Event, define = Object.defineProperty;
   var natives = {
     setPointerCapture: proto.setPointerCapture,
     releasePointerCapture: proto.releasePointerCapture,
@@ -48,9 +50,11 @@
   }, true);
   function notPrevented() { return false; }
   window.addEventListener('touchmove', function (e) {
+    if (!e.isTrusted) return;
+    scrolling = false;
+    dispatch.call(window, new Plain('kit:settle'));
     if (!scrolling) return;
     scrolling = false;
-    if (!e.isTrusted) return;
     define(e, 'cancelable', {value: false});
     define(e, 'defaultPrevented', {get: notPrevented});
     define(e, 'preventDefault', {value: function () {}});

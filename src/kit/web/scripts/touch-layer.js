@@ -139,12 +139,23 @@
     }
     settle();
   }
-  // From the view's move on, the page is told its touchmoves cannot be
-  // prevented any more (pointer-capture.js, in the page's world, makes the
-  // event say so), before any of its handlers hears the move.
-  function scrolling() {
-    window.dispatchEvent(new Event('kit:scrolling'));
-  }
+  // From the view's move on, the page's touchmoves cannot be prevented any
+  // more: as each reaches the page, and before any of the page's own
+  // handlers hears it, pointer-capture.js (in the page's world) asks whether
+  // the drag is the view's by now ("kit:settle"; a move still under way is
+  // over then), and on "kit:scrolling" makes the event say it cannot be
+  // prevented. (Scripts of the two worlds may hear a window's events in
+  // either order: the page's side asks, so the order does not matter.)
+  window.addEventListener('kit:settle', function (e) {
+    e.stopImmediatePropagation();
+    var g = gesture;
+    if (!g) return;
+    // The move this layer heard last is over unless it is the one being
+    // dispatched (the layer heard it first).
+    if (g.moving && g.moving.event.eventPhase === Event.NONE) moveDone(g);
+    else settle();
+    if (g.owner === 'view') window.dispatchEvent(new Event('kit:scrolling'));
+  }, true);
 
   // ---- range inputs ----------------------------------------------------------
   // The thumb is drawn this wide (CSS pixels) where the input is taller.
@@ -293,7 +304,6 @@
   function touchMove(e) {
     var g = gesture;
     moveDone(g);
-    if (g && g.owner === 'view') scrolling();
     var move = {event: e, far: null, at: null};
     var touches = e.changedTouches;
     for (var i = 0; i < touches.length; ++i) {
