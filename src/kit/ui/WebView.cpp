@@ -466,7 +466,6 @@ void WebView::wheel(Point p, double dx, double dy) {
 // ---- touches -------------------------------------------------------------------
 
 struct WebView::Finger {
-    enum class Owner { Undecided, Page, Scroll };
     Point start;         // where it went down (page points)
     Point at;            // where it is
     Point scrolledTo;    // where the page's scrolling has followed it to
@@ -476,11 +475,11 @@ struct WebView::Finger {
     bool endAnswered = false;  // the page has handled the finger's end
     bool startPrevented = false;
     WebPage::Pan pan = WebPage::Pan::Both;  // the page's touch-action where it went down
-    // Who the drag belongs to, as the page's side settles it (see
-    // touch-layer.js): the page's once it prevented touchstart or a
-    // touchmove before the view took the drag; the view's for scrolling
-    // from the move at which the page's side handed it over.
-    Owner owner = Owner::Undecided;
+    // The view scrolls with it: the page's side (touch-layer.js), which
+    // settles who has the drag, handed it over at one of its moves. Until
+    // then (and for good when the page kept the drag) the drag is the
+    // page's.
+    bool scrolls = false;
     // What of a move scrolls: only the axis touch-action lets pan.
     Point scrollable(Point d) const {
         return Point(pan == WebPage::Pan::Y ? 0 : d.x, pan == WebPage::Pan::X ? 0 : d.y);
@@ -497,27 +496,18 @@ void WebView::touchesBegan(const Touch& t) {
     userActed();
     page_->touch(WebPage::TouchStage::Began, finger->start, [finger](const WebPage::TouchAnswer& answer) {
         finger->pan = answer.pan;
-        if (!answer.prevented) return;
-        // A page that keeps touchstart to itself gets the whole drag.
-        finger->startPrevented = true;
-        if (finger->owner == Finger::Owner::Undecided) finger->owner = Finger::Owner::Page;
+        finger->startPrevented = answer.prevented;
     });
 }
 
-// The page's answer to one of the finger's moves, while the drag is
-// undecided: a prevented move keeps the drag the page's; the move at which
-// the page's side handed the drag over starts the view's scrolling from
-// where the finger was then, so that what the finger went over the page
-// before it stays gone over (no jump), and what it moved since (the answer
-// comes after the move) scrolls at once.
+// The page's answer to one of the finger's moves: the move at which the
+// page's side handed the drag over starts the view's scrolling from where
+// the finger was then, so that what the finger went over the page before
+// it stays gone over (no jump), and what it moved since (the answer comes
+// after the move) scrolls at once.
 void WebView::fingerMoveAnswered(const std::shared_ptr<Finger>& finger, const WebPage::TouchAnswer& answer) {
-    if (finger->owner != Finger::Owner::Undecided) return;
-    if (answer.prevented) {
-        finger->owner = Finger::Owner::Page;
-        return;
-    }
-    if (!answer.scrollFrom) return;
-    finger->owner = Finger::Owner::Scroll;
+    if (finger->scrolls || !answer.scrollFrom) return;
+    finger->scrolls = true;
     finger->scrolledTo = *answer.scrollFrom;
     followFinger(finger);
 }
@@ -539,7 +529,7 @@ void WebView::touchesMoved(const Touch& t) {
     page_->touch(WebPage::TouchStage::Moved, p, [weak, finger](const WebPage::TouchAnswer& answer) {
         if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->fingerMoveAnswered(finger, answer);
     });
-    if (finger->owner == Finger::Owner::Scroll) followFinger(finger);
+    if (finger->scrolls) followFinger(finger);
 }
 
 void WebView::touchesEnded(const Touch& t) {

@@ -157,8 +157,9 @@ TEST_F(WebInputRulesTest, TheClickOfATapWaitsForThePagesAnswers) {
 // Who has a drag is settled on the page's side, as its handlers answer
 // each move (the touch layer's rule, pinned by the gesture tables over real
 // pages); the view follows the answers: it scrolls from the move the page
-// handed it over at, from where the finger was then (no jump), and never
-// once the page kept a move, or its touchstart, or did not answer.
+// handed it over at, from where the finger was then (no jump), and not at
+// all when no answer hands it over (the page kept its touchstart or a
+// move, or did not answer in time).
 TEST_F(WebInputRulesTest, TheViewScrollsFromTheMoveThePagesSideHandsOver) {
     auto moves = [](const std::vector<std::string>& calls) {
         std::vector<std::string> scrolls;
@@ -200,19 +201,16 @@ TEST_F(WebInputRulesTest, TheViewScrollsFromTheMoveThePagesSideHandsOver) {
         const char* what;
         bool startPrevented;
         int preventedMove;  // 1-based; 0: none
-        int handedAt;       // the move whose answer hands the drag over; 0: none
     } kept[] = {
-        {"a page that keeps its touchstart", true, 0, 3},
-        {"a move kept before the hand-over", false, 2, 3},
-        {"no hand-over (no answer in time)", false, 0, 0},
+        {"a page that keeps its touchstart", true, 0},
+        {"a page that keeps a move", false, 2},
+        {"no answer in time", false, 0},
     };
     for (const auto& c : kept) {
         SCOPED_TRACE(c.what);
         window->sendDrag(Point(100, 464), Point(100, 264), 4);
         answer(c.startPrevented);
-        for (int i = 1; i <= 4; ++i)
-            answer(i == c.preventedMove, i == c.handedAt ? std::optional<Point>(Point(100, 400 - 50 * i))
-                                                         : std::nullopt);
+        for (int i = 1; i <= 4; ++i) answer(i == c.preventedMove);
         answer(false);
         EXPECT_TRUE(moves(page->take()).empty());
     }
