@@ -56,6 +56,22 @@ public:
     virtual void pageInputFieldFocused() {}
     // Where the caret of the page's focused field lies, in the page's points.
     virtual void pageInputCaretChanged(const Rect& caret) {}
+    // ---- a select's list -----------------------------------------------------
+    // A select of the page opens its list of options (the user tapped it):
+    // the view shows them as a phone's picker does and answers with
+    // WebPage::chooseOption. One option, a group's label, or an option in a
+    // group; the one the select has now is `selected`.
+    struct Option {
+        std::string label;
+        bool groupLabel = false;
+        bool inGroup = false;
+        bool enabled = true;
+        bool selected = false;
+    };
+    virtual void pageShowsOptions(std::vector<Option> options) {}
+    // The page took its open list back (the select went, or the page).
+    virtual void pageClosedOptions() {}
+
     // The page's process refused `count` messages to `name` before they
     // were posted; `why` says why ("too large", "too deep", "unreadable",
     // "from a frame inside the page"). Only for the log.
@@ -132,6 +148,10 @@ public:
     virtual void pressKey(Key key) {}
     // The page's focused field gives up the keyboard: it loses its focus.
     virtual void endEditing() {}
+    // The answer to the select's open list (pageShowsOptions): the option
+    // at `index` is chosen, or none (the list closes, the select keeps what
+    // it had).
+    virtual void chooseOption(std::optional<std::size_t> index) {}
 };
 
 // Makes the page of a web view; may return null (no engine).

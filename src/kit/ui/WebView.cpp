@@ -11,6 +11,7 @@
 #include "kit/ui/Canvas.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Touch.h"
+#include "kit/ui/WebOptionSheet.h"
 
 namespace kit {
 
@@ -84,6 +85,7 @@ WebView::WebView(const Rect& frame) : View(frame) {}
 WebView::~WebView() {
     // The page goes first: nothing it says while going reaches this view.
     page_.reset();
+    if (options_) options_->removeFromSuperview();
 }
 
 bool WebView::hasScheme(const std::string& url) {
@@ -407,6 +409,38 @@ void WebView::pageScriptMessage(const std::string& name, const std::string& json
 
 void WebView::pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) {
     dropScriptMessages(name, count, why);
+}
+
+void WebView::pageShowsOptions(std::vector<Option> options) {
+    auto keep = weak_from_this().lock();
+    if (!keep || !page_) return;
+    closeOptions(std::nullopt, false);
+    auto shownIn = window();
+    if (!shownIn || options.empty()) return page_->chooseOption(std::nullopt);
+    // The picker takes the keyboard's place.
+    shownIn->endEditing(true);
+    std::weak_ptr<View> weak = weak_from_this();
+    options_ = std::make_shared<WebOptionSheet>(shownIn->bounds(), options, [weak](std::optional<std::size_t> chosen) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->closeOptions(chosen, true);
+    });
+    shownIn->addSubview(options_);
+}
+
+void WebView::pageClosedOptions() {
+    auto keep = weak_from_this().lock();
+    closeOptions(std::nullopt, false);
+}
+
+void WebView::closeOptions(std::optional<std::size_t> chosen, bool tellPage) {
+    auto sheet = std::exchange(options_, nullptr);
+    if (!sheet) return;
+    sheet->removeFromSuperview();
+    if (tellPage && page_) page_->chooseOption(chosen);
+}
+
+void WebView::didMoveToWindow() {
+    // A list left open by a view that leaves its window chooses nothing.
+    if (!window()) closeOptions(std::nullopt, true);
 }
 
 void WebView::dropScriptMessages(const std::string& name, std::size_t count, const std::string& why) {

@@ -45,6 +45,11 @@ namespace kit {
 // is cancelled exactly when the view scrolls. The thumb of a range input
 // takes the drag of a finger that went down on it.
 //
+// A select of the page opens its list as a phone's does: a sheet from the
+// bottom of the window (WebOptionSheet) that the user taps an option in, or
+// beside it for none; never a menu that takes the next tap. The keyboard
+// goes while it is open.
+//
 // Keyboard: when a field of the page takes the focus in answer to the user
 // (a tap, a key), the web view becomes the first responder: the window's
 // text and keys go to the page's field and the keyboard comes up (the
@@ -262,6 +267,8 @@ private:
     void pageInputFieldFocused() override;
     void pageInputCaretChanged(const Rect& caret) override;
     void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) override;
+    void pageShowsOptions(std::vector<Option> options) override;
+    void pageClosedOptions() override;
     void dropScriptMessages(const std::string& name, std::size_t count, const std::string& why);
     void noteUserTap();
     void boundsSizeDidChange(Size oldSize) override;
@@ -311,6 +318,10 @@ private:
     double lift_ = 0;          // how far the page is moved up for the keyboard
     UserTap lastTap_;
     LogBurst refusals_;  // what the page asked for and was refused, for the log
+    // The page's select's list, shown over the window (null when none is open).
+    std::shared_ptr<View> options_;
+    void closeOptions(std::optional<std::size_t> chosen, bool tellPage);
+    void didMoveToWindow() override;
 };
 
 }  // namespace kit

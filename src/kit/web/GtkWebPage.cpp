@@ -70,6 +70,13 @@ void onHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpoint
 // without a UI delegate.
 gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
 
+// A select's list: the engine's own is a desktop menu under the pointer,
+// which would take the next tap; the web view shows it instead.
+gboolean onShowOptionMenu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle*, gpointer data) {
+    pageOf(data)->showOptions(menu);
+    return TRUE;
+}
+
 // The key under which the offscreen window's GdkWindow names its page.
 const char* const kPageKey = "kit-gtk-web-page";
 
@@ -237,6 +244,7 @@ GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : clien
     g_signal_connect(view_, "notify::uri", G_CALLBACK(onNotify), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+    g_signal_connect(view_, "show-option-menu", G_CALLBACK(onShowOptionMenu), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(onHistoryChanged), this);
     gtk_widget_show_all(window_);
     if (GdkWindow* shown = gtk_widget_get_window(window_)) {
@@ -662,6 +670,7 @@ void GtkWebPage::setUpInput() {
 
 void GtkWebPage::tearDownInput() {
     *alive_ = false;
+    closeOptions(std::nullopt);
     stopListening(content_, kFieldFocus, fieldSignal_);
     if (touchTimer_) g_source_remove(touchTimer_);
     touchTimer_ = 0;
@@ -857,6 +866,64 @@ void GtkWebPage::pressKey(Key key) { sendKey(keyval(key)); }
 void GtkWebPage::endEditing() {
     static const std::string blur = called(scripts::blur, {"document"});
     webkit_web_view_evaluate_javascript(view_, blur.c_str(), -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
+// ---- a select's list ------------------------------------------------------------
+
+namespace {
+
+// What a page's list may hold: the first options, each label cut to a line.
+constexpr guint kMaxOptions = 500;
+constexpr std::size_t kMaxOptionLabel = 200;  // bytes of UTF-8, cut at a character
+
+void onOptionMenuClosed(WebKitOptionMenu*, gpointer data) { pageOf(data)->optionsClosed(); }
+
+}  // namespace
+
+void GtkWebPage::showOptions(void* menuPointer) {
+    auto* menu = static_cast<WebKitOptionMenu*>(menuPointer);
+    closeOptions(std::nullopt);  // a list still open goes first
+    menu_ = WEBKIT_OPTION_MENU(g_object_ref(menu));
+    menuClosed_ = g_signal_connect(menu_, "close", G_CALLBACK(onOptionMenuClosed), this);
+    std::vector<WebPageClient::Option> options;
+    const guint count = std::min(webkit_option_menu_get_n_items(menu_), kMaxOptions);
+    for (guint i = 0; i < count; ++i) {
+        WebKitOptionMenuItem* item = webkit_option_menu_get_item(menu_, i);
+        if (!item) break;
+        const char* label = webkit_option_menu_item_get_label(item);
+        std::string text = label ? label : "";
+        if (text.size() > kMaxOptionLabel) {
+            const char* end = text.c_str() + kMaxOptionLabel;
+            text.resize(static_cast<std::size_t>(g_utf8_find_prev_char(text.c_str(), end + 1) - text.c_str()));
+        }
+        for (char& c : text)
+            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        options.push_back(WebPageClient::Option{std::move(text), webkit_option_menu_item_is_group_label(item) != 0,
+                                                webkit_option_menu_item_is_group_child(item) != 0,
+                                                webkit_option_menu_item_is_enabled(item) != 0,
+                                                webkit_option_menu_item_is_selected(item) != 0});
+    }
+    client_.pageShowsOptions(std::move(options));
+}
+
+void GtkWebPage::chooseOption(std::optional<std::size_t> index) { closeOptions(index); }
+
+void GtkWebPage::closeOptions(std::optional<std::size_t> index) {
+    if (!menu_) return;
+    WebKitOptionMenu* menu = std::exchange(menu_, nullptr);
+    g_signal_handler_disconnect(menu, menuClosed_);
+    if (index && *index < webkit_option_menu_get_n_items(menu))
+        webkit_option_menu_activate_item(menu, static_cast<guint>(*index));
+    else webkit_option_menu_close(menu);
+    g_object_unref(menu);
+}
+
+void GtkWebPage::optionsClosed() {
+    if (!menu_) return;
+    WebKitOptionMenu* menu = std::exchange(menu_, nullptr);
+    g_signal_handler_disconnect(menu, menuClosed_);
+    g_object_unref(menu);
+    client_.pageClosedOptions();
 }
 
 void GtkWebPage::inputFocusChanged(bool focused) { client_.pageInputFocusChanged(focused); }

@@ -17,6 +17,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitInputMethodContext WebKitInputMethodContext;
 typedef struct _WebKitUserScript WebKitUserScript;
+typedef struct _WebKitOptionMenu WebKitOptionMenu;
 
 namespace kit {
 
@@ -66,6 +67,9 @@ public:
     void insertText(const std::string& text) override;
     void pressKey(Key key) override;
     void endEditing() override;
+    // A select's list goes to the client, never a desktop menu; the answer
+    // activates an option or closes the list.
+    void chooseOption(std::optional<std::size_t> index) override;
 
     // Set when any page drew something new since the last call.
     static bool takeDamage();
@@ -89,6 +93,9 @@ public:
     // A text field of the page took the focus (the first, or another).
     void fieldFocused();
     void inputCaretChanged(int x, int y, int width, int height);
+    // The engine opens a select's list (a WebKitOptionMenu), or closes it.
+    void showOptions(void* menu);
+    void optionsClosed();
     // The text an input method is composing (the input method asks).
     const std::string& preedit() const { return preedit_; }
 
@@ -131,6 +138,9 @@ private:
     void compose(const std::string& text);
     std::string preedit_;  // what compose has marked in the field
     unsigned long fieldSignal_ = 0;
+    WebKitOptionMenu* menu_ = nullptr;  // the select's list that is open
+    unsigned long menuClosed_ = 0;
+    void closeOptions(std::optional<std::size_t> index);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,11 +24,14 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/Loopback.h"
+#include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/ScriptMessageHandler.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/WebOptionSheet.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
@@ -600,6 +604,115 @@ document.title = 'ready';
     }
 }
 
+// ---- controls that take a finger ----------------------------------------------------
+
+class PageControlsTest : public GestureFixture {
+protected:
+    // The select's list over the window, when one is open.
+    std::shared_ptr<WebOptionSheet> sheet() const {
+        for (const auto& v : window->subviews())
+            if (auto s = std::dynamic_pointer_cast<WebOptionSheet>(v)) return s;
+        return nullptr;
+    }
+    static void keep(const Surface& shot, const std::string& name) {
+        if (const char* dir = std::getenv("VEXO_KEEP_SHOTS")) shot.writePNG(std::string(dir) + "/" + name + ".png");
+    }
+};
+
+// A select opens as a phone's does: a sheet from the bottom with its
+// options (a group's label as a heading, an option that cannot be chosen
+// grey, the select's own blue); a tap on an option chooses it, a tap beside
+// the sheet chooses none, and either way the next tap is the page's.
+TEST_F(PageControlsTest, ASelectOpensAsAPhonesPickerAndTakesNoMoreThanItsTap) {
+    showPage(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0;height:3000px'>
+<select id=s style='position:absolute;left:20px;top:100px;width:200px;height:40px;font-size:16px'>
+<option>甲</option><option selected>乙</option><optgroup label='组'><option>丙</option><option disabled>丁</option></optgroup>
+</select><div id=pad style='position:absolute;left:0;top:300px;width:375px;height:200px'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+s.addEventListener('change', function () { note('change ' + s.value); });
+pad.addEventListener('click', function () { note('click pad'); });
+document.title = 'ready';
+</script></body></html>)HTML");
+    tap(120, 120);
+    ASSERT_TRUE(pumpUntil([&] { return sheet() != nullptr; })) << "no list for the select";
+    auto list = sheet();
+    std::vector<std::string> texts;
+    for (const auto& row : list->rows()) texts.push_back(row->accessibleText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"甲", "乙", "组", "丙", "丁"}));
+    auto row = [&](std::size_t i) { return std::dynamic_pointer_cast<Button>(list->rows()[i]); };
+    ASSERT_TRUE(row(1) && row(3) && row(4));
+    EXPECT_EQ(row(1)->currentTitleColor().hex(), Color::systemBlue().hex());
+    EXPECT_EQ(row(3)->currentTitleColor().hex(), Color::black().hex());
+    EXPECT_FALSE(row(4)->isEnabled());
+    EXPECT_EQ(window->subviews().back(), list);  // over everything
+    keep(renderToSurface(*window), "select-sheet");
+    // The option that cannot be chosen takes no tap; 丙 does.
+    auto at = [&](std::size_t i) { return list->rows()[i]->convertRectTo(list->rows()[i]->bounds(), nullptr).center(); };
+    window->sendTap(at(4));
+    EXPECT_EQ(sheet(), list);
+    window->sendTap(at(3));
+    EXPECT_EQ(sheet(), nullptr);
+    waitFor("change 丙");
+    tap(187, 400);
+    waitFor("click pad");
+
+    // Opened again, and closed beside the list: nothing chosen, and the
+    // tap after it is the page's.
+    tap(120, 120);
+    ASSERT_TRUE(pumpUntil([&] { return sheet() != nullptr; }));
+    window->sendTap(Point(187, 40));
+    EXPECT_EQ(sheet(), nullptr);
+    events->got.clear();
+    tap(187, 400);
+    waitFor("click pad");
+    EXPECT_EQ(events->got, (std::vector<std::string>{"click pad"}));
+}
+
+// A range input takes a finger's drag, which way it goes: its thumb
+// follows the finger along the track (with the page's input events, and
+// change at the end), the finger's pointer is never cancelled, and the page
+// does not scroll.
+TEST_F(PageControlsTest, ARangeInputsThumbKeepsTheFingersPointer) {
+    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0;height:3000px'>
+<input type=range id=r min=0 max=100 value=50 style='position:absolute;left:20px;top:200px;width:300px;margin:0'>
+<script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var inputs = 0, seen = [];
+['pointerdown', 'pointerup', 'pointercancel'].forEach(function (t) {
+  r.addEventListener(t, function () { seen.push(t); });
+});
+r.addEventListener('input', function () { inputs++; });
+r.addEventListener('change', function () { note('change ' + r.value); });
+r.addEventListener('touchend', function () {
+  var said = seen.join(' ') + ', ' + (inputs > 0 ? 'input' : 'no input');
+  seen = []; inputs = 0;
+  setTimeout(function () { note(said + ', at ' + scrollY); }, 0);
+});
+document.title = 'ready';
+</script></body></html>)HTML";
+    const struct {
+        const char* what;
+        Point from, to;
+        std::vector<std::string> notes;
+    } cases[] = {
+        // 60 points of a track 284 points long (the input less its thumb).
+        {"along the track", Point(170, 208), Point(230, 208), {"change 71", "pointerdown pointerup, input, at 0"}},
+        {"up, off the input", Point(170, 208), Point(170, 108), {"pointerdown pointerup, no input, at 0"}},
+        // On the track: the thumb comes to the finger, and stays.
+        {"from the track, up", Point(300, 208), Point(300, 108), {"change 96", "pointerdown pointerup, input, at 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage(page);
+        drag(c.from.x, c.from.y, c.to.x, c.to.y, 10);
+        ASSERT_TRUE(pumpUntil([&] { return events->got.size() == c.notes.size(); }))
+            << ::testing::PrintToString(events->got);
+        EXPECT_EQ(events->got, c.notes);
+    }
+}
+
 // ---- the page finds a phone --------------------------------------------------------
 
 // What the page is told of the device: the phone's web view's user agent
@@ -630,8 +743,11 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
             "<html><head><style>#probe { color: rgb(0, 0, 0); }"
             "@media (pointer: coarse) and (hover: none) { #probe { color: rgb(0, 128, 0); } }</style></head>"
             "<body><div id=probe></div><script>"
+            "var turned = 0; window.onorientationchange = function () { turned++; };"
+            "window.dispatchEvent(new Event('orientationchange'));"
             "document.title = [navigator.userAgent, navigator.platform, navigator.maxTouchPoints > 0,"
-            "  'ontouchstart' in window, getComputedStyle(probe).color].concat(["
+            "  'ontouchstart' in window, typeof window.orientation + ' ' + window.orientation,"
+            "  'onorientationchange' in window, turned, getComputedStyle(probe).color].concat(["
             "  '(pointer: coarse)', '(pointer: fine)', '(any-pointer: fine)', '(hover: none)', '(hover: hover)',"
             "  '(any-hover: hover)'].map(function (q) { return q + ' ' + matchMedia(q).matches; })).join('|');"
             "</script></body></html>",
@@ -646,7 +762,8 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
                               "(hover: none) true|(hover: hover) false|(any-hover: hover) false";
     web->loadRequest(http.url("/"));
     ASSERT_TRUE(pumpUntil([&] { return web->title().find('|') != std::string::npos; }));
-    EXPECT_EQ(web->title(), phone + "|iPhone|true|true" + media);
+    // Held upright, as a phone says with this user agent.
+    EXPECT_EQ(web->title(), phone + "|iPhone|true|true|number 0|true|1" + media);
     EXPECT_EQ(agent(), phone);
 
     // Another user agent, for the pages of web views made from now on.

@@ -34,11 +34,11 @@
 // pointercancel and nothing more; a scroll the view makes while a pointer
 // is down (the wheel) cancels it as well.
 //
-// Controls that take a finger's drag. A finger that goes down on the thumb
-// of a range input (or within a fingertip of it) drags the thumb: the
-// control has the drag (answered as touch-action none, so the pointer
-// stays), its value follows the finger along the track with the page's
-// "input" events, and "change" comes when the finger lifts.
+// Controls that take a finger's drag. A finger that goes down on a range
+// input drags its thumb (the engine moves it there and along, with the
+// page's "input" events): the control has the drag, answered as
+// touch-action none, so the pointer stays and the view does not scroll;
+// "change" comes when the finger lifts.
 //
 // Nothing of a mouse. The engine's own pointer events of type "mouse", its
 // wheel events (the web view scrolls the page with them) and its mouse
@@ -158,34 +158,28 @@
   }, true);
 
   // ---- range inputs ----------------------------------------------------------
-  // The thumb is drawn this wide (CSS pixels) where the input is taller.
-  var thumbWidth = 16;
-
-  // The range input whose thumb a finger at (x, y) went down on, within a
-  // fingertip of it, with what its drag starts from; null when none.
-  function thumbAt(node, x, y) {
+  // The range input `node` is, or is a part of (its track, its thumb: the
+  // engine's own slider moves the thumb with the finger, with the page's
+  // input events), with its value as the drag starts; null for any other.
+  function rangeOf(node) {
     var el = node && node.nodeType === 1 ? node : node && node.parentElement;
+    for (var up = 0; el && el.localName !== 'input' && up < 8; ++up) {
+      var root = el.parentNode;
+      if (!root || (!root.host && root.nodeType !== 1)) return null;
+      if (root.host && root.host.localName !== 'input') return null;  // a page's own shadow tree
+      el = root.host || root;
+    }
     if (!el || el.localName !== 'input' || String(el.type).toLowerCase() !== 'range' || el.disabled) return null;
-    var r = el.getBoundingClientRect(), thumb = Math.min(thumbWidth, r.height);
-    var min = numberOr(el.min, 0), max = Math.max(min, numberOr(el.max, 100)), track = r.width - thumb;
-    if (!(track > 0) || r.height > r.width) return null;
-    var value = el.valueAsNumber, centre = r.left + thumb / 2 + (max > min ? (value - min) / (max - min) : 0) * track;
-    if (Math.abs(x - centre) > thumb / 2 + fingerSize / 2) return null;
-    return {el: el, x: x, value: value, first: el.value, min: min, max: max, track: track};
+    var control = {el: el, first: el.value, changed: false};
+    control.heard = function (e) { if (e.isTrusted) control.changed = true; };
+    el.addEventListener('change', control.heard, true);
+    return control;
   }
-  function numberOr(text, fallback) {
-    var n = parseFloat(text);
-    return isFinite(n) ? n : fallback;
-  }
-  // The thumb follows the finger along the track (the input keeps the value
-  // to its steps and bounds), with an "input" event for each change.
-  function slide(c, x) {
-    var before = c.el.value;
-    c.el.value = String(c.value + (x - c.x) / c.track * (c.max - c.min));
-    if (c.el.value !== before) c.el.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
-  }
+  // The drag is over: "change", where the value changed and the engine
+  // said nothing.
   function slid(c) {
-    if (c.el.value !== c.first) c.el.dispatchEvent(new Event('change', {bubbles: true}));
+    c.el.removeEventListener('change', c.heard, true);
+    if (c.el.value !== c.first && !c.changed) c.el.dispatchEvent(new Event('change', {bubbles: true}));
   }
 
   // ---- pointers --------------------------------------------------------------
@@ -289,7 +283,7 @@
       place(p, touch);
       pointers.set(touch.identifier, p);
       if (first) {
-        var control = thumbAt(target, p.x, p.y);
+        var control = rangeOf(node);
         gesture = {start: e, from: {x: p.x, y: p.y}, pan: control ? 'none' : panAt(target), at: e.timeStamp,
                    far: false, moving: null, done: [], owner: null, pointer: p, control: control};
         pans.set(e, gesture.pan);
@@ -318,7 +312,6 @@
           move.at = {x: touch.clientX, y: touch.clientY};
           taps = [];  // a drag now: the taps before it have had their turn
         }
-        if (g.control) slide(g.control, touch.clientX);
       }
       if (p.ended || (touch.clientX === p.x && touch.clientY === p.y)) continue;
       place(p, touch);
