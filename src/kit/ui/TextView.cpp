@@ -77,7 +77,7 @@ Rect TextView::caretRect() const {
     if (!text_.empty()) {
         const double height = measure(text_, tr.width()).height;
         if (text_.back() == '\n') {
-            y = tr.y() + height;
+            y = tr.y() + measure(text_ + "A", tr.width()).height - line;
         } else {
             std::size_t lo = 1, hi = utf8::length(text_);
             while (lo < hi) {

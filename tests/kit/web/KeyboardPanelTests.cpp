@@ -20,6 +20,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
@@ -106,6 +107,43 @@ TEST_F(KeyboardPanelTest, ANativeFieldsKeyboardIsAPanelOverEverythingElse) {
     EXPECT_EQ(root->view()->frame().y(), 0);
     window->sendTap(toast->frame().center());
     EXPECT_EQ(taps, 1);
+}
+
+// A text view has the keyboard as a field has it: made the first responder
+// before its screen is in the window, the keyboard comes up as the screen
+// is shown; its caret blinks after the last character, on the last line,
+// and on a new line after a line break; when it gives the keyboard up, the
+// keyboard goes.
+TEST_F(KeyboardPanelTest, ATextViewHasTheKeyboardAndACaretAfterItsText) {
+    auto screen = std::make_shared<ViewController>();
+    auto text = std::make_shared<TextView>(Rect(20, 100, 200, 150));
+    text->font = Font::system(16);
+    screen->view()->addSubview(text);
+    ASSERT_TRUE(text->becomeFirstResponder());
+    EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+    EXPECT_FALSE(text->caret().visible());
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    ASSERT_NE(KeyboardManager::shared().panel(), nullptr);
+    ASSERT_TRUE(text->caret().visible());
+    const Rect empty = text->caretRect();
+
+    ASSERT_TRUE(window->sendText("一行 two words and more words to wrap"));
+    const Rect wrapped = text->caretRect();
+    EXPECT_GT(wrapped.y(), empty.y()) << "on a later line";
+    EXPECT_GT(wrapped.x(), empty.x());
+    ASSERT_TRUE(window->sendReturn());
+    const Rect after = text->caretRect();
+    EXPECT_NEAR(after.y() - wrapped.y(), wrapped.height(), 1) << "on the next line";
+    EXPECT_EQ(after.x(), empty.x());
+    Surface shot = renderToSurface(*window);
+    keep(shot, "keyboard-text-view");
+    const Rect inWindow = text->convertRectTo(after, nullptr);
+    EXPECT_EQ(shot.colorAt(inWindow.midX(), inWindow.midY()).hex(), Color::systemBlue().hex());
+
+    text->resignFirstResponder();
+    EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+    EXPECT_FALSE(text->caret().visible());
 }
 
 // How far the page moves up for the caret its page reports: until the
