@@ -712,16 +712,13 @@ void GtkWebPage::sendTouch(int type, Point p) {
 
 void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
     if (!gtk_widget_get_window(GTK_WIDGET(view_))) return answered(TouchAnswer{});
-    auto enqueue = [this](TouchStage stage, std::function<void(const TouchAnswer&)> answered) {
-        pendingTouches_.push_back(PendingTouch{stage, std::move(answered), g_get_monotonic_time()});
-        if (!touchTimer_) touchTimer_ = g_timeout_add(100, onTouchTimer, this);
-    };
     GdkEventType type = GDK_TOUCH_UPDATE;
     switch (stage) {
     case TouchStage::Began:
         if (touching_) {
             // A finger the view lost track of ends before the next.
-            enqueue(TouchStage::Cancelled, [](const TouchAnswer&) {});
+            dropHeldMove();
+            enqueueTouch(TouchStage::Cancelled, [](const TouchAnswer&) {});
             sendTouch(GDK_TOUCH_CANCEL, touchAt_);
         }
         if (++touchSequence_ == 0) ++touchSequence_;
@@ -734,10 +731,51 @@ void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(const Touch
     case TouchStage::Cancelled: type = GDK_TOUCH_CANCEL; break;
     }
     if (stage != TouchStage::Began && !touching_) return answered(TouchAnswer{});
-    if (stage == TouchStage::Ended || stage == TouchStage::Cancelled) touching_ = false;
     touchAt_ = p;
-    enqueue(stage, std::move(answered));
+    if (stage == TouchStage::Moved && moveInEngine()) {
+        // The page has not taken the move before this yet (it is busy, with
+        // a frame of its own): this one waits, and moves that come meanwhile
+        // go with it as one, where the finger is then, as a phone's web view
+        // hands a busy page its moves, never a burst of stale ones.
+        if (!held_) held_.emplace();
+        held_->at = p;
+        held_->answered.push_back(std::move(answered));
+        return;
+    }
+    if (stage == TouchStage::Ended) sendHeldMove(true);
+    if (stage == TouchStage::Cancelled) dropHeldMove();
+    if (stage == TouchStage::Ended || stage == TouchStage::Cancelled) touching_ = false;
+    enqueueTouch(stage, std::move(answered));
     sendTouch(type, p);
+}
+
+void GtkWebPage::enqueueTouch(TouchStage stage, std::function<void(const TouchAnswer&)> answered) {
+    pendingTouches_.push_back(PendingTouch{stage, std::move(answered), g_get_monotonic_time(), false});
+    if (!touchTimer_) touchTimer_ = g_timeout_add(100, onTouchTimer, this);
+}
+
+bool GtkWebPage::moveInEngine() const {
+    return std::any_of(pendingTouches_.begin(), pendingTouches_.end(),
+                       [](const PendingTouch& t) { return t.stage == TouchStage::Moved && !t.taken; });
+}
+
+void GtkWebPage::sendHeldMove(bool evenBehindAnother) {
+    if (!held_ || (!evenBehindAnother && moveInEngine())) return;
+    HeldMove held = std::move(*held_);
+    held_.reset();
+    enqueueTouch(TouchStage::Moved, [answered = std::move(held.answered)](const TouchAnswer& answer) {
+        for (const auto& each : answered) each(answer);
+    });
+    sendTouch(GDK_TOUCH_UPDATE, held.at);
+}
+
+void GtkWebPage::dropHeldMove() {
+    if (!held_) return;
+    HeldMove held = std::move(*held_);
+    held_.reset();
+    Answers answers;
+    for (auto& each : held.answered) answers.emplace_back(std::move(each), TouchAnswer{});
+    give(std::move(answers));
 }
 
 void GtkWebPage::give(Answers answers) {
@@ -757,6 +795,15 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
                                                                {"touchcancel", TouchStage::Cancelled}};
     static const std::pair<const char*, Pan> pans[] = {
         {"pan:auto", Pan::Both}, {"pan:x", Pan::X}, {"pan:y", Pan::Y}, {"pan:none", Pan::None}};
+    if (answer == "taken") {
+        // The page took the first move it had not taken yet: the next may go.
+        for (auto& t : pendingTouches_)
+            if (t.stage == TouchStage::Moved && !t.taken) {
+                t.taken = true;
+                break;
+            }
+        return sendHeldMove(false);
+    }
     // "<type>[ prevented][ pan:<ways>][ scroll:<x>,<y>]"
     std::vector<std::string> words;
     for (std::size_t at = 0; at <= answer.size() && words.size() < 4;) {
@@ -800,7 +847,13 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
         g_source_remove(touchTimer_);
         touchTimer_ = 0;
     }
+    giveAndSendHeld(std::move(answers));
+}
+
+void GtkWebPage::giveAndSendHeld(Answers answers) {
+    std::weak_ptr<bool> alive = alive_;
     give(std::move(answers));
+    if (!alive.expired() && *alive.lock()) sendHeldMove(false);
 }
 
 bool GtkWebPage::answerLateTouches() {
@@ -812,8 +865,8 @@ bool GtkWebPage::answerLateTouches() {
     }
     const bool waiting = !pendingTouches_.empty();
     if (!waiting) touchTimer_ = 0;
-    give(std::move(answers));
-    return waiting;
+    giveAndSendHeld(std::move(answers));
+    return waiting || touchTimer_;
 }
 
 void GtkWebPage::insertText(const std::string& text) {

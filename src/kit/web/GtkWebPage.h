@@ -58,7 +58,9 @@ public:
     void scroll(Point p, double dx, double dy) override;
 
     // Touches reach the page as touch events of the engine; keys as key
-    // events, text as an input method's. A layer of our own in a script
+    // events, text as an input method's. A move goes to the engine only once
+    // the page has taken the move before it: meanwhile the finger's moves
+    // are held as one (see touch()). A layer of our own in a script
     // world of its own (scripts/touch-layer.js) gives the page a finger's
     // pointer events and keeps the engine's mouse and wheel events from it,
     // and tells, once the page's handlers have run, whether the page
@@ -122,9 +124,23 @@ private:
         TouchStage stage;
         std::function<void(const TouchAnswer&)> answered;
         std::int64_t sent;  // monotonic microseconds
+        bool taken;         // a move the page has begun to dispatch
     };
     using Answers = std::vector<std::pair<std::function<void(const TouchAnswer&)>, TouchAnswer>>;
     void give(Answers answers);
+    void giveAndSendHeld(Answers answers);
+    void enqueueTouch(TouchStage stage, std::function<void(const TouchAnswer&)> answered);
+    // At most one move of the finger waits in the engine: the moves made
+    // until the page has taken it (begun to dispatch it) are held, as one,
+    // and go when it has (or before the finger's end).
+    struct HeldMove {
+        Point at;
+        std::vector<std::function<void(const TouchAnswer&)>> answered;
+    };
+    std::optional<HeldMove> held_;
+    bool moveInEngine() const;
+    void sendHeldMove(bool evenBehindAnother);
+    void dropHeldMove();
     std::deque<PendingTouch> pendingTouches_;
     unsigned touchTimer_ = 0;
     unsigned touchSequence_ = 0;

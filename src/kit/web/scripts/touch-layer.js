@@ -2,7 +2,8 @@
 // change what runs there), before the page's own scripts: what a phone's
 // web view does with a finger besides handing the page its touch events.
 //
-// Answers. For every touch event the engine dispatched, the web view is told
+// Answers. As each touchmove's dispatch begins, the web view is told it was
+// taken ("taken"). For every touch event the engine dispatched, it is told
 // whether the page's handlers prevented its default (read once the
 // dispatch is over), for touchstart which ways the finger may pan the
 // page (the CSS touch-action where it went down: "pan:auto", "pan:x",
@@ -363,6 +364,9 @@
   };
   function handle(e) {
     if (!e.isTrusted || told.has(e)) return;
+    // A move is taken: the view may send the next (it holds the finger's
+    // moves until the page takes the one before).
+    if (e.type === 'touchmove') window.webkit.messageHandlers.kitTouch.postMessage('taken');
     handlers[e.type](e);
     tell(e);
     if (e.type === 'touchstart' && e.target && e.target.addEventListener) {
