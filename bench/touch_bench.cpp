@@ -19,7 +19,9 @@
 // 99th percentile, the longest, how many moves came after a stall of more
 // than 50 ms, how many came within 2 ms of the one before (a burst); and
 // from the finger to the page, each move's delay (the page's moves matched
-// to the finger's by where they were). Beside them, the CPU (user + system)
+// to the finger's by where they were); and the finger's speed as a page's
+// gesture code reckons it at each move (its travel over the last 50 ms by
+// the handlers' times) against the finger's own. Beside them, the CPU (user + system)
 // of this process and of its web engine's processes over the drag. A
 // second page that does not animate is the floor.
 //
@@ -169,6 +171,8 @@ struct Round {
     double windowDelayMedian = 0, windowDelayP90 = 0;
     double delayMedian = 0, delayP90 = 0, delayLongest = 0;
     double cpu = 0, treeCpu = 0;  // seconds over the drag
+    double speedError = 0;  // median of |speed seen / finger's speed - 1|
+    double speedOff = 0;    // the share of moves whose speed seen is off by more than half
 };
 
 // The finger: pressed at the window's middle, moved every `everyMs` up and
@@ -279,6 +283,27 @@ Round dragOnce(kit::SdlWindow& sdl, TimedWebView& web, Moves& moves, unsigned lo
         delays.push_back(pageTimes[i] - fingerTimes[match]);
         f = match + 1;
     }
+    // The finger's speed as a page's gesture code reckons it at each move:
+    // how far it went since the move 50 ms before (or the nearest after),
+    // by the handlers' times, against the finger's own (a point every
+    // everyMs / 2); over stretches where it went one way.
+    std::vector<double> errors;
+    const double speed = 2 / everyMs;
+    for (std::size_t i = 1; i < pageTimes.size(); ++i) {
+        std::size_t j = i;
+        while (j > 0 && pageTimes[i] - pageTimes[j - 1] <= 50) --j;
+        if (j == i) j = i - 1;
+        bool oneWay = true;
+        for (std::size_t k = j + 1; k <= i; ++k)
+            oneWay = oneWay && (pageYs[k] - pageYs[k - 1]) * (pageYs[i] - pageYs[j]) > 0;
+        const double dt = pageTimes[i] - pageTimes[j];
+        if (!oneWay || std::abs(pageYs[i] - pageYs[j]) < 4) continue;
+        errors.push_back(dt > 0 ? std::abs(std::abs(pageYs[i] - pageYs[j]) / dt / speed - 1) : 1e9);
+    }
+    r.speedError = percentile(errors, 0.5);
+    r.speedOff = 0;
+    for (double e : errors) r.speedOff += e > 0.5 ? 1 : 0;
+    r.speedOff = errors.empty() ? 0 : r.speedOff / errors.size();
     r.delayMedian = percentile(delays, 0.5);
     r.delayP90 = percentile(delays, 0.9);
     r.delayLongest = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
@@ -365,6 +390,8 @@ int main() {
                     med([](const Round& r) { return r.windowDelayP90; }));
         std::printf("  finger to page: median %.1f  p90 %.1f  longest %.1f ms\n", med([](const Round& r) { return r.delayMedian; }),
                     med([](const Round& r) { return r.delayP90; }), med([](const Round& r) { return r.delayLongest; }));
+        std::printf("  the finger's speed seen by the page: off by %.0f %% (median), by more than half at %.0f %% of the moves\n",
+                    100 * med([](const Round& r) { return r.speedError; }), 100 * med([](const Round& r) { return r.speedOff; }));
         std::printf("  CPU over the drag: this process %.2f s, with the engine's %.2f s\n", med([](const Round& r) { return r.cpu; }),
                     med([](const Round& r) { return r.treeCpu; }));
     }

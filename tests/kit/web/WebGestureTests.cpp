@@ -84,6 +84,8 @@ function record(e) {
     el.addEventListener(type, record);
   });
 });
+// For a finger slower than the page: each move handled.
+window.addEventListener('touchmove', function () { setTimeout(function () { note('moved'); }, 0); });
 marker.addEventListener('touchstart', function (e) { e.preventDefault(); }, {passive: false});
 marker.addEventListener('touchend', function (e) {
   e.preventDefault();
@@ -108,13 +110,14 @@ bool isMove(const std::string& event) {
     return false;
 }
 
-// The record without scroll events (when they come is the engine's), and a run of moves (a move, or a
+// The record without scroll events (when they come is the engine's) and the
+// page's word that it handled a move, and a run of moves (a move, or a
 // pointermove with its touchmove, over and over) once: how many moves a
 // drag makes is the engine's to fold.
 std::string sequence(const std::vector<std::string>& got) {
     std::vector<std::string> events;
     for (const auto& e : got)
-        if (e.rfind("scroll@", 0) != 0 && e != "quiet") events.push_back(e);
+        if (e.rfind("scroll@", 0) != 0 && e != "quiet" && e != "moved") events.push_back(e);
     for (bool folded = true; folded;) {
         folded = false;
         for (std::size_t span = 1; span <= 2 && !folded; ++span) {
@@ -251,6 +254,14 @@ std::string scrolling(const std::string& el) {
     return down(el) + " gotpointercapture@" + el + " pointermove@" + el + " touchmove@" + el + " " +
            gone(el, "pointercancel") + " touchmove@" + el + " touchend@" + el;
 }
+// A drag that the view takes at its end: a finger faster than the page, all
+// of whose moves come before the page has taken the first (as a drag made
+// at once does): its first move, within the slop, reaches the page, and the
+// rest as one move, where it ended, at which the view takes the drag.
+std::string handedAtItsEnd(const std::string& el) {
+    return down(el) + " gotpointercapture@" + el + " pointermove@" + el + " touchmove@" + el + " " +
+           gone(el, "pointercancel") + " touchend@" + el;
+}
 // A drag that stays the page's, all of it on `el`.
 std::string kept(const std::string& el) {
     return down(el) + " gotpointercapture@" + el + " pointermove@" + el + " touchmove@" + el + " " +
@@ -296,23 +307,26 @@ std::vector<Gesture> allGestures() {
         // The finger is up before the view has the page's answers: the
         // view scrolls after it, and the pointer was cancelled all the same.
         {"Swipes", "Flick", "", [](F f) { f.drag(187, 230, 187, 130, 2); }, scrolling("pad"), true},
-        // Small steps: the pointer moves until the finger has gone further
-        // than a tap, then the view takes the drag.
-        {"Swipes", "SlowPan", "", [](F f) { f.drag(187, 200, 187, 100, 50); }, scrolling("pad"), true},
-        {"Swipes", "DragUpOverAuto", "", [](F f) { f.drag(187, 200, 187, 100, 10); }, scrolling("pad"), true},
+        // Small steps of a finger slower than the page: the pointer moves
+        // until the finger has gone further than a tap, then the view takes
+        // the drag.
+        {"Swipes", "SlowPan", "", [](F f) { f.pacedDrag(187, 200, 187, 100, 50); }, scrolling("pad"), true},
+        // A finger faster than the page, its first move within the slop.
+        {"Swipes", "DragUpOverAuto", "", [](F f) { f.drag(187, 200, 187, 100, 10); }, handedAtItsEnd("pad"), false},
         // ---- touch-action and capture
         {"TouchAction", "DragOverTouchActionNone", "", [](F f) { f.drag(90, 370, 90, 270, 10); }, kept("none"),
          false},
         {"TouchAction", "DragAcrossTouchActionNone", "", [](F f) { f.drag(40, 320, 160, 320, 10); }, kept("none"),
          false},
-        {"TouchAction", "DragUpOverPanY", "", [](F f) { f.drag(187, 500, 187, 400, 10); }, scrolling("pany"), true},
+        {"TouchAction", "DragUpOverPanY", "", [](F f) { f.pacedDrag(187, 500, 187, 400, 10); }, scrolling("pany"),
+         true},
         {"TouchAction", "DragAcrossPanY", "", [](F f) { f.drag(40, 450, 330, 450, 10); }, kept("pany"), false},
         // Exactly as far up as aside: up and down wins, so pan-y lets the
         // view scroll, and the pointer is cancelled as it does.
-        {"TouchAction", "DragAt45DegreesOverPanY", "", [](F f) { f.drag(100, 500, 200, 400, 10); }, scrolling("pany"),
-         true},
+        {"TouchAction", "DragAt45DegreesOverPanY", "", [](F f) { f.pacedDrag(100, 500, 200, 400, 10); },
+         scrolling("pany"), true},
         // manipulation pans either way, as auto does.
-        {"TouchAction", "DragUpOverManipulation", "", [](F f) { f.drag(187, 545, 187, 445, 10); },
+        {"TouchAction", "DragUpOverManipulation", "", [](F f) { f.pacedDrag(187, 545, 187, 445, 10); },
          scrolling("manip"), true},
         // A list that scrolls inside a game that keeps its drags: the list's
         // own touch-action lets it pan.
@@ -322,7 +336,7 @@ std::vector<Gesture> allGestures() {
          "list.style.cssText = 'position: static; height: 250px; overflow-y: auto';"
          "list.id = 'list'; list.innerHTML = '<p id=rows style=\"height: 1000px; margin: 0\">rows</p>';"
          "lock.appendChild(list); document.body.appendChild(lock);",
-         [](F f) { f.drag(187, 200, 187, 100, 10); },
+         [](F f) { f.pacedDrag(187, 200, 187, 100, 10); },
          "pointerover@rows pointerdown@rows touchstart@rows gotpointercapture@rows pointermove@rows touchmove@rows "
          "pointercancel@rows lostpointercapture@rows pointerout@rows touchmove@rows touchend@rows",
          true},
@@ -338,7 +352,7 @@ std::vector<Gesture> allGestures() {
          [](F f) { f.drag(90, 320, 280, 320, 10); },
          pointerDown("none") +
              " has false touchstart@none pointermove@none touchmove@none pointerout@none pointerleave@none"
-             " touchmove@none pointerover@other pointerenter@other pointermove@other touchmove@none"
+             " pointerover@other pointerenter@other pointermove@other touchmove@none"
              " pointerup@other pointerout@other pointerleave@other touchend@none",
          false},
         // Capture moved: the pointer's events go to the element that took it.
@@ -528,6 +542,32 @@ document.title = 'ready';
     }
 }
 
+// One move of a finger waits in the engine at a time: moves the finger
+// makes before the page has taken it go as one, from where the finger is
+// then (a page busy with a frame gets one fresh move, not a burst of stale
+// ones). A finger faster than the page (all its moves before the page took
+// the first) reaches it twice: its first move, and where it ended; a finger
+// slower than the page reaches it at every move.
+TEST_F(FingerTest, MovesThePageHasNotTakenGoAsOne) {
+    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0'><div id=pad style='height:603px; touch-action: none'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var ys = [];
+pad.addEventListener('touchmove', function (e) {
+  ys.push(e.touches[0].clientY);
+  setTimeout(function () { note('moved'); }, 0);
+});
+pad.addEventListener('touchend', function () { note('moves ' + ys.join(' ')); ys = []; });
+document.title = 'ready';
+</script></body></html>)HTML";
+    showPage(page);
+    drag(187, 400, 187, 300, 10);
+    waitFor("moves 390 300");
+    ASSERT_TRUE(pumpUntil([&] { return count("moved") == 2; }));
+    pacedDrag(187, 400, 187, 300, 5);
+    waitFor("moves 380 360 340 320 300");
+}
+
 // A tab strip inside a page that scrolls, written as touch libraries write
 // one: it measures the finger in page coordinates, locks its direction
 // once the finger has gone 15 px either way, then slides with a sideways
@@ -585,9 +625,10 @@ document.title = 'ready';
          [](F f) { f.pacedDrag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-15", "at 45"}},
         {"a mostly sideways drag, a finger slower than the page",
          [](F f) { f.pacedDrag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
-        // All of it before the page has answered: the page sees the finger
-        // go the whole way over it, and the view scrolls after.
-        {"an up-and-down flick", [](F f) { f.drag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-60", "at 45"}},
+        // All of it before the page has taken a move: the page sees the
+        // finger's first move and then where it ended (the whole way over
+        // it), where the view takes the drag, with nothing left to scroll.
+        {"an up-and-down flick", [](F f) { f.drag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-60", "at 0"}},
         {"a sideways flick", [](F f) { f.drag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
         {"a tap", [](F f) { f.tap(150, 230); }, {"travel 0,0", "tab t1", "at 0"}},
     };
