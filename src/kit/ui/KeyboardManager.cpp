@@ -60,6 +60,14 @@ void KeyboardManager::update() {
     else window->bringSubviewToFront(panel_);
 }
 
+void KeyboardManager::editingChanged(View& input) {
+    auto responder = View::firstResponder();
+    if (responder.get() == &input && input.window()) return beganEditing();
+    if (responder && responder.get() != &input) return;  // another input's keyboard
+    restore();
+    update();
+}
+
 void KeyboardManager::beganEditing() {
     restore();
     update();

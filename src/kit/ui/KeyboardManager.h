@@ -21,7 +21,10 @@ class KeyboardPanel;
 // by the difference (never by more than the keyboard's height, nor so far
 // that the field passes under the status bar); the view moves back when
 // editing ends. Text fields are followed through their editing
-// notifications. A web view keeps its page's fields clear of the keyboard
+// notifications, text views and inputs that come into a window already
+// editing (made the first responder while their screen was being built)
+// through editingChanged. A web view
+// keeps its page's fields clear of the keyboard
 // itself, as a phone's web view does; it tells the manager when it takes
 // or gives up the keyboard.
 class KeyboardManager {
@@ -52,6 +55,13 @@ public:
     // itself (a web view took or gave up the keyboard): the keyboard comes
     // up, moves or goes with it.
     void update();
+    // A text input came into a window or left one, or (one that is no text
+    // field, whose editing the manager hears of by itself) began or ended
+    // editing: when it is the first responder in a window (it may have
+    // become it before its screen was shown), the keyboard comes up for it
+    // as when a field begins editing, and the screen moves clear of it; when
+    // it gave up the keyboard and no other input took it, the keyboard goes.
+    void editingChanged(View& input);
 
 private:
     KeyboardManager();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/KeyboardManager.h"
 #include "kit/ui/TextEngine.h"
 #include "kit/ui/Utf8.h"
 
@@ -99,15 +100,25 @@ void TextField::draw(Canvas& canvas, const Rect& dirty) {
         break;
     }
     layoutSubviews();
+    drawText(canvas);
+    caret_.draw(canvas, caretRect(), tintColor);
+}
+
+TextStyle TextField::textStyle(bool placeholderShown) const {
+    TextStyle style;
+    style.font = font;
+    style.color = placeholderShown ? placeholderColor : (isEnabled() ? textColor : Color::fromWhite(0.56));
+    style.alignment = textAlignment == TextAlignment::Natural ? TextAlignment::Left : textAlignment;
+    style.numberOfLines = 1;
+    style.lineBreakMode = placeholderShown ? LineBreakMode::TruncatingTail : LineBreakMode::Clip;
+    return style;
+}
+
+void TextField::drawText(Canvas& canvas) const {
     const bool showPlaceholder = text_.empty();
     std::string shown = showPlaceholder ? placeholder : displayedText();
     if (shown.empty()) return;
-    TextStyle style;
-    style.font = font;
-    style.color = showPlaceholder ? placeholderColor : (isEnabled() ? textColor : Color::fromWhite(0.56));
-    style.alignment = textAlignment == TextAlignment::Natural ? TextAlignment::Left : textAlignment;
-    style.numberOfLines = 1;
-    style.lineBreakMode = showPlaceholder ? LineBreakMode::TruncatingTail : LineBreakMode::Clip;
+    const TextStyle style = textStyle(showPlaceholder);
     Rect tr = textRect();
     AttributedString text(shown);
     Size sz = textEngine().measure(text, style, tr.width());
@@ -126,6 +137,21 @@ void TextField::draw(Canvas& canvas, const Rect& dirty) {
     canvas.drawText(text, style, r);
 }
 
+Rect TextField::caretRect() const {
+    if (!caret_.visible()) return {};
+    const Rect tr = textRect();
+    const TextStyle style = textStyle(false);
+    // A line of the field's font high, after the last character (at the
+    // field's edge when the text is longer than it).
+    const double height = textEngine().measure(AttributedString(text_.empty() ? "A" : displayedText()), style, 0).height;
+    const double width = text_.empty() ? 0 : std::min(tr.width(), textEngine().measure(AttributedString(displayedText()), style, 0).width);
+    double x = tr.x() + width;
+    if (style.alignment == TextAlignment::Center) x = tr.midX() + width / 2;
+    else if (style.alignment == TextAlignment::Right) x = tr.maxX();
+    x = std::clamp(x, tr.x(), std::max(tr.x(), tr.maxX() - TextCaret::kWidth));
+    return Rect(x, tr.midY() - height / 2, TextCaret::kWidth, height);
+}
+
 // ---- editing ------------------------------------------------------------
 
 bool TextField::canBecomeFirstResponder() const { return isEnabled(); }
@@ -138,6 +164,7 @@ bool TextField::becomeFirstResponder() {
     if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
     if (!View::becomeFirstResponder()) return false;
     editing_ = true;
+    caret_.update();
     if (clearsOnBeginEditing) text_.clear();
     setNeedsLayout();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
@@ -155,6 +182,7 @@ bool TextField::resignFirstResponder() {
     if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this) && !forcingResign()) return false;
     View::resignFirstResponder();
     editing_ = false;
+    caret_.update();
     setNeedsLayout();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActions(ControlEvent::EditingDidEnd);
@@ -169,6 +197,7 @@ bool TextField::replace(AttributedString::Range range, const std::string& replac
     std::size_t from = AttributedString::byteOffset(text_, range.location);
     std::size_t to = AttributedString::byteOffset(text_, range.location + range.length);
     text_.replace(from, to - from, replacement);
+    caret_.edited();
     sendActions(ControlEvent::EditingChanged);
     NotificationCenter::defaultCenter().post(TextDidChangeNotification, nullptr, this);
     return true;
@@ -205,9 +234,15 @@ bool TextField::clear() {
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return false;
     if (text_.empty()) return true;
     text_.clear();
+    caret_.edited();
     sendActions(ControlEvent::EditingChanged);
     NotificationCenter::defaultCenter().post(TextDidChangeNotification, nullptr, this);
     return true;
+}
+
+void TextField::didMoveToWindow() {
+    caret_.update();
+    KeyboardManager::shared().editingChanged(*this);
 }
 
 void TextField::touchesEnded(const Touch& t) {

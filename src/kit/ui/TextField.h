@@ -3,13 +3,16 @@
 #include <string>
 
 #include "kit/ui/Control.h"
+#include "kit/ui/TextCaret.h"
 #include "kit/ui/TextFieldDelegate.h"
 #include "kit/ui/TextInputTraits.h"
 
 namespace kit {
 
 // A one-line editable text. The caret is always at the end: typing
-// appends, deleting removes the last character.
+// appends, deleting removes the last character. While the field has the
+// keyboard (it is the first responder in a window, whenever it became it)
+// the caret blinks there and the keyboard manager shows the keyboard.
 //
 // User edits (insertText, typeText, deleteBackward) ask the delegate's
 // shouldChangeCharactersInRange first; an accepted edit changes the text,
@@ -81,16 +84,25 @@ public:
     void layoutSubviews() override;
     void draw(Canvas& canvas, const Rect& dirty) override;
     void touchesEnded(const Touch& t) override;
+    void didMoveToWindow() override;
+
+    // The blinking caret, at the end of the text, while the field has the
+    // keyboard; where it is drawn (empty while it is not shown).
+    const TextCaret& caret() const { return caret_; }
+    Rect caretRect() const;
 
 private:
     bool replace(AttributedString::Range range, const std::string& replacement);
     std::string displayedText() const;
+    TextStyle textStyle(bool placeholderShown) const;
+    void drawText(Canvas& canvas) const;
     bool showsView(TextFieldViewMode m) const;
 
     std::string text_;
     std::weak_ptr<TextFieldDelegate> delegate_;
     std::shared_ptr<View> leftView_, rightView_;
     bool editing_ = false;
+    TextCaret caret_{*this};
 };
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/KeyboardManager.h"
 #include "kit/ui/TextEngine.h"
 #include "kit/ui/Utf8.h"
 
@@ -55,9 +56,50 @@ void TextView::updateContentSize() {
 void TextView::layoutSubviews() { updateContentSize(); }
 
 void TextView::draw(Canvas& canvas, const Rect& dirty) {
-    if (text_.empty()) return;
-    Rect tr = textRect();
-    canvas.drawText(displayText(), textStyle(), {tr.x(), tr.y(), tr.width(), contentSize().height});
+    if (!text_.empty()) {
+        Rect tr = textRect();
+        canvas.drawText(displayText(), textStyle(), {tr.x(), tr.y(), tr.width(), contentSize().height});
+    }
+    caret_.draw(canvas, caretRect(), Color::systemBlue());
+}
+
+Rect TextView::caretRect() const {
+    if (!caret_.visible()) return {};
+    const Rect tr = textRect();
+    const TextStyle style = textStyle();
+    auto measure = [&](const std::string& text, double width) { return textEngine().measure(AttributedString(text), style, width); };
+    const double line = measure("A", 0).height;
+    // After the last character: the last line is the text's end from the
+    // first character whose line is the last (the shortest beginning of the
+    // text that is as tall as all of it, less one character). A text that
+    // ends with a line break has its caret on the empty line after it.
+    double y = tr.y(), lastLine = 0;
+    if (!text_.empty()) {
+        const double height = measure(text_, tr.width()).height;
+        if (text_.back() == '\n') {
+            y = tr.y() + measure(text_ + "A", tr.width()).height - line;
+        } else {
+            std::size_t lo = 1, hi = utf8::length(text_);
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi) / 2;
+                if (measure(text_.substr(0, AttributedString::byteOffset(text_, mid)), tr.width()).height < height - line / 2) lo = mid + 1;
+                else hi = mid;
+            }
+            const std::string last = text_.substr(AttributedString::byteOffset(text_, lo - 1));
+            lastLine = std::min(tr.width(), measure(last, 0).width);
+            y = tr.y() + height - line;
+        }
+    }
+    double x = tr.x() + lastLine;
+    if (style.alignment == TextAlignment::Center) x = tr.midX() + lastLine / 2;
+    else if (style.alignment == TextAlignment::Right) x = tr.maxX();
+    x = std::clamp(x, tr.x(), std::max(tr.x(), tr.maxX() - TextCaret::kWidth));
+    return Rect(x, y, TextCaret::kWidth, line);
+}
+
+void TextView::didMoveToWindow() {
+    caret_.update();
+    KeyboardManager::shared().editingChanged(*this);
 }
 
 bool TextView::becomeFirstResponder() {
@@ -67,6 +109,8 @@ bool TextView::becomeFirstResponder() {
     if (!self) return false;
     if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
     if (!View::becomeFirstResponder()) return false;
+    caret_.update();
+    KeyboardManager::shared().editingChanged(*this);
     if (auto d = delegate()) d->textViewDidBeginEditing(*this);
     return true;
 }
@@ -76,6 +120,8 @@ bool TextView::resignFirstResponder() {
     auto self = weak_from_this().lock();
     if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this) && !forcingResign()) return false;
     View::resignFirstResponder();
+    caret_.update();
+    KeyboardManager::shared().editingChanged(*this);
     if (auto d = delegate()) d->textViewDidEndEditing(*this);
     return true;
 }
@@ -90,6 +136,7 @@ bool TextView::replace(AttributedString::Range range, const std::string& replace
     text_.replace(from, to - from, replacement);
     attributed_.reset();
     updateContentSize();
+    caret_.edited();
     if (auto d = delegate()) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(TextDidChangeNotification, nullptr, this);
     return true;

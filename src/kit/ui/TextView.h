@@ -5,13 +5,16 @@
 
 #include "kit/ui/AttributedString.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/TextCaret.h"
 #include "kit/ui/TextInputTraits.h"
 #include "kit/ui/TextViewDelegate.h"
 
 namespace kit {
 
 // A multi-line text, editable unless told otherwise; it scrolls when the
-// text is taller than the view. User edits ask the delegate, then call
+// text is taller than the view. While it has the keyboard (the first
+// responder in a window, whenever it became it) a caret blinks after the
+// last character and the keyboard manager shows the keyboard. User edits ask the delegate, then call
 // textViewDidChange and post "UITextViewTextDidChangeNotification";
 // setText() by code does neither.
 class TextView : public ScrollView {
@@ -54,6 +57,12 @@ public:
     void layoutSubviews() override;
     void draw(Canvas& canvas, const Rect& dirty) override;
     void touchesEnded(const Touch& t) override;
+    void didMoveToWindow() override;
+
+    // The blinking caret while the view has the keyboard; where it is drawn
+    // (content coordinates; empty while it is not shown).
+    const TextCaret& caret() const { return caret_; }
+    Rect caretRect() const;
 
 private:
     bool replace(AttributedString::Range range, const std::string& replacement);
@@ -62,6 +71,7 @@ private:
     std::string text_;
     std::optional<AttributedString> attributed_;
     std::weak_ptr<TextViewDelegate> textDelegate_;
+    TextCaret caret_{*this};
 };
 
 }  // namespace kit

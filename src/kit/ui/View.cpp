@@ -178,6 +178,7 @@ void View::insertAt(const ViewPtr& view, std::size_t index) {
         if (index > from) --index;
         index = std::min(index, subviews_.size());
         subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+        didAddSubview(view.get());
         return;
     }
     View* oldWindow = view->windowPointer();
@@ -243,6 +244,7 @@ void View::bringSubviewToFront(const ViewPtr& view) {
     ViewPtr v = *it;
     subviews_.erase(it);
     subviews_.push_back(v);
+    didAddSubview(v.get());
 }
 
 void View::sendSubviewToBack(const ViewPtr& view) {

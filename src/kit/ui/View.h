@@ -132,6 +132,8 @@ public:
     virtual void didMoveToSuperview() {}
     virtual void willMoveToWindow(View* newWindow) {}
     virtual void didMoveToWindow() {}
+    // Also when a subview already here is put in front of others (added
+    // again, inserted at another place, brought to the front).
     virtual void didAddSubview(View* subview) {}
     virtual void willRemoveSubview(View* subview) {}
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,22 @@ public:
     virtual void pageInputFieldFocused() {}
     // Where the caret of the page's focused field lies, in the page's points.
     virtual void pageInputCaretChanged(const Rect& caret) {}
+    // ---- a select's list -----------------------------------------------------
+    // A select of the page opens its list of options (the user tapped it):
+    // the view shows them as a phone's picker does and answers with
+    // WebPage::chooseOption. One option, a group's label, or an option in a
+    // group; the one the select has now is `selected`.
+    struct Option {
+        std::string label;
+        bool groupLabel = false;
+        bool inGroup = false;
+        bool enabled = true;
+        bool selected = false;
+    };
+    virtual void pageShowsOptions(std::vector<Option> options) {}
+    // The page took its open list back (the select went, or the page).
+    virtual void pageClosedOptions() {}
+
     // The page's process refused `count` messages to `name` before they
     // were posted; `why` says why ("too large", "too deep", "unreadable",
     // "from a frame inside the page"). Only for the log.
@@ -106,13 +123,20 @@ public:
     struct TouchAnswer {
         bool prevented = false;  // the page's handlers prevented the event's default
         Pan pan = Pan::Both;     // for a touch's start
+        // For the move at which the page's side handed the drag to the view
+        // for scrolling: where the finger was then (the page's points), from
+        // where the view's scrolling starts.
+        std::optional<Point> scrollFrom;
     };
     // The finger at `p` (the page's points): touchstart, touchmove, touchend
     // or touchcancel in the page, with the pointer events of a finger before
     // each. `answered` learns whether the page's handlers prevented that
     // event's default (a phone's web view then neither scrolls nor clicks
-    // for it) and, for the start, the ways the finger may pan; it may come
-    // later, on the run loop, and comes in the order of the touches.
+    // for it), for the start the ways the finger may pan, and for a move
+    // whether the drag became the view's to scroll there; it may come
+    // later, on the run loop, and comes in the order of the touches. A page
+    // that does not answer in time (hung) has its default: nothing
+    // prevented, and no scrolling.
     virtual void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
         answered(TouchAnswer{});
     }
@@ -124,6 +148,10 @@ public:
     virtual void pressKey(Key key) {}
     // The page's focused field gives up the keyboard: it loses its focus.
     virtual void endEditing() {}
+    // The answer to the select's open list (pageShowsOptions): the option
+    // at `index` is chosen, or none (the list closes, the select keeps what
+    // it had).
+    virtual void chooseOption(std::optional<std::size_t> index) {}
 };
 
 // Makes the page of a web view; may return null (no engine).

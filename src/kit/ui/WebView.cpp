@@ -11,6 +11,7 @@
 #include "kit/ui/Canvas.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Touch.h"
+#include "kit/ui/WebOptionSheet.h"
 
 namespace kit {
 
@@ -84,6 +85,7 @@ WebView::WebView(const Rect& frame) : View(frame) {}
 WebView::~WebView() {
     // The page goes first: nothing it says while going reaches this view.
     page_.reset();
+    if (options_) options_->removeFromSuperview();
 }
 
 bool WebView::hasScheme(const std::string& url) {
@@ -409,6 +411,38 @@ void WebView::pageDroppedScriptMessages(const std::string& name, std::size_t cou
     dropScriptMessages(name, count, why);
 }
 
+void WebView::pageShowsOptions(std::vector<Option> options) {
+    auto keep = weak_from_this().lock();
+    if (!keep || !page_) return;
+    closeOptions(std::nullopt, false);
+    auto shownIn = window();
+    if (!shownIn || options.empty()) return page_->chooseOption(std::nullopt);
+    // The picker takes the keyboard's place.
+    shownIn->endEditing(true);
+    std::weak_ptr<View> weak = weak_from_this();
+    options_ = std::make_shared<WebOptionSheet>(shownIn->bounds(), options, [weak](std::optional<std::size_t> chosen) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->closeOptions(chosen, true);
+    });
+    shownIn->addSubview(options_);
+}
+
+void WebView::pageClosedOptions() {
+    auto keep = weak_from_this().lock();
+    closeOptions(std::nullopt, false);
+}
+
+void WebView::closeOptions(std::optional<std::size_t> chosen, bool tellPage) {
+    auto sheet = std::exchange(options_, nullptr);
+    if (!sheet) return;
+    sheet->removeFromSuperview();
+    if (tellPage && page_) page_->chooseOption(chosen);
+}
+
+void WebView::didMoveToWindow() {
+    // A list left open by a view that leaves its window chooses nothing.
+    if (!window()) closeOptions(std::nullopt, true);
+}
+
 void WebView::dropScriptMessages(const std::string& name, std::size_t count, const std::string& why) {
     refusals_.note("web view: script message to " + name + " dropped: " + why, count);
 }
@@ -466,24 +500,20 @@ void WebView::wheel(Point p, double dx, double dy) {
 // ---- touches -------------------------------------------------------------------
 
 struct WebView::Finger {
-    enum class Owner { Undecided, Page, Scroll };
     Point start;         // where it went down (page points)
     Point at;            // where it is
     Point scrolledTo;    // where the page's scrolling has followed it to
     double startTime = 0;
     bool moved = false;  // further than a tap
-    Point far;           // where it first was further than a tap, from its start
-    bool sentMove = false;
     bool ended = false;
     bool endAnswered = false;  // the page has handled the finger's end
     bool startPrevented = false;
-    bool firstMoveAnswered = false;
     WebPage::Pan pan = WebPage::Pan::Both;  // the page's touch-action where it went down
-    // Who the drag belongs to: decided by the page's answers to touchstart
-    // and to the first touchmove and, once the finger went further than a
-    // tap, by the way it went and the ways touch-action lets it pan.
-    Owner owner = Owner::Undecided;
-    Point pendingScroll;  // what the finger moved while undecided
+    // The view scrolls with it: the page's side (touch-layer.js), which
+    // settles who has the drag, handed it over at one of its moves. Until
+    // then (and for good when the page kept the drag) the drag is the
+    // page's.
+    bool scrolls = false;
     // What of a move scrolls: only the axis touch-action lets pan.
     Point scrollable(Point d) const {
         return Point(pan == WebPage::Pan::Y ? 0 : d.x, pan == WebPage::Pan::X ? 0 : d.y);
@@ -500,29 +530,27 @@ void WebView::touchesBegan(const Touch& t) {
     userActed();
     page_->touch(WebPage::TouchStage::Began, finger->start, [finger](const WebPage::TouchAnswer& answer) {
         finger->pan = answer.pan;
-        if (!answer.prevented) return;
-        // A page that keeps touchstart to itself gets the whole drag.
-        finger->startPrevented = true;
-        if (finger->owner == Finger::Owner::Undecided) finger->owner = Finger::Owner::Page;
-        finger->pendingScroll = Point();
+        finger->startPrevented = answer.prevented;
     });
 }
 
-// Once the page let the drag go (touchstart and the first touchmove not
-// prevented) and the finger went further than a tap: the view scrolls when
-// touch-action lets the finger pan the way it mostly went (vertically when
-// even), and the travel so far scrolls at once; else the drag is the
-// page's. (The page's touch layer, touch-layer.js, decides the same way
-// when it cancels the finger's pointer.)
-void WebView::decideDrag(const std::shared_ptr<Finger>& finger) {
-    if (finger->owner != Finger::Owner::Undecided || !finger->firstMoveAnswered || !finger->moved) return;
-    const bool vertical = std::abs(finger->far.y) >= std::abs(finger->far.x);
-    const WebPage::Pan pan = finger->pan;
-    const bool pans = pan == WebPage::Pan::Both || pan == (vertical ? WebPage::Pan::Y : WebPage::Pan::X);
-    finger->owner = pans ? Finger::Owner::Scroll : Finger::Owner::Page;
-    const Point pending = finger->scrollable(finger->pendingScroll);
-    finger->pendingScroll = Point();
-    if (page_ && pans && (pending.x != 0 || pending.y != 0)) page_->scroll(finger->start, pending.x, pending.y);
+// The page's answer to one of the finger's moves: the move at which the
+// page's side handed the drag over starts the view's scrolling from where
+// the finger was then, so that what the finger went over the page before
+// it stays gone over (no jump), and what it moved since (the answer comes
+// after the move) scrolls at once.
+void WebView::fingerMoveAnswered(const std::shared_ptr<Finger>& finger, const WebPage::TouchAnswer& answer) {
+    if (finger->scrolls || !answer.scrollFrom) return;
+    finger->scrolls = true;
+    finger->scrolledTo = *answer.scrollFrom;
+    followFinger(finger);
+}
+
+// The content follows the finger: a finger moving up shows what lies below.
+void WebView::followFinger(const std::shared_ptr<Finger>& finger) {
+    const Point d = finger->scrollable(Point(finger->scrolledTo.x - finger->at.x, finger->scrolledTo.y - finger->at.y));
+    finger->scrolledTo = finger->at;
+    if (page_ && (d.x != 0 || d.y != 0)) page_->scroll(finger->start, d.x, d.y);
 }
 
 void WebView::touchesMoved(const Touch& t) {
@@ -530,35 +558,12 @@ void WebView::touchesMoved(const Touch& t) {
     auto finger = finger_;
     const Point p = toPage(t.locationIn(this));
     finger->at = p;
-    const bool first = !finger->sentMove;
-    finger->sentMove = true;
+    if (std::hypot(p.x - finger->start.x, p.y - finger->start.y) >= touchSlop) finger->moved = true;
     std::weak_ptr<View> weak = weak_from_this();
-    page_->touch(WebPage::TouchStage::Moved, p, [weak, finger, first](const WebPage::TouchAnswer& answer) {
-        // The first touchmove's answer: a page that keeps it keeps the drag.
-        if (!first || finger->owner != Finger::Owner::Undecided) return;
-        if (answer.prevented) {
-            finger->owner = Finger::Owner::Page;
-            finger->pendingScroll = Point();
-            return;
-        }
-        finger->firstMoveAnswered = true;
-        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->decideDrag(finger);
+    page_->touch(WebPage::TouchStage::Moved, p, [weak, finger](const WebPage::TouchAnswer& answer) {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->fingerMoveAnswered(finger, answer);
     });
-    if (!finger->moved && std::hypot(p.x - finger->start.x, p.y - finger->start.y) < touchSlop) return;
-    if (!finger->moved) {
-        finger->moved = true;
-        finger->far = Point(p.x - finger->start.x, p.y - finger->start.y);
-    }
-    // The content follows the finger: a finger moving up shows what lies below.
-    const Point delta(finger->scrolledTo.x - p.x, finger->scrolledTo.y - p.y);
-    finger->scrolledTo = p;
-    if (finger->owner == Finger::Owner::Undecided) {
-        finger->pendingScroll = finger->pendingScroll + delta;
-        decideDrag(finger);
-    } else if (finger->owner == Finger::Owner::Scroll) {
-        const Point d = finger->scrollable(delta);
-        if (d.x != 0 || d.y != 0) page_->scroll(finger->start, d.x, d.y);
-    }
+    if (finger->scrolls) followFinger(finger);
 }
 
 void WebView::touchesEnded(const Touch& t) {

@@ -34,10 +34,21 @@ namespace kit {
 // prevented its touchstart or touchend, or the finger was held down for a
 // long press. A finger that moves further than a tap scrolls the page
 // (its pointer gets pointercancel; the page sees scroll events, no wheel),
-// unless the page prevented its touchstart or its first touchmove, or its
-// CSS touch-action where the finger went down does not let it pan the way
-// the finger went: then the drag is the page's own. touch-action pan-x or
-// pan-y scrolls along that axis only.
+// unless the page prevented its touchstart or any touchmove before the
+// scrolling began, or its CSS touch-action where the finger went down does
+// not let it pan the way the finger went: then the drag is the page's own.
+// touch-action pan-x or pan-y scrolls along that axis only. The scrolling
+// starts from where the finger was when it went further than a tap, and
+// from then on the page's touchmoves are no longer cancelable. Who has the
+// drag is settled in the page, as its handlers answer each move (see
+// kit/web/scripts/touch-layer.js); the view follows, so the page's pointer
+// is cancelled exactly when the view scrolls. The thumb of a range input
+// takes the drag of a finger that went down on it.
+//
+// A select of the page opens its list as a phone's does: a sheet from the
+// bottom of the window (WebOptionSheet) that the user taps an option in, or
+// beside it for none; never a menu that takes the next tap. The keyboard
+// goes while it is open.
 //
 // Keyboard: when a field of the page takes the focus in answer to the user
 // (a tap, a key), the web view becomes the first responder: the window's
@@ -202,8 +213,12 @@ public:
     // A finger held this long (seconds) before it lifts is a long press,
     // which the page gets as touches only.
     static constexpr double longPressDuration = 0.5;
-    // A finger that moves this far (points) drags instead of tapping.
-    static constexpr double touchSlop = 8;
+    // A finger that moves this far (points) from where it went down drags
+    // instead of tapping, and only then may the view scroll with it: the
+    // slop of a phone's web view, far enough for the gesture code of pages,
+    // which commonly waits for 5 to 15 points of travel before it takes a
+    // drag or lets it go, to decide first.
+    static constexpr double touchSlop = 15;
     // How long after the user's last touch or key (seconds) a field the page
     // focuses still counts as focused by the user.
     static constexpr double userActionWindow = 1.0;
@@ -252,6 +267,8 @@ private:
     void pageInputFieldFocused() override;
     void pageInputCaretChanged(const Rect& caret) override;
     void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) override;
+    void pageShowsOptions(std::vector<Option> options) override;
+    void pageClosedOptions() override;
     void dropScriptMessages(const std::string& name, std::size_t count, const std::string& why);
     void noteUserTap();
     void boundsSizeDidChange(Size oldSize) override;
@@ -286,7 +303,8 @@ private:
     // The finger on the page, kept by the page's answers until they came.
     struct Finger;
     std::shared_ptr<Finger> finger_;
-    void decideDrag(const std::shared_ptr<Finger>& finger);
+    void fingerMoveAnswered(const std::shared_ptr<Finger>& finger, const WebPage::TouchAnswer& answer);
+    void followFinger(const std::shared_ptr<Finger>& finger);
     // When the user last touched the page or typed into it (run-loop clock).
     double lastUserAction_ = -1e9;
     // The page's field has the keyboard; where its caret is (page points).
@@ -300,6 +318,10 @@ private:
     double lift_ = 0;          // how far the page is moved up for the keyboard
     UserTap lastTap_;
     LogBurst refusals_;  // what the page asked for and was refused, for the log
+    // The page's select's list, shown over the window (null when none is open).
+    std::shared_ptr<View> options_;
+    void closeOptions(std::optional<std::size_t> chosen, bool tellPage);
+    void didMoveToWindow() override;
 };
 
 }  // namespace kit

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -68,6 +69,13 @@ void onHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpoint
 // show nothing (a confirm answers no), as a phone's embedded view does
 // without a UI delegate.
 gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
+
+// A select's list: the engine's own is a desktop menu under the pointer,
+// which would take the next tap; the web view shows it instead.
+gboolean onShowOptionMenu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle*, gpointer data) {
+    pageOf(data)->showOptions(menu);
+    return TRUE;
+}
 
 // The key under which the offscreen window's GdkWindow names its page.
 const char* const kPageKey = "kit-gtk-web-page";
@@ -236,6 +244,7 @@ GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : clien
     g_signal_connect(view_, "notify::uri", G_CALLBACK(onNotify), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+    g_signal_connect(view_, "show-option-menu", G_CALLBACK(onShowOptionMenu), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(onHistoryChanged), this);
     gtk_widget_show_all(window_);
     if (GdkWindow* shown = gtk_widget_get_window(window_)) {
@@ -467,6 +476,22 @@ constexpr const char* kEngineGestures[] = {"wk-view-multi-press-gesture", "wk-vi
                                            "wk-view-long-press-gesture", "wk-view-drag-gesture",
                                            "wk-view-swipe-gesture"};
 
+// "<x>,<y>" of the touch layer: a point of the page's viewport, or none
+// when the text is not two finite numbers within reach of one.
+std::optional<Point> pointIn(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.size() > 64) return std::nullopt;
+    auto number = [](const std::string& t, double& out) {
+        if (t.empty()) return false;
+        char* end = nullptr;
+        out = std::strtod(t.c_str(), &end);
+        return end == t.c_str() + t.size() && std::isfinite(out) && std::abs(out) <= 1e6;
+    };
+    double x = 0, y = 0;
+    if (!number(text.substr(0, comma), x) || !number(text.substr(comma + 1), y)) return std::nullopt;
+    return Point(x, y);
+}
+
 guint32 eventTime() { return static_cast<guint32>(std::max<gint64>(1, g_get_monotonic_time() / 1000)); }
 
 void onTouchAnswer(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -645,6 +670,7 @@ void GtkWebPage::setUpInput() {
 
 void GtkWebPage::tearDownInput() {
     *alive_ = false;
+    closeOptions(std::nullopt);
     stopListening(content_, kFieldFocus, fieldSignal_);
     if (touchTimer_) g_source_remove(touchTimer_);
     touchTimer_ = 0;
@@ -686,16 +712,13 @@ void GtkWebPage::sendTouch(int type, Point p) {
 
 void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
     if (!gtk_widget_get_window(GTK_WIDGET(view_))) return answered(TouchAnswer{});
-    auto enqueue = [this](TouchStage stage, std::function<void(const TouchAnswer&)> answered) {
-        pendingTouches_.push_back(PendingTouch{stage, std::move(answered), g_get_monotonic_time()});
-        if (!touchTimer_) touchTimer_ = g_timeout_add(100, onTouchTimer, this);
-    };
     GdkEventType type = GDK_TOUCH_UPDATE;
     switch (stage) {
     case TouchStage::Began:
         if (touching_) {
             // A finger the view lost track of ends before the next.
-            enqueue(TouchStage::Cancelled, [](const TouchAnswer&) {});
+            dropHeldMove();
+            enqueueTouch(TouchStage::Cancelled, [](const TouchAnswer&) {});
             sendTouch(GDK_TOUCH_CANCEL, touchAt_);
         }
         if (++touchSequence_ == 0) ++touchSequence_;
@@ -708,10 +731,51 @@ void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(const Touch
     case TouchStage::Cancelled: type = GDK_TOUCH_CANCEL; break;
     }
     if (stage != TouchStage::Began && !touching_) return answered(TouchAnswer{});
-    if (stage == TouchStage::Ended || stage == TouchStage::Cancelled) touching_ = false;
     touchAt_ = p;
-    enqueue(stage, std::move(answered));
+    if (stage == TouchStage::Moved && moveInEngine()) {
+        // The page has not taken the move before this yet (it is busy, with
+        // a frame of its own): this one waits, and moves that come meanwhile
+        // go with it as one, where the finger is then, as a phone's web view
+        // hands a busy page its moves, never a burst of stale ones.
+        if (!held_) held_.emplace();
+        held_->at = p;
+        held_->answered.push_back(std::move(answered));
+        return;
+    }
+    if (stage == TouchStage::Ended) sendHeldMove(true);
+    if (stage == TouchStage::Cancelled) dropHeldMove();
+    if (stage == TouchStage::Ended || stage == TouchStage::Cancelled) touching_ = false;
+    enqueueTouch(stage, std::move(answered));
     sendTouch(type, p);
+}
+
+void GtkWebPage::enqueueTouch(TouchStage stage, std::function<void(const TouchAnswer&)> answered) {
+    pendingTouches_.push_back(PendingTouch{stage, std::move(answered), g_get_monotonic_time(), false});
+    if (!touchTimer_) touchTimer_ = g_timeout_add(100, onTouchTimer, this);
+}
+
+bool GtkWebPage::moveInEngine() const {
+    return std::any_of(pendingTouches_.begin(), pendingTouches_.end(),
+                       [](const PendingTouch& t) { return t.stage == TouchStage::Moved && !t.taken; });
+}
+
+void GtkWebPage::sendHeldMove(bool evenBehindAnother) {
+    if (!held_ || (!evenBehindAnother && moveInEngine())) return;
+    HeldMove held = std::move(*held_);
+    held_.reset();
+    enqueueTouch(TouchStage::Moved, [answered = std::move(held.answered)](const TouchAnswer& answer) {
+        for (const auto& each : answered) each(answer);
+    });
+    sendTouch(GDK_TOUCH_UPDATE, held.at);
+}
+
+void GtkWebPage::dropHeldMove() {
+    if (!held_) return;
+    HeldMove held = std::move(*held_);
+    held_.reset();
+    Answers answers;
+    for (auto& each : held.answered) answers.emplace_back(std::move(each), TouchAnswer{});
+    give(std::move(answers));
 }
 
 void GtkWebPage::give(Answers answers) {
@@ -731,7 +795,16 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
                                                                {"touchcancel", TouchStage::Cancelled}};
     static const std::pair<const char*, Pan> pans[] = {
         {"pan:auto", Pan::Both}, {"pan:x", Pan::X}, {"pan:y", Pan::Y}, {"pan:none", Pan::None}};
-    // "<type>[ prevented][ pan:<ways>]"
+    if (answer == "taken") {
+        // The page took the first move it had not taken yet: the next may go.
+        for (auto& t : pendingTouches_)
+            if (t.stage == TouchStage::Moved && !t.taken) {
+                t.taken = true;
+                break;
+            }
+        return sendHeldMove(false);
+    }
+    // "<type>[ prevented][ pan:<ways>][ scroll:<x>,<y>]"
     std::vector<std::string> words;
     for (std::size_t at = 0; at <= answer.size() && words.size() < 4;) {
         const std::size_t space = std::min(answer.find(' ', at), answer.size());
@@ -745,9 +818,11 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
     if (known == std::end(types)) return;
     TouchAnswer said;
     for (std::size_t i = 1; i < words.size(); ++i) {
+        const bool last = i + 1 == words.size();
         const auto pan = named(pans, words[i]);
         if (words[i] == "prevented" && i == 1) said.prevented = true;
-        else if (pan != std::end(pans) && i + 1 == words.size()) said.pan = pan->second;
+        else if (pan != std::end(pans) && last) said.pan = pan->second;
+        else if (words[i].rfind("scroll:", 0) == 0 && last && (said.scrollFrom = pointIn(words[i].substr(7)))) continue;
         else return;
     }
     const TouchStage stage = known->second;
@@ -759,8 +834,9 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
     Answers answers;
     while (pendingTouches_.begin() != it) {
         auto& skipped = pendingTouches_.front();
-        answers.emplace_back(std::move(skipped.answered),
-                             TouchAnswer{skipped.stage == TouchStage::Moved && lastMovePrevented_});
+        TouchAnswer same;
+        same.prevented = skipped.stage == TouchStage::Moved && lastMovePrevented_;
+        answers.emplace_back(std::move(skipped.answered), same);
         pendingTouches_.pop_front();
     }
     if (stage == TouchStage::Began) lastMovePrevented_ = false;
@@ -771,7 +847,13 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
         g_source_remove(touchTimer_);
         touchTimer_ = 0;
     }
+    giveAndSendHeld(std::move(answers));
+}
+
+void GtkWebPage::giveAndSendHeld(Answers answers) {
+    std::weak_ptr<bool> alive = alive_;
     give(std::move(answers));
+    if (!alive.expired() && *alive.lock()) sendHeldMove(false);
 }
 
 bool GtkWebPage::answerLateTouches() {
@@ -783,8 +865,8 @@ bool GtkWebPage::answerLateTouches() {
     }
     const bool waiting = !pendingTouches_.empty();
     if (!waiting) touchTimer_ = 0;
-    give(std::move(answers));
-    return waiting;
+    giveAndSendHeld(std::move(answers));
+    return waiting || touchTimer_;
 }
 
 void GtkWebPage::insertText(const std::string& text) {
@@ -837,6 +919,64 @@ void GtkWebPage::pressKey(Key key) { sendKey(keyval(key)); }
 void GtkWebPage::endEditing() {
     static const std::string blur = called(scripts::blur, {"document"});
     webkit_web_view_evaluate_javascript(view_, blur.c_str(), -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
+// ---- a select's list ------------------------------------------------------------
+
+namespace {
+
+// What a page's list may hold: the first options, each label cut to a line.
+constexpr guint kMaxOptions = 500;
+constexpr std::size_t kMaxOptionLabel = 200;  // bytes of UTF-8, cut at a character
+
+void onOptionMenuClosed(WebKitOptionMenu*, gpointer data) { pageOf(data)->optionsClosed(); }
+
+}  // namespace
+
+void GtkWebPage::showOptions(void* menuPointer) {
+    auto* menu = static_cast<WebKitOptionMenu*>(menuPointer);
+    closeOptions(std::nullopt);  // a list still open goes first
+    menu_ = WEBKIT_OPTION_MENU(g_object_ref(menu));
+    menuClosed_ = g_signal_connect(menu_, "close", G_CALLBACK(onOptionMenuClosed), this);
+    std::vector<WebPageClient::Option> options;
+    const guint count = std::min(webkit_option_menu_get_n_items(menu_), kMaxOptions);
+    for (guint i = 0; i < count; ++i) {
+        WebKitOptionMenuItem* item = webkit_option_menu_get_item(menu_, i);
+        if (!item) break;
+        const char* label = webkit_option_menu_item_get_label(item);
+        std::string text = label ? label : "";
+        if (text.size() > kMaxOptionLabel) {
+            const char* end = text.c_str() + kMaxOptionLabel;
+            text.resize(static_cast<std::size_t>(g_utf8_find_prev_char(text.c_str(), end + 1) - text.c_str()));
+        }
+        for (char& c : text)
+            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        options.push_back(WebPageClient::Option{std::move(text), webkit_option_menu_item_is_group_label(item) != 0,
+                                                webkit_option_menu_item_is_group_child(item) != 0,
+                                                webkit_option_menu_item_is_enabled(item) != 0,
+                                                webkit_option_menu_item_is_selected(item) != 0});
+    }
+    client_.pageShowsOptions(std::move(options));
+}
+
+void GtkWebPage::chooseOption(std::optional<std::size_t> index) { closeOptions(index); }
+
+void GtkWebPage::closeOptions(std::optional<std::size_t> index) {
+    if (!menu_) return;
+    WebKitOptionMenu* menu = std::exchange(menu_, nullptr);
+    g_signal_handler_disconnect(menu, menuClosed_);
+    if (index && *index < webkit_option_menu_get_n_items(menu))
+        webkit_option_menu_activate_item(menu, static_cast<guint>(*index));
+    else webkit_option_menu_close(menu);
+    g_object_unref(menu);
+}
+
+void GtkWebPage::optionsClosed() {
+    if (!menu_) return;
+    WebKitOptionMenu* menu = std::exchange(menu_, nullptr);
+    g_signal_handler_disconnect(menu, menuClosed_);
+    g_object_unref(menu);
+    client_.pageClosedOptions();
 }
 
 void GtkWebPage::inputFocusChanged(bool focused) { client_.pageInputFocusChanged(focused); }

@@ -17,6 +17,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitInputMethodContext WebKitInputMethodContext;
 typedef struct _WebKitUserScript WebKitUserScript;
+typedef struct _WebKitOptionMenu WebKitOptionMenu;
 
 namespace kit {
 
@@ -57,7 +58,9 @@ public:
     void scroll(Point p, double dx, double dy) override;
 
     // Touches reach the page as touch events of the engine; keys as key
-    // events, text as an input method's. A layer of our own in a script
+    // events, text as an input method's. A move goes to the engine only once
+    // the page has taken the move before it: meanwhile the finger's moves
+    // are held as one (see touch()). A layer of our own in a script
     // world of its own (scripts/touch-layer.js) gives the page a finger's
     // pointer events and keeps the engine's mouse and wheel events from it,
     // and tells, once the page's handlers have run, whether the page
@@ -66,6 +69,9 @@ public:
     void insertText(const std::string& text) override;
     void pressKey(Key key) override;
     void endEditing() override;
+    // A select's list goes to the client, never a desktop menu; the answer
+    // activates an option or closes the list.
+    void chooseOption(std::optional<std::size_t> index) override;
 
     // Set when any page drew something new since the last call.
     static bool takeDamage();
@@ -89,6 +95,9 @@ public:
     // A text field of the page took the focus (the first, or another).
     void fieldFocused();
     void inputCaretChanged(int x, int y, int width, int height);
+    // The engine opens a select's list (a WebKitOptionMenu), or closes it.
+    void showOptions(void* menu);
+    void optionsClosed();
     // The text an input method is composing (the input method asks).
     const std::string& preedit() const { return preedit_; }
 
@@ -115,9 +124,23 @@ private:
         TouchStage stage;
         std::function<void(const TouchAnswer&)> answered;
         std::int64_t sent;  // monotonic microseconds
+        bool taken;         // a move the page has begun to dispatch
     };
     using Answers = std::vector<std::pair<std::function<void(const TouchAnswer&)>, TouchAnswer>>;
     void give(Answers answers);
+    void giveAndSendHeld(Answers answers);
+    void enqueueTouch(TouchStage stage, std::function<void(const TouchAnswer&)> answered);
+    // At most one move of the finger waits in the engine: the moves made
+    // until the page has taken it (begun to dispatch it) are held, as one,
+    // and go when it has (or before the finger's end).
+    struct HeldMove {
+        Point at;
+        std::vector<std::function<void(const TouchAnswer&)>> answered;
+    };
+    std::optional<HeldMove> held_;
+    bool moveInEngine() const;
+    void sendHeldMove(bool evenBehindAnother);
+    void dropHeldMove();
     std::deque<PendingTouch> pendingTouches_;
     unsigned touchTimer_ = 0;
     unsigned touchSequence_ = 0;
@@ -131,6 +154,9 @@ private:
     void compose(const std::string& text);
     std::string preedit_;  // what compose has marked in the field
     unsigned long fieldSignal_ = 0;
+    WebKitOptionMenu* menu_ = nullptr;  // the select's list that is open
+    unsigned long menuClosed_ = 0;
+    void closeOptions(std::optional<std::size_t> index);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

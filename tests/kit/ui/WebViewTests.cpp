@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,11 +217,26 @@ public:
         calls.push_back("click " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
     }
     void scroll(Point, double dx, double dy) override { scrolled.x += dx, scrolled.y += dy; }
+    // A page without touch handlers: its side hands the drag to the view at
+    // the first move past the slop.
+    void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) override {
+        TouchAnswer answer;
+        if (stage == TouchStage::Began) {
+            down = p;
+            handed = false;
+        } else if (stage == TouchStage::Moved && !handed && std::hypot(p.x - down.x, p.y - down.y) >= WebView::touchSlop) {
+            handed = true;
+            answer.scrollFrom = p;
+        }
+        answered(answer);
+    }
 
     WebPageClient& client;
     std::vector<std::string> calls;
     Size size;
     Point scrolled;
+    Point down;
+    bool handed = false;
 };
 
 class WebViewPageTest : public WebViewTest {
@@ -455,7 +471,9 @@ TEST_F(WebViewPageTest, ATapClicksThePageAndADragScrollsIt) {
     window->sendTap(Point(100, 164));
     EXPECT_EQ(page->calls.back(), "click 100,100");
     window->sendDrag(Point(100, 500), Point(100, 300));
-    EXPECT_NEAR(page->scrolled.y, 200, 0.01);  // the finger went up: the page shows what lies below
+    // The finger went up: the page shows what lies below, from where the
+    // finger went past the slop (its first move, 20 points up) on.
+    EXPECT_NEAR(page->scrolled.y, 180, 0.01);
     EXPECT_NEAR(page->scrolled.x, 0, 0.01);
     EXPECT_EQ(page->calls.back(), "click 100,100");  // a drag is no click
 
@@ -470,7 +488,7 @@ TEST_F(WebViewPageTest, ATapClicksThePageAndADragScrollsIt) {
     window->sendTap(Point(100, 164));
     EXPECT_EQ(page->calls.back(), "click 100,100");
     web->wheel(Point(100, 300), 0, 40);
-    EXPECT_NEAR(page->scrolled.y, 240, 0.01);
+    EXPECT_NEAR(page->scrolled.y, 220, 0.01);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,9 @@
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/KeyboardPanel.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
@@ -72,6 +75,17 @@ TEST_F(KeyboardPanelTest, ANativeFieldsKeyboardIsAPanelOverEverythingElse) {
     toast->addTarget([&](Control&) { ++taps; }, ControlEvent::TouchUpInside);
     window->addSubview(toast);
     EXPECT_EQ(window->subviews().back(), panel);
+    // Nor when it is brought to the front, added again or put in at the
+    // top, as a progress indicator shown twice is.
+    for (const auto& front : std::vector<std::function<void()>>{
+             [&] { window->bringSubviewToFront(toast); },
+             [&] { window->addSubview(toast); },
+             [&] { window->insertSubview(toast, window->subviews().size()); },
+             [&] { ProgressHUD::show("loading"); ProgressHUD::show("loading"); }}) {
+        front();
+        EXPECT_EQ(window->subviews().back(), panel);
+    }
+    ProgressHUD::dismiss();
 
     Surface shot = renderToSurface(*window);
     keep(shot, "keyboard-native-field");
@@ -93,6 +107,43 @@ TEST_F(KeyboardPanelTest, ANativeFieldsKeyboardIsAPanelOverEverythingElse) {
     EXPECT_EQ(root->view()->frame().y(), 0);
     window->sendTap(toast->frame().center());
     EXPECT_EQ(taps, 1);
+}
+
+// A text view has the keyboard as a field has it: made the first responder
+// before its screen is in the window, the keyboard comes up as the screen
+// is shown; its caret blinks after the last character, on the last line,
+// and on a new line after a line break; when it gives the keyboard up, the
+// keyboard goes.
+TEST_F(KeyboardPanelTest, ATextViewHasTheKeyboardAndACaretAfterItsText) {
+    auto screen = std::make_shared<ViewController>();
+    auto text = std::make_shared<TextView>(Rect(20, 100, 200, 150));
+    text->font = Font::system(16);
+    screen->view()->addSubview(text);
+    ASSERT_TRUE(text->becomeFirstResponder());
+    EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+    EXPECT_FALSE(text->caret().visible());
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    ASSERT_NE(KeyboardManager::shared().panel(), nullptr);
+    ASSERT_TRUE(text->caret().visible());
+    const Rect empty = text->caretRect();
+
+    ASSERT_TRUE(window->sendText("一行 two words and more words to wrap"));
+    const Rect wrapped = text->caretRect();
+    EXPECT_GT(wrapped.y(), empty.y()) << "on a later line";
+    EXPECT_GT(wrapped.x(), empty.x());
+    ASSERT_TRUE(window->sendReturn());
+    const Rect after = text->caretRect();
+    EXPECT_NEAR(after.y() - wrapped.y(), wrapped.height(), 1) << "on the next line";
+    EXPECT_EQ(after.x(), empty.x());
+    Surface shot = renderToSurface(*window);
+    keep(shot, "keyboard-text-view");
+    const Rect inWindow = text->convertRectTo(after, nullptr);
+    EXPECT_EQ(shot.colorAt(inWindow.midX(), inWindow.midY()).hex(), Color::systemBlue().hex());
+
+    text->resignFirstResponder();
+    EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+    EXPECT_FALSE(text->caret().visible());
 }
 
 // How far the page moves up for the caret its page reports: until the
@@ -142,6 +193,29 @@ TEST_F(KeyboardPanelTest, ThePageMovesUpAsFarAsItsCaretNeeds) {
     }
 }
 
+// What the page left when it moved up for the keyboard, between its bottom
+// and the view's (under the keyboard's top edge), is white as a page, not
+// what lies behind the view.
+TEST_F(KeyboardPanelTest, TheBandALiftedPageLeavesIsWhite) {
+    speakForPages();
+    auto root = showScreen();
+    root->view()->backgroundColor = Color::fromHex(0x0f172a);
+    auto web = std::make_shared<WebView>(Rect(0, 0, 375, 667));
+    web->setSystemInset(EdgeInsets(64, 0, 0, 0));
+    root->view()->addSubview(web);
+    web->loadRequest("http://m.test/");
+    ASSERT_TRUE(page);
+    window->sendTap(Point(10, 74));
+    page->client.pageInputFocusChanged(true);
+    ASSERT_TRUE(web->isFirstResponder());
+    page->client.pageInputCaretChanged(Rect(20, 560, 2, 20));
+    ASSERT_GT(web->keyboardLift(), 100);
+    const double bottom = web->pageRect().maxY();
+    Surface shot = renderToSurface(*root->view());
+    keep(shot, "keyboard-lifted-band");
+    EXPECT_EQ(pointsNotOf(shot, Rect(0, bottom, 375, 667 - bottom), Color::white()), 0);
+}
+
 // A page's field low in a full-screen web view under a bar: the page moves
 // up inside the view until the field's caret is clear of the keyboard; the
 // bar (or the strip the view keeps white under where a bar would be) and
@@ -189,7 +263,9 @@ TEST_F(KeyboardPanelTest, APagesFieldMovesThePageUnderTheBarAndThePanelFillsTheB
         // The top 64 points are what they were: the bar, or the white strip.
         for (double y : {10.0, 40.0, 60.0})
             EXPECT_EQ(shot.colorAt(300, y).hex(), before.colorAt(300, y).hex()) << y;
-        if (!bar) EXPECT_EQ(shot.colorAt(300, 40).hex(), Color::white().hex());
+        if (!bar) {
+            EXPECT_EQ(shot.colorAt(300, 40).hex(), Color::white().hex());
+        }
 
         // A tap where the moved page shows its background (not the field)
         // blurs the field: the keyboard goes and the page comes back down.

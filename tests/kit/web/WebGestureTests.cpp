@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,11 +24,14 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/Loopback.h"
+#include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/ScriptMessageHandler.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/WebOptionSheet.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
@@ -38,7 +43,8 @@ namespace {
 
 // The recording page: a pad (touch-action auto), a pad that keeps every
 // drag (none), a pad beside it, a pad that pans only up and down (pan-y),
-// and the marker, a fixed strip at the bottom. Every event of the finger,
+// a strip with touch-action manipulation, and the marker, a fixed strip at
+// the bottom. Every event of the finger,
 // the mouse, the wheel and scrolling is posted as "<type>@<id>" (":mouse"
 // after a pointer event of a mouse), in order; events of elements without
 // an id are left out, except a wheel or a mouse's pointer event. A touch on
@@ -52,9 +58,11 @@ const char* const kRecorder = R"HTML(<html><head><meta name=viewport content='wi
   #none { left: 0; top: 260px; width: 180px; height: 120px; background: #fcc; touch-action: none; }
   #other { left: 195px; top: 260px; width: 180px; height: 120px; background: #cfc; }
   #pany { left: 0; top: 390px; width: 375px; height: 120px; background: #ccf; touch-action: pan-y; }
+  #manip { left: 0; top: 515px; width: 375px; height: 40px; background: #ffc; touch-action: manipulation; }
   #marker { position: fixed; left: 0; top: 560px; width: 375px; height: 43px; background: #333; }
 </style></head><body>
-<div id=pad></div><div id=none></div><div id=other></div><div id=pany></div><div id=marker></div>
+<div id=pad></div><div id=none></div><div id=other></div><div id=pany></div><div id=manip></div>
+<div id=marker></div>
 <script>
 function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
 var ended = false, quiet = 0;
@@ -71,11 +79,13 @@ function record(e) {
  'mouseover', 'mousemove', 'mousedown', 'mouseup', 'mouseout', 'click', 'dblclick', 'contextmenu',
  'wheel', 'mousewheel', 'scroll'].forEach(function (type) { window.addEventListener(type, record, true); });
 // Events that do not bubble, heard where they happen.
-[pad, none, other, pany].forEach(function (el) {
+[pad, none, other, pany, manip].forEach(function (el) {
   ['pointerenter', 'pointerleave', 'mouseenter', 'mouseleave'].forEach(function (type) {
     el.addEventListener(type, record);
   });
 });
+// For a finger slower than the page: each move handled.
+window.addEventListener('touchmove', function () { setTimeout(function () { note('moved'); }, 0); });
 marker.addEventListener('touchstart', function (e) { e.preventDefault(); }, {passive: false});
 marker.addEventListener('touchend', function (e) {
   e.preventDefault();
@@ -100,13 +110,14 @@ bool isMove(const std::string& event) {
     return false;
 }
 
-// The record without scroll events (when they come is the engine's), and a run of moves (a move, or a
+// The record without scroll events (when they come is the engine's) and the
+// page's word that it handled a move, and a run of moves (a move, or a
 // pointermove with its touchmove, over and over) once: how many moves a
 // drag makes is the engine's to fold.
 std::string sequence(const std::vector<std::string>& got) {
     std::vector<std::string> events;
     for (const auto& e : got)
-        if (e.rfind("scroll@", 0) != 0 && e != "quiet") events.push_back(e);
+        if (e.rfind("scroll@", 0) != 0 && e != "quiet" && e != "moved") events.push_back(e);
     for (bool folded = true; folded;) {
         folded = false;
         for (std::size_t span = 1; span <= 2 && !folded; ++span) {
@@ -156,6 +167,20 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
         events->got.clear();
     }
+    // A page of the test's own (its title says "ready" once it is), in
+    // place of the one before (whose title said so as well).
+    void showPage(const std::string& html) {
+        web->loadHTMLString("<title>-</title>", "about:blank");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "-"; })) << web->title();
+        web->loadHTMLString(html, "http://127.0.0.1/");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
+        events->got.clear();
+    }
+    // How many of the notes so far are `note`.
+    std::size_t count(const std::string& note) const {
+        return static_cast<std::size_t>(std::count(events->got.begin(), events->got.end(), note));
+    }
+
 public:
     // A point of the page in the window (the page lies under a 64-point strip).
     Point at(double x, double y) const { return Point(x, y + 64); }
@@ -164,12 +189,25 @@ public:
     void drag(double x0, double y0, double x1, double y1, int steps) {
         window->sendDrag(at(x0, y0), at(x1, y1), steps);
     }
+    // A finger slower than the page, as a person's is: each move comes once
+    // the page has handled the one before and the view has its answer (the
+    // page's "moved", posted after its handlers, comes after the answer).
+    void pacedDrag(double x0, double y0, double x1, double y1, int steps) {
+        const std::size_t before = count("moved");
+        window->touchDown(at(x0, y0));
+        for (int i = 1; i <= steps; ++i) {
+            window->touchMove(at(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps));
+            ASSERT_TRUE(pumpUntil([&] { return count("moved") >= before + i; }))
+                << "move " << i << ": " << ::testing::PrintToString(events->got);
+        }
+        window->touchUp(at(x1, y1));
+    }
     void waitFor(const std::string& event) {
         EXPECT_TRUE(pumpUntil([&] {
             for (const auto& e : events->got)
                 if (e == event) return true;
             return false;
-        })) << event;
+        })) << event << ": " << ::testing::PrintToString(events->got);
     }
 
 protected:
@@ -216,6 +254,14 @@ std::string scrolling(const std::string& el) {
     return down(el) + " gotpointercapture@" + el + " pointermove@" + el + " touchmove@" + el + " " +
            gone(el, "pointercancel") + " touchmove@" + el + " touchend@" + el;
 }
+// A drag that the view takes at its end: a finger faster than the page, all
+// of whose moves come before the page has taken the first (as a drag made
+// at once does): its first move, within the slop, reaches the page, and the
+// rest as one move, where it ended, at which the view takes the drag.
+std::string handedAtItsEnd(const std::string& el) {
+    return down(el) + " gotpointercapture@" + el + " pointermove@" + el + " touchmove@" + el + " " +
+           gone(el, "pointercancel") + " touchend@" + el;
+}
 // A drag that stays the page's, all of it on `el`.
 std::string kept(const std::string& el) {
     return down(el) + " gotpointercapture@" + el + " pointermove@" + el + " touchmove@" + el + " " +
@@ -261,17 +307,27 @@ std::vector<Gesture> allGestures() {
         // The finger is up before the view has the page's answers: the
         // view scrolls after it, and the pointer was cancelled all the same.
         {"Swipes", "Flick", "", [](F f) { f.drag(187, 230, 187, 130, 2); }, scrolling("pad"), true},
-        // Small steps: the pointer moves until the finger has gone further
-        // than a tap, then the view takes the drag.
-        {"Swipes", "SlowPan", "", [](F f) { f.drag(187, 200, 187, 100, 50); }, scrolling("pad"), true},
-        {"Swipes", "DragUpOverAuto", "", [](F f) { f.drag(187, 200, 187, 100, 10); }, scrolling("pad"), true},
+        // Small steps of a finger slower than the page: the pointer moves
+        // until the finger has gone further than a tap, then the view takes
+        // the drag.
+        {"Swipes", "SlowPan", "", [](F f) { f.pacedDrag(187, 200, 187, 100, 50); }, scrolling("pad"), true},
+        // A finger faster than the page, its first move within the slop.
+        {"Swipes", "DragUpOverAuto", "", [](F f) { f.drag(187, 200, 187, 100, 10); }, handedAtItsEnd("pad"), false},
         // ---- touch-action and capture
         {"TouchAction", "DragOverTouchActionNone", "", [](F f) { f.drag(90, 370, 90, 270, 10); }, kept("none"),
          false},
         {"TouchAction", "DragAcrossTouchActionNone", "", [](F f) { f.drag(40, 320, 160, 320, 10); }, kept("none"),
          false},
-        {"TouchAction", "DragUpOverPanY", "", [](F f) { f.drag(187, 500, 187, 400, 10); }, scrolling("pany"), true},
+        {"TouchAction", "DragUpOverPanY", "", [](F f) { f.pacedDrag(187, 500, 187, 400, 10); }, scrolling("pany"),
+         true},
         {"TouchAction", "DragAcrossPanY", "", [](F f) { f.drag(40, 450, 330, 450, 10); }, kept("pany"), false},
+        // Exactly as far up as aside: up and down wins, so pan-y lets the
+        // view scroll, and the pointer is cancelled as it does.
+        {"TouchAction", "DragAt45DegreesOverPanY", "", [](F f) { f.pacedDrag(100, 500, 200, 400, 10); },
+         scrolling("pany"), true},
+        // manipulation pans either way, as auto does.
+        {"TouchAction", "DragUpOverManipulation", "", [](F f) { f.pacedDrag(187, 545, 187, 445, 10); },
+         scrolling("manip"), true},
         // A list that scrolls inside a game that keeps its drags: the list's
         // own touch-action lets it pan.
         {"TouchAction", "DragInAListUnderTouchActionNone",
@@ -280,7 +336,7 @@ std::vector<Gesture> allGestures() {
          "list.style.cssText = 'position: static; height: 250px; overflow-y: auto';"
          "list.id = 'list'; list.innerHTML = '<p id=rows style=\"height: 1000px; margin: 0\">rows</p>';"
          "lock.appendChild(list); document.body.appendChild(lock);",
-         [](F f) { f.drag(187, 200, 187, 100, 10); },
+         [](F f) { f.pacedDrag(187, 200, 187, 100, 10); },
          "pointerover@rows pointerdown@rows touchstart@rows gotpointercapture@rows pointermove@rows touchmove@rows "
          "pointercancel@rows lostpointercapture@rows pointerout@rows touchmove@rows touchend@rows",
          true},
@@ -296,7 +352,7 @@ std::vector<Gesture> allGestures() {
          [](F f) { f.drag(90, 320, 280, 320, 10); },
          pointerDown("none") +
              " has false touchstart@none pointermove@none touchmove@none pointerout@none pointerleave@none"
-             " touchmove@none pointerover@other pointerenter@other pointermove@other touchmove@none"
+             " pointerover@other pointerenter@other pointermove@other touchmove@none"
              " pointerup@other pointerout@other pointerleave@other touchend@none",
          false},
         // Capture moved: the pointer's events go to the element that took it.
@@ -436,6 +492,268 @@ document.body.appendChild(game);
     EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
 }
 
+// ---- who has the drag ---------------------------------------------------------------
+
+// A page that prevents its touchmoves from the n-th on: until the view has
+// begun to scroll, any of them keeps the drag (the page does not move);
+// from the move at which the view took it (the fifth here, 15 points out,
+// past the slop) the page's moves are not cancelable and preventing them
+// does nothing. Each move is written down as the page saw it: "c"
+// cancelable, "P" prevented, "u" not cancelable.
+TEST_F(FingerTest, APageKeepsTheDragByAnyMoveBeforeTheViewScrolls) {
+    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0;height:3000px'><div id=pad style='height:3000px'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var from = @FROM@, moves = 0, marks = '';
+pad.addEventListener('touchmove', function (e) {
+  var cancelable = e.cancelable;
+  if (from && ++moves >= from) e.preventDefault();
+  marks += e.defaultPrevented ? 'P' : cancelable ? 'c' : 'u';
+  setTimeout(function () { note('moved'); }, 0);
+}, {passive: false});
+pad.addEventListener('touchend', function () { note('moves ' + marks); marks = ''; moves = 0; });
+document.addEventListener('click', function () { note('at ' + scrollY); });
+document.title = 'ready';
+</script></body></html>)HTML";
+    const struct {
+        int from;  // 0: none prevented
+        const char* moves;
+        int scrolled;
+    } cases[] = {
+        {0, "cccccuuuuuuu", 21},
+        {1, "PPPPPPPPPPPP", 0},
+        {2, "cPPPPPPPPPPP", 0},
+        {5, "ccccPPPPPPPP", 0},  // the move past the slop itself
+        {6, "cccccuuuuuuu", 21},
+        {9, "cccccuuuuuuu", 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("prevented from move " + std::to_string(c.from));
+        std::string html = page;
+        html.replace(html.find("@FROM@"), 6, std::to_string(c.from));
+        showPage(html);
+        // Twelve moves of 3 points up; then a tap, whose click comes after
+        // the page's answers for the drag.
+        pacedDrag(187, 400, 187, 364, 12);
+        waitFor(std::string("moves ") + c.moves);
+        tap(187, 100);
+        waitFor("at " + std::to_string(c.scrolled));
+        EXPECT_EQ(events->got.back(), "at " + std::to_string(c.scrolled)) << ::testing::PrintToString(events->got);
+    }
+}
+
+// One move of a finger waits in the engine at a time: moves the finger
+// makes before the page has taken it go as one, from where the finger is
+// then (a page busy with a frame gets one fresh move, not a burst of stale
+// ones). A finger faster than the page (all its moves before the page took
+// the first) reaches it twice: its first move, and where it ended; a finger
+// slower than the page reaches it at every move.
+TEST_F(FingerTest, MovesThePageHasNotTakenGoAsOne) {
+    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0'><div id=pad style='height:603px; touch-action: none'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var ys = [];
+pad.addEventListener('touchmove', function (e) {
+  ys.push(e.touches[0].clientY);
+  setTimeout(function () { note('moved'); }, 0);
+});
+pad.addEventListener('touchend', function () { note('moves ' + ys.join(' ')); ys = []; });
+document.title = 'ready';
+</script></body></html>)HTML";
+    showPage(page);
+    drag(187, 400, 187, 300, 10);
+    waitFor("moves 390 300");
+    ASSERT_TRUE(pumpUntil([&] { return count("moved") == 2; }));
+    pacedDrag(187, 400, 187, 300, 5);
+    waitFor("moves 380 360 340 320 300");
+}
+
+// A tab strip inside a page that scrolls, written as touch libraries write
+// one: it measures the finger in page coordinates, locks its direction
+// once the finger has gone 15 px either way, then slides with a sideways
+// finger (keeping the drag) or lets an up-and-down one go; a touch that
+// never went that far is a tap, and the strip clicks the tab under it
+// itself. An up-and-down drag that starts on it scrolls the page and
+// clicks nothing; a mostly sideways one slides the strip and leaves the
+// page where it was. At its end the strip tells how far the finger went
+// over the page: as far as it went before the view scrolled (the view's
+// scrolling starts there, not from where the finger went down).
+TEST_F(FingerTest, AStripThatLocksItsDirectionAfter15PixelsInAScrollingPage) {
+    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'>
+<style>body { margin: 0; height: 3000px; }
+  #strip { position: absolute; left: 0; top: 200px; width: 375px; height: 60px; overflow: hidden; background: #eee; }
+  #tabs { position: absolute; left: 0; top: 0; width: 1200px; height: 60px; }
+  #tabs div { float: left; width: 100px; height: 60px; }</style></head><body>
+<div id=strip><div id=tabs><div id=t0></div><div id=t1></div><div id=t2></div><div id=t3></div><div id=t4></div>
+<div id=t5></div><div id=t6></div><div id=t7></div><div id=t8></div><div id=t9></div></div></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var start = null, lock = null, offset = 0, base = 0;
+strip.addEventListener('touchstart', function (e) {
+  var t = e.touches[0];
+  start = {x: t.pageX, y: t.pageY, on: e.target.id};
+  lock = null;
+  base = offset;
+}, {passive: false});
+strip.addEventListener('touchmove', function (e) {
+  var t = e.touches[0], dx = t.pageX - start.x, dy = t.pageY - start.y;
+  if (!lock) {
+    if (Math.abs(dx) < 15 && Math.abs(dy) < 15) return;
+    lock = Math.abs(dx) > Math.abs(dy) ? 'x' : 'y';
+    note('lock ' + lock);
+  }
+  if (lock !== 'x') return;
+  e.preventDefault();
+  offset = base + dx;
+  tabs.style.transform = 'translateX(' + offset + 'px)';
+}, {passive: false});
+strip.addEventListener('touchend', function (e) {
+  var t = e.changedTouches[0];
+  note('travel ' + Math.round(t.pageX - start.x) + ',' + Math.round(t.pageY - start.y));
+  if (!lock) note('tab ' + start.on);
+});
+document.addEventListener('touchmove', function () { setTimeout(function () { note('moved'); }, 0); });
+document.addEventListener('click', function (e) { if (!strip.contains(e.target)) note('at ' + scrollY); });
+document.title = 'ready';
+</script></body></html>)HTML";
+    using F = FingerTest&;
+    const struct {
+        const char* what;
+        std::function<void(F)> touch;
+        std::vector<std::string> notes;  // the strip's, then where the page is
+    } cases[] = {
+        {"an up-and-down drag, a finger slower than the page",
+         [](F f) { f.pacedDrag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-15", "at 45"}},
+        {"a mostly sideways drag, a finger slower than the page",
+         [](F f) { f.pacedDrag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
+        // All of it before the page has taken a move: the page sees the
+        // finger's first move and then where it ended (the whole way over
+        // it), where the view takes the drag, with nothing left to scroll.
+        {"an up-and-down flick", [](F f) { f.drag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-60", "at 0"}},
+        {"a sideways flick", [](F f) { f.drag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
+        {"a tap", [](F f) { f.tap(150, 230); }, {"travel 0,0", "tab t1", "at 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage(page);
+        c.touch(*this);
+        tap(100, 500);
+        waitFor("at " + std::string(c.notes.back()).substr(3));
+        std::vector<std::string> notes;
+        for (const auto& e : events->got)
+            if (e != "moved") notes.push_back(e);
+        EXPECT_EQ(notes, c.notes);
+    }
+}
+
+// ---- controls that take a finger ----------------------------------------------------
+
+class PageControlsTest : public GestureFixture {
+protected:
+    // The select's list over the window, when one is open.
+    std::shared_ptr<WebOptionSheet> sheet() const {
+        for (const auto& v : window->subviews())
+            if (auto s = std::dynamic_pointer_cast<WebOptionSheet>(v)) return s;
+        return nullptr;
+    }
+    static void keep(const Surface& shot, const std::string& name) {
+        if (const char* dir = std::getenv("VEXO_KEEP_SHOTS")) shot.writePNG(std::string(dir) + "/" + name + ".png");
+    }
+};
+
+// A select opens as a phone's does: a sheet from the bottom with its
+// options (a group's label as a heading, an option that cannot be chosen
+// grey, the select's own blue); a tap on an option chooses it, a tap beside
+// the sheet chooses none, and either way the next tap is the page's.
+TEST_F(PageControlsTest, ASelectOpensAsAPhonesPickerAndTakesNoMoreThanItsTap) {
+    showPage(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0;height:3000px'>
+<select id=s style='position:absolute;left:20px;top:100px;width:200px;height:40px;font-size:16px'>
+<option>甲</option><option selected>乙</option><optgroup label='组'><option>丙</option><option disabled>丁</option></optgroup>
+</select><div id=pad style='position:absolute;left:0;top:300px;width:375px;height:200px'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+s.addEventListener('change', function () { note('change ' + s.value); });
+pad.addEventListener('click', function () { note('click pad'); });
+document.title = 'ready';
+</script></body></html>)HTML");
+    tap(120, 120);
+    ASSERT_TRUE(pumpUntil([&] { return sheet() != nullptr; })) << "no list for the select";
+    auto list = sheet();
+    std::vector<std::string> texts;
+    for (const auto& row : list->rows()) texts.push_back(row->accessibleText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"甲", "乙", "组", "丙", "丁"}));
+    auto row = [&](std::size_t i) { return std::dynamic_pointer_cast<Button>(list->rows()[i]); };
+    ASSERT_TRUE(row(1) && row(3) && row(4));
+    EXPECT_EQ(row(1)->currentTitleColor().hex(), Color::systemBlue().hex());
+    EXPECT_EQ(row(3)->currentTitleColor().hex(), Color::black().hex());
+    EXPECT_FALSE(row(4)->isEnabled());
+    EXPECT_EQ(window->subviews().back(), list);  // over everything
+    keep(renderToSurface(*window), "select-sheet");
+    // The option that cannot be chosen takes no tap; 丙 does.
+    auto at = [&](std::size_t i) { return list->rows()[i]->convertRectTo(list->rows()[i]->bounds(), nullptr).center(); };
+    window->sendTap(at(4));
+    EXPECT_EQ(sheet(), list);
+    window->sendTap(at(3));
+    EXPECT_EQ(sheet(), nullptr);
+    waitFor("change 丙");
+    tap(187, 400);
+    waitFor("click pad");
+
+    // Opened again, and closed beside the list: nothing chosen, and the
+    // tap after it is the page's.
+    tap(120, 120);
+    ASSERT_TRUE(pumpUntil([&] { return sheet() != nullptr; }));
+    window->sendTap(Point(187, 40));
+    EXPECT_EQ(sheet(), nullptr);
+    events->got.clear();
+    tap(187, 400);
+    waitFor("click pad");
+    EXPECT_EQ(events->got, (std::vector<std::string>{"click pad"}));
+}
+
+// A range input takes a finger's drag, which way it goes: its thumb
+// follows the finger along the track (with the page's input events, and
+// change at the end), the finger's pointer is never cancelled, and the page
+// does not scroll.
+TEST_F(PageControlsTest, ARangeInputsThumbKeepsTheFingersPointer) {
+    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0;height:3000px'>
+<input type=range id=r min=0 max=100 value=50 style='position:absolute;left:20px;top:200px;width:300px;margin:0'>
+<script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var inputs = 0, seen = [];
+['pointerdown', 'pointerup', 'pointercancel'].forEach(function (t) {
+  r.addEventListener(t, function () { seen.push(t); });
+});
+r.addEventListener('input', function () { inputs++; });
+r.addEventListener('change', function () { note('change ' + r.value); });
+r.addEventListener('touchend', function () {
+  var said = seen.join(' ') + ', ' + (inputs > 0 ? 'input' : 'no input');
+  seen = []; inputs = 0;
+  setTimeout(function () { note(said + ', at ' + scrollY); }, 0);
+});
+document.title = 'ready';
+</script></body></html>)HTML";
+    const struct {
+        const char* what;
+        Point from, to;
+        std::vector<std::string> notes;
+    } cases[] = {
+        // 60 points of a track 284 points long (the input less its thumb).
+        {"along the track", Point(170, 208), Point(230, 208), {"change 71", "pointerdown pointerup, input, at 0"}},
+        {"up, off the input", Point(170, 208), Point(170, 108), {"pointerdown pointerup, no input, at 0"}},
+        // On the track: the thumb comes to the finger, and stays.
+        {"from the track, up", Point(300, 208), Point(300, 108), {"change 96", "pointerdown pointerup, input, at 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage(page);
+        drag(c.from.x, c.from.y, c.to.x, c.to.y, 10);
+        ASSERT_TRUE(pumpUntil([&] { return events->got.size() == c.notes.size(); }))
+            << ::testing::PrintToString(events->got);
+        EXPECT_EQ(events->got, c.notes);
+    }
+}
+
 // ---- the page finds a phone --------------------------------------------------------
 
 // What the page is told of the device: the phone's web view's user agent
@@ -466,8 +784,11 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
             "<html><head><style>#probe { color: rgb(0, 0, 0); }"
             "@media (pointer: coarse) and (hover: none) { #probe { color: rgb(0, 128, 0); } }</style></head>"
             "<body><div id=probe></div><script>"
+            "var turned = 0; window.onorientationchange = function () { turned++; };"
+            "window.dispatchEvent(new Event('orientationchange'));"
             "document.title = [navigator.userAgent, navigator.platform, navigator.maxTouchPoints > 0,"
-            "  'ontouchstart' in window, getComputedStyle(probe).color].concat(["
+            "  'ontouchstart' in window, typeof window.orientation + ' ' + window.orientation,"
+            "  'onorientationchange' in window, turned, getComputedStyle(probe).color].concat(["
             "  '(pointer: coarse)', '(pointer: fine)', '(any-pointer: fine)', '(hover: none)', '(hover: hover)',"
             "  '(any-hover: hover)'].map(function (q) { return q + ' ' + matchMedia(q).matches; })).join('|');"
             "</script></body></html>",
@@ -482,7 +803,8 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
                               "(hover: none) true|(hover: hover) false|(any-hover: hover) false";
     web->loadRequest(http.url("/"));
     ASSERT_TRUE(pumpUntil([&] { return web->title().find('|') != std::string::npos; }));
-    EXPECT_EQ(web->title(), phone + "|iPhone|true|true" + media);
+    // Held upright, as a phone says with this user agent.
+    EXPECT_EQ(web->title(), phone + "|iPhone|true|true|number 0|true|1" + media);
     EXPECT_EQ(agent(), phone);
 
     // Another user agent, for the pages of web views made from now on.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,7 +103,10 @@ public:
             ASSERT_FALSE(waiting.empty());
             auto next = std::move(waiting.front());
             waiting.erase(waiting.begin());
-            next(TouchAnswer{p, pan});
+            TouchAnswer a;
+            a.prevented = p;
+            a.pan = pan;
+            next(a);
         }
     }
     std::vector<std::string> take() { return std::exchange(calls, {}); }
@@ -150,62 +154,99 @@ TEST_F(WebInputRulesTest, TheClickOfATapWaitsForThePagesAnswers) {
     EXPECT_EQ(page->take(), (std::vector<std::string>{"touchstart 100,100", "touchend 100,100"}));
 }
 
-TEST_F(WebInputRulesTest, TheFirstTouchmovesAnswerDecidesWhetherADragScrolls) {
-    // Not prevented: the travel so far scrolls at the answer, the rest as the
-    // finger moves, whatever the page says of later moves.
+// Who has a drag is settled on the page's side, as its handlers answer
+// each move (the touch layer's rule, pinned by the gesture tables over real
+// pages); the view follows the answers: it scrolls from the move the page
+// handed it over at, from where the finger was then (no jump), and not at
+// all when no answer hands it over (the page kept its touchstart or a
+// move, or did not answer in time).
+TEST_F(WebInputRulesTest, TheViewScrollsFromTheMoveThePagesSideHandsOver) {
+    auto moves = [](const std::vector<std::string>& calls) {
+        std::vector<std::string> scrolls;
+        for (const auto& call : calls)
+            if (call.rfind("scroll", 0) == 0) scrolls.push_back(call);
+        return scrolls;
+    };
+    auto answer = [&](bool prevented, std::optional<Point> from = std::nullopt) {
+        WebPage::TouchAnswer a;
+        a.prevented = prevented;
+        a.scrollFrom = from;
+        ASSERT_FALSE(page->waiting.empty());
+        auto next = std::move(page->waiting.front());
+        page->waiting.erase(page->waiting.begin());
+        next(a);
+    };
+    // Handed over at the second move (the finger at 360 then, at 320 by the
+    // time the answer comes): the 40 points since scroll at once, the
+    // moves after as they come; what the page says of later moves changes
+    // nothing.
     window->touchDown(Point(100, 464));
-    window->touchMove(Point(100, 444));
-    window->touchMove(Point(100, 424));
-    EXPECT_EQ(page->take(), (std::vector<std::string>{"touchstart 100,400", "touchmove 100,380", "touchmove 100,360"}));
-    page->answer({false, false});
+    for (double y : {444, 424, 404, 384}) window->touchMove(Point(100, y));
+    EXPECT_EQ(page->take(), (std::vector<std::string>{"touchstart 100,400", "touchmove 100,380", "touchmove 100,360",
+                                                      "touchmove 100,340", "touchmove 100,320"}));
+    answer(false);
+    answer(false);
+    EXPECT_TRUE(page->take().empty());
+    answer(false, Point(100, 360));
     EXPECT_EQ(page->take(), (std::vector<std::string>{"scroll 0,40"}));
-    page->answer({true});
-    window->touchMove(Point(100, 404));
-    window->touchUp(Point(100, 404));
-    page->answer({false, false});
-    EXPECT_EQ(page->take(), (std::vector<std::string>{"touchmove 100,340", "scroll 0,20", "touchend 100,340"}));
+    answer(true);
+    answer(false);
+    window->touchMove(Point(100, 364));
+    window->touchUp(Point(100, 364));
+    answer(false);
+    answer(false);
+    EXPECT_EQ(page->take(), (std::vector<std::string>{"touchmove 100,300", "scroll 0,20", "touchend 100,300"}));
 
-    // Prevented: the drag is the page's, to the end.
-    window->sendDrag(Point(100, 464), Point(300, 264), 4);
-    page->answer({false, true, false, false, false, false});
-    for (const auto& call : page->take()) EXPECT_EQ(call.rfind("scroll", 0), std::string::npos) << call;
-    // A page that keeps touchstart keeps the drag too.
-    window->sendDrag(Point(100, 464), Point(100, 264), 4);
-    page->answer({true, false, false, false, false, false});
-    for (const auto& call : page->take()) EXPECT_EQ(call.rfind("scroll", 0), std::string::npos) << call;
+    const struct {
+        const char* what;
+        bool startPrevented;
+        int preventedMove;  // 1-based; 0: none
+    } kept[] = {
+        {"a page that keeps its touchstart", true, 0},
+        {"a page that keeps a move", false, 2},
+        {"no answer in time", false, 0},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.what);
+        window->sendDrag(Point(100, 464), Point(100, 264), 4);
+        answer(c.startPrevented);
+        for (int i = 1; i <= 4; ++i) answer(i == c.preventedMove);
+        answer(false);
+        EXPECT_TRUE(moves(page->take()).empty());
+    }
 }
 
-// touch-action where the finger went down, with the page's answers: the
-// view scrolls only the ways it lets the finger pan, and a drag the other
-// way is the page's.
-TEST_F(WebInputRulesTest, TouchActionDecidesWhichWayADragScrolls) {
+// touch-action where the finger went down (the touchstart's answer): the
+// view scrolls only along the ways it lets the finger pan.
+TEST_F(WebInputRulesTest, TheViewScrollsOnlyTheWaysTouchActionPans) {
     const struct {
         const char* what;
         WebPage::Pan pan;
-        Point to;                           // from (100, 464), in four moves
-        std::vector<std::string> scrolls;   // what the view scrolls
+        // A finger aslant from (100, 464) to (200, 364) in four moves, handed
+        // over at the first: the 75 points after it, in two scrolls.
+        std::vector<std::string> scrolls;
     } cases[] = {
-        {"auto, up", WebPage::Pan::Both, Point(100, 264), {"scroll 0,150", "scroll 0,50"}},
-        {"auto, aslant", WebPage::Pan::Both, Point(200, 364), {"scroll -75,75", "scroll -25,25"}},
-        {"none, up", WebPage::Pan::None, Point(100, 264), {}},
-        {"pan-y, up", WebPage::Pan::Y, Point(100, 264), {"scroll 0,150", "scroll 0,50"}},
-        // Mostly up: only the vertical part scrolls.
-        {"pan-y, up and a little aside", WebPage::Pan::Y, Point(180, 264), {"scroll 0,150", "scroll 0,50"}},
-        {"pan-y, sideways", WebPage::Pan::Y, Point(300, 464), {}},
-        {"pan-x, sideways", WebPage::Pan::X, Point(300, 464), {"scroll -150,0", "scroll -50,0"}},
-        {"pan-x, up", WebPage::Pan::X, Point(100, 264), {}},
-        // Even: up and down wins.
-        {"pan-x, aslant", WebPage::Pan::X, Point(200, 364), {}},
+        {"auto", WebPage::Pan::Both, {"scroll -50,50", "scroll -25,25"}},
+        {"pan-y", WebPage::Pan::Y, {"scroll 0,50", "scroll 0,25"}},
+        {"pan-x", WebPage::Pan::X, {"scroll -50,0", "scroll -25,0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         window->touchDown(Point(100, 464));
         page->answer({false}, c.pan);
         for (int i = 1; i <= 4; ++i) {
-            window->touchMove(Point(100 + (c.to.x - 100) * i / 4, 464 + (c.to.y - 464) * i / 4));
-            if (i == 3) page->answer({false, false, false});  // the first moves' answers come late
+            window->touchMove(Point(100 + 25 * i, 464 - 25 * i));
+            if (i == 3) {
+                // The first move's answer hands the drag over; it comes late.
+                WebPage::TouchAnswer handed;
+                handed.scrollFrom = Point(125, 375);
+                auto next = std::move(page->waiting.front());
+                page->waiting.erase(page->waiting.begin());
+                next(handed);
+                page->answer({false, false});
+            }
         }
-        window->touchUp(c.to);
+        window->touchUp(Point(200, 364));
         page->answer({false, false});
         std::vector<std::string> scrolls;
         for (const auto& call : page->take())
@@ -326,9 +367,12 @@ protected:
     // Turns the run loop until `done` holds (a generous limit only a hang
     // reaches).
     bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 20); }
-    // Shows `body` (with `script` run at its end) and waits for the page's
-    // first title.
+    // Shows `body` (with `script` run at its end) in place of the page
+    // before and waits for the page's first title.
     void show(const std::string& body, const std::string& script, const std::string& title) {
+        // The page before goes first: its title may be the one waited for.
+        web->loadHTMLString("<title>-</title>", "about:blank");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "-"; })) << web->title();
         web->loadHTMLString("<html><head><meta name=viewport content='width=device-width'></head>"
                             "<body style='margin:0'>" + body + "<script>" + script + "</script></body></html>",
                             "http://127.0.0.1/");
@@ -459,11 +503,13 @@ TEST_F(WebInputTest, APageThatPreventsTheDragKeepsItAndOneThatDoesNotScrolls) {
         int scrolled;
     } cases[] = {
         {"prevented", "pad.addEventListener('touchmove', function (e) { e.preventDefault(); }, {passive: false});", 0},
-        {"only listened to", "pad.addEventListener('touchmove', function () {});", 200},
+        // The finger's 200 points, less the 20 it went before the view took
+        // the drag (its first move, past the slop).
+        {"only listened to", "pad.addEventListener('touchmove', function () {});", 180},
         // The window's touch listeners are passive unless they say otherwise:
         // their preventDefault does nothing.
         {"prevented by a passive listener", "window.addEventListener('touchmove', function (e) { e.preventDefault(); });",
-         200},
+         180},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

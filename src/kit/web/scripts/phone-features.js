@@ -2,12 +2,15 @@
 // a phone's web view says of itself. It takes touches: pages that look for
 // "ontouchstart" (or for touch points) before listening for touches find
 // them, as handler properties that work (where the engine does not give
-// them already). navigator.platform names `platform`, the device that the
-// user agent names (null: the engine's own).
+// them already). It is held upright: window.orientation is 0, and
+// window.onorientationchange is there for the event (which never comes:
+// the app does not turn). navigator.platform names `platform`, the device
+// that the user agent names (null: the engine's own).
 (function (platform) {
-  function expose(target) {
+  var touches = ["touchstart", "touchmove", "touchend", "touchcancel"];
+  function expose(target, types) {
     if (!target) return;
-    ["touchstart", "touchmove", "touchend", "touchcancel"].forEach(function (type) {
+    (types || touches).forEach(function (type) {
       var name = "on" + type;
       if (name in target) return;
       var handlers = new WeakMap();
@@ -25,7 +28,10 @@
       });
     });
   }
-  expose(window);
+  expose(window, touches.concat(["orientationchange"]));
+  if (!("orientation" in window))
+    Object.defineProperty(window, "orientation", {configurable: true, enumerable: true,
+                                                  get: function () { return 0; }});
   expose(window.Document && Document.prototype);
   expose(window.HTMLElement && HTMLElement.prototype);
   expose(window.SVGElement && SVGElement.prototype);

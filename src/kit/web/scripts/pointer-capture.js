@@ -7,11 +7,18 @@
 // the pointer is a finger's; any other pointer is the engine's, as before.
 // A tap's click (the engine makes it with a mouse) says that a finger made
 // it: pointerType "touch" and the finger's pointerId.
+//
+// Once the web view scrolls with a finger, the finger's touchmoves are not
+// cancelable, and preventing them does nothing, as on a phone (the engine
+// itself makes every touchmove cancelable): as each reaches the page, before
+// the page's handlers, the layer is asked whether the view has the drag
+// ("kit:settle"), and says so ("kit:scrolling"); the page's scripts hear
+// neither.
 (function () {
   'use strict';
   var proto = window.Element && Element.prototype;
   if (!proto || !proto.setPointerCapture || !window.CustomEvent) return;
-  var dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent, define = Object.defineProperty;
+  var dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent, Plain = Event, define = Object.defineProperty;
   var natives = {
     setPointerCapture: proto.setPointerCapture,
     releasePointerCapture: proto.releasePointerCapture,
@@ -35,6 +42,24 @@
   method('setPointerCapture', 'set');
   method('releasePointerCapture', 'release');
   method('hasPointerCapture', 'has');
+
+  var scrolling = false;
+  window.addEventListener('kit:scrolling', function (e) {
+    e.stopImmediatePropagation();
+    scrolling = true;
+  }, true);
+  function notPrevented() { return false; }
+  window.addEventListener('touchmove', function (e) {
+    if (!e.isTrusted) return;
+    scrolling = false;
+    dispatch.call(window, new Plain('kit:settle'));
+    if (!scrolling) return;
+    scrolling = false;
+    define(e, 'cancelable', {value: false});
+    define(e, 'defaultPrevented', {get: notPrevented});
+    define(e, 'preventDefault', {value: function () {}});
+    define(e, 'returnValue', {get: function () { return true; }, set: function () {}});
+  }, {capture: true, passive: true});
 
   var finger = 0;
   window.addEventListener('pointerdown', function (e) {

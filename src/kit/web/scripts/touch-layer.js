@@ -2,11 +2,26 @@
 // change what runs there), before the page's own scripts: what a phone's
 // web view does with a finger besides handing the page its touch events.
 //
-// Answers. For every touch event the engine dispatched, the web view is told
+// Answers. As each touchmove's dispatch begins, the web view is told it was
+// taken ("taken"). For every touch event the engine dispatched, it is told
 // whether the page's handlers prevented its default (read once the
-// dispatch is over), and for touchstart which ways the finger may pan the
-// page: the CSS touch-action where it went down ("pan:auto", "pan:x",
-// "pan:y" or "pan:none").
+// dispatch is over), for touchstart which ways the finger may pan the
+// page (the CSS touch-action where it went down: "pan:auto", "pan:x",
+// "pan:y" or "pan:none"), and for the touchmove at which the view takes
+// the drag, where the view's scrolling starts from ("scroll:<x>,<y>", the
+// finger at that move, in CSS pixels of the viewport).
+//
+// Who has the drag. The page keeps a finger's drag when it prevents its
+// touchstart or any touchmove before the view has begun to scroll, as a
+// phone's web view honours it: libraries that wait for some travel before
+// they decide keep the drags they take. The view takes the drag at the
+// first move that went further than a tap (`slop`, from where the finger
+// went down) when nothing was prevented by the end of that move's
+// dispatch and touch-action lets the finger pan the way it went (mostly,
+// vertically when even); when touch-action does not, the drag is the
+// page's. From the view's move on, the page's touchmoves are no longer
+// cancelable (pointer-capture.js makes them say so in the page's world).
+// The web view follows these answers and does not decide by itself.
 //
 // Pointer events. Each touch is a pointer of type "touch" with an id of its
 // own (the first of several fingers is the primary one): pointerover,
@@ -16,10 +31,15 @@
 // element it went down on (gotpointercapture comes with its next event,
 // lostpointercapture after its last); setPointerCapture and
 // releasePointerCapture of the page (pointer-capture.js) move or drop the
-// capture. When the web view takes the drag for scrolling, the pointer gets
-// pointercancel and nothing more: the rule below is the web view's own
-// (WebView::touchesMoved), and a scroll the view makes while a pointer is
-// down cancels it in any case.
+// capture. When the view takes the drag for scrolling, the pointer gets
+// pointercancel and nothing more; a scroll the view makes while a pointer
+// is down (the wheel) cancels it as well.
+//
+// Controls that take a finger's drag. A finger that goes down on a range
+// input drags its thumb (the engine moves it there and along, with the
+// page's "input" events): the control has the drag, answered as
+// touch-action none, so the pointer stays and the view does not scroll;
+// "change" comes when the finger lifts.
 //
 // Nothing of a mouse. The engine's own pointer events of type "mouse", its
 // wheel events (the web view scrolls the page with them) and its mouse
@@ -28,11 +48,12 @@
 // mousedown, mouseup, click) do, except mousemove, mousedown and mouseup
 // when the page prevented the pointerdown.
 //
-// `options`: slop (points a finger may move and still tap), tapSeconds (a
-// finger held longer is no tap; here twice that, as the page's clock and
-// the view's may differ a little: a long press the view does not click
-// only leaves the way open a while longer), finger (the contact's width and
-// height when the engine tells none, CSS pixels).
+// `options`: slop (points a finger may move and still tap, and that it
+// goes before the view scrolls), tapSeconds (a finger held longer is no
+// tap; here twice that, as the page's clock and the view's may differ a
+// little: a long press the view does not click only leaves the way open a
+// while longer), finger (the contact's width and height when the engine
+// tells none, CSS pixels).
 (function (options) {
   'use strict';
   var slop = options.slop, tapMilliseconds = options.tapSeconds * 1000, fingerSize = options.finger;
@@ -40,13 +61,17 @@
   // ---- answers --------------------------------------------------------------
 
   var told = new WeakSet();
-  var pans = new WeakMap();  // touchstart -> its pan
+  var pans = new WeakMap();     // touchstart -> its pan
+  var handed = new WeakMap();   // the touchmove at which the view took the drag -> where
   function tell(e) {
     if (told.has(e)) return;
     told.add(e);
     setTimeout(function () {
+      // The page's handlers are done with it, and the gesture has settled
+      // what this move decides (its own timer came first).
       var answer = e.type + (e.defaultPrevented ? ' prevented' : '');
       if (pans.has(e)) answer += ' pan:' + pans.get(e);
+      if (handed.has(e)) answer += ' scroll:' + handed.get(e).x + ',' + handed.get(e).y;
       window.webkit.messageHandlers.kitTouch.postMessage(answer);
     }, 0);
   }
@@ -80,24 +105,82 @@
   }
 
   // ---- the finger's gesture ------------------------------------------------
-  // Who the drag belongs to, decided as the web view decides it: the page's
-  // when it prevented touchstart or the first touchmove; else, once the
-  // finger went further than a tap, the view's for scrolling when
-  // touch-action lets it pan that way (the way it mostly went, vertical
-  // when even), the page's when not.
+  // Who the drag belongs to (see above), settled move by move as each
+  // move's dispatch ends: at its own timer, or when the next touch event
+  // comes first. `owner` is null until then, 'page' or 'view'.
 
   var gesture = null;
+  // The moves whose dispatch is over, in order: each is looked at once.
   function settle() {
     var g = gesture;
-    if (!g || g.owner) return;
-    if (g.start.defaultPrevented) g.owner = 'page';
-    else if (g.firstMove && g.firstMoveDone && g.firstMove.defaultPrevented) g.owner = 'page';
-    else if (g.firstMove && g.firstMoveDone && g.far) {
-      var vertical = Math.abs(g.far.y) >= Math.abs(g.far.x);
-      var pans = g.pan === 'auto' || g.pan === (vertical ? 'y' : 'x');
-      g.owner = pans ? 'view' : 'page';
-      if (pans) cancelAll();
+    if (!g) return;
+    if (!g.owner && g.start.defaultPrevented) g.owner = 'page';
+    while (g.done.length) {
+      var m = g.done.shift();
+      if (g.owner) continue;
+      if (m.event.defaultPrevented) {
+        g.owner = 'page';
+      } else if (m.far) {
+        var vertical = Math.abs(m.far.y) >= Math.abs(m.far.x);
+        if (g.pan === 'auto' || g.pan === (vertical ? 'y' : 'x')) {
+          g.owner = 'view';
+          handed.set(m.event, m.at);
+          cancelAll();
+        } else {
+          g.owner = 'page';
+        }
+      }
     }
+  }
+  // The move under way is over (another touch event came, or its timer).
+  function moveDone(g) {
+    if (g && g.moving) {
+      g.done.push(g.moving);
+      g.moving = null;
+    }
+    settle();
+  }
+  // From the view's move on, the page's touchmoves cannot be prevented any
+  // more: as each reaches the page, and before any of the page's own
+  // handlers hears it, pointer-capture.js (in the page's world) asks whether
+  // the drag is the view's by now ("kit:settle"; a move still under way is
+  // over then), and on "kit:scrolling" makes the event say it cannot be
+  // prevented. (Scripts of the two worlds may hear a window's events in
+  // either order: the page's side asks, so the order does not matter.)
+  window.addEventListener('kit:settle', function (e) {
+    e.stopImmediatePropagation();
+    var g = gesture;
+    if (!g) return;
+    // The move this layer heard last is over unless it is the one being
+    // dispatched (the layer heard it first).
+    if (g.moving && g.moving.event.eventPhase === Event.NONE) moveDone(g);
+    else settle();
+    if (g.owner === 'view') window.dispatchEvent(new Event('kit:scrolling'));
+  }, true);
+
+  // ---- range inputs ----------------------------------------------------------
+  // The range input `node` is, or is a part of (its track, its thumb: the
+  // engine's own slider moves the thumb with the finger, with the page's
+  // input events), with its value as the drag starts; null for any other.
+  function rangeOf(node) {
+    var el = node && node.nodeType === 1 ? node : node && node.parentElement;
+    for (var up = 0; el && el.localName !== 'input' && up < 8; ++up) {
+      var root = el.parentNode;
+      if (!root || (!root.host && root.nodeType !== 1)) return null;
+      if (root.host && root.host.localName !== 'input') return null;  // a page's own shadow tree
+      el = root.host || root;
+    }
+    if (!el || el.localName !== 'input' || String(el.type).toLowerCase() !== 'range' || el.disabled) return null;
+    var control = {el: el, first: el.value, changed: false};
+    control.heard = function (e) { if (e.isTrusted) control.changed = true; };
+    el.addEventListener('change', control.heard, true);
+    return control;
+  }
+  // The drag is over: "change", where the value changed and the engine
+  // said nothing.
+  function slid(c) {
+    c.el.removeEventListener('change', c.heard, true);
+    if (c.el.value !== c.first && !c.changed) c.el.dispatchEvent(new Event('change', {bubbles: true}));
   }
 
   // ---- pointers --------------------------------------------------------------
@@ -191,7 +274,7 @@
   // ---- the engine's touch events ------------------------------------------
 
   function touchStart(e) {
-    settle();
+    moveDone(gesture);
     var touches = e.changedTouches;
     for (var i = 0; i < touches.length; ++i) {
       var touch = touches[i], node = touch.target;
@@ -201,8 +284,9 @@
       place(p, touch);
       pointers.set(touch.identifier, p);
       if (first) {
-        gesture = {start: e, from: {x: p.x, y: p.y}, pan: panAt(target), at: e.timeStamp, far: null,
-                   firstMove: null, firstMoveDone: false, owner: null, pointer: p};
+        var control = rangeOf(node);
+        gesture = {start: e, from: {x: p.x, y: p.y}, pan: control ? 'none' : panAt(target), at: e.timeStamp,
+                   far: false, moving: null, done: [], owner: null, pointer: p, control: control};
         pans.set(e, gesture.pan);
       }
       cross(p, null, target);
@@ -214,8 +298,8 @@
   }
   function touchMove(e) {
     var g = gesture;
-    if (g && g.firstMove) g.firstMoveDone = true;  // its dispatch is over
-    settle();
+    moveDone(g);
+    var move = {event: e, far: null, at: null};
     var touches = e.changedTouches;
     for (var i = 0; i < touches.length; ++i) {
       var touch = touches[i], p = pointers.get(touch.identifier);
@@ -223,7 +307,10 @@
       if (g && p === g.pointer) {
         var dx = touch.clientX - g.from.x, dy = touch.clientY - g.from.y;
         if (!g.far && Math.sqrt(dx * dx + dy * dy) >= slop) {
-          g.far = {x: dx, y: dy};
+          // The move that went further than a tap: it decides the drag.
+          g.far = true;
+          move.far = {x: dx, y: dy};
+          move.at = {x: touch.clientX, y: touch.clientY};
           taps = [];  // a drag now: the taps before it have had their turn
         }
       }
@@ -234,14 +321,13 @@
       cross(p, p.over, target);
       fire('pointermove', target, p);
     }
-    if (g && !g.firstMove) {
-      g.firstMove = e;
-      setTimeout(function () { g.firstMoveDone = true; settle(); }, 0);
+    if (g) {
+      g.moving = move;
+      setTimeout(function () { if (g.moving === move) moveDone(g); }, 0);
     }
   }
   function touchEnd(e, cancelled) {
-    if (gesture && gesture.firstMove) gesture.firstMoveDone = true;
-    settle();
+    moveDone(gesture);
     var touches = e.changedTouches;
     for (var i = 0; i < touches.length; ++i) {
       var touch = touches[i], p = pointers.get(touch.identifier);
@@ -263,6 +349,7 @@
         taps.push({start: g.start, end: e, quiet: g.pointer.prevented});
         if (taps.length > 3) taps.shift();
       }
+      if (g.control) slid(g.control);
       gesture = null;
     }
   }
@@ -277,6 +364,9 @@
   };
   function handle(e) {
     if (!e.isTrusted || told.has(e)) return;
+    // A move is taken: the view may send the next (it holds the finger's
+    // moves until the page takes the one before).
+    if (e.type === 'touchmove') window.webkit.messageHandlers.kitTouch.postMessage('taken');
     handlers[e.type](e);
     tell(e);
     if (e.type === 'touchstart' && e.target && e.target.addEventListener) {
