@@ -1,8 +1,13 @@
 # Read by ctest (not by cmake): lists the cases of one GoogleTest binary and
-# adds a test for each of its suites. A suite's cases run in one process,
-# one after the other: most cases take milliseconds, and a process of their
-# own would cost far more than the case (and the web engine's start, for
-# the cases that show pages, several times the case). The suites that match
+# adds its tests. A suite's cases run in one process, one after the other:
+# most cases take milliseconds, and a process of their own would cost far
+# more than the case (and the web engine's start, for the cases that show
+# pages, several times the case). The short suites go further: up to
+# VEXO_SHORT_BATCH of them, in their order, run in one process (a test
+# named "prefix.SuiteA+SuiteB+..."), since what a process of the app's
+# screens does once (fonts, the first text laid out, the bundle's pictures)
+# costs more than most suites' own cases: one run of every short suite on
+# its own took twice the CPU of the same suites in batches. The suites that match
 # VEXO_LONG_SUITES (those that start the web engine) take seconds: they are
 # scheduled first, so that the short ones fill the cores around them, and
 # one with more than VEXO_LONG_SUITE_CASES cases is cut into parts (tests
@@ -24,6 +29,7 @@
 # VEXO_TEST_TIMEOUT.
 
 set(VEXO_LONG_SUITE_CASES 4)
+set(VEXO_SHORT_BATCH 6)
 
 if(NOT EXISTS "${VEXO_TEST_BINARY}")
   add_test("${VEXO_TEST_PREFIX}.NOT_BUILT" "${VEXO_TEST_BINARY}")
@@ -55,6 +61,7 @@ string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suite "")
 set(suites "")
+set(short_suites "")
 foreach(line IN LISTS lines)
   # A suite is a line "Suite." (maybe "  # TypeParam = ..." after it), its
   # cases the indented lines under it.
@@ -93,7 +100,7 @@ foreach(suite IN LISTS suites)
   set(cases ${cases_of_${suite}})
   list(LENGTH cases count)
   if(NOT suite MATCHES "${VEXO_LONG_SUITES}")
-    vexo_suite_test("${name}" "${suite}.*" FALSE)
+    list(APPEND short_suites "${suite}")
   elseif(count LESS_EQUAL VEXO_LONG_SUITE_CASES)
     vexo_suite_test("${name}" "${suite}.*" TRUE)
   else()
@@ -114,3 +121,25 @@ foreach(suite IN LISTS suites)
     endforeach()
   endif()
 endforeach()
+
+# The short suites in batches of (nearly) equal counts, in their order.
+list(LENGTH short_suites count)
+if(count GREATER 0)
+  math(EXPR batches "(${count} + ${VEXO_SHORT_BATCH} - 1) / ${VEXO_SHORT_BATCH}")
+  set(first 0)
+  foreach(batch RANGE 1 ${batches})
+    math(EXPR end "${count} * ${batch} / ${batches}")
+    math(EXPR last "${end} - 1")
+    set(names "")
+    set(filter "")
+    foreach(i RANGE ${first} ${last})
+      list(GET short_suites ${i} suite)
+      list(APPEND names "${suite}")
+      list(APPEND filter "${suite}.*")
+    endforeach()
+    string(REPLACE ";" "+" names "${names}")
+    string(REPLACE ";" ":" filter "${filter}")
+    vexo_suite_test("${VEXO_TEST_PREFIX}.${names}" "${filter}" FALSE)
+    set(first ${end})
+  endforeach()
+endif()
