@@ -24,25 +24,27 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A build folder that scripts/run takes as built: a cmake that builds
-# nothing comes first on the PATH, the sandbox is the real one (noting that
-# it started), and the app is a stub that notes the processes beside it
-# (the sandbox and the log tail), then ends as STUB_END says: a status, or
-# "segv" (killed by the signal). Asked whether the home can be used, the
-# stub asks the real app; STUB_END=real runs the real app.
+# A build folder that scripts/run takes as built: a cmake that only notes
+# that it ran and puts the app in place comes first on the PATH, the
+# sandbox is the real one (noting that it started), and the app is a stub
+# that notes the processes beside it (the sandbox and the log tail), then
+# ends as STUB_END says: a status, or "segv" (killed by the signal). Asked
+# whether the home can be used, the stub asks the real app; STUB_END=real
+# runs the real app.
 build="$work/build"
 mkdir -p "$build" "$work/bin"
 : >"$build/CMakeCache.txt"
-cat >"$work/bin/cmake" <<'STUB'
+cat >"$work/bin/cmake" <<STUB
 #!/bin/sh
-exit 0
+: >"$work/built"
+cp "$work/vexo" "$build/vexo"
 STUB
 cat >"$build/vexo-sandbox" <<STUB
 #!/bin/sh
 : >"$work/sandbox-started"
 exec "$real_sandbox" "\$@"
 STUB
-cat >"$build/vexo" <<STUB
+cat >"$work/vexo" <<STUB
 #!/usr/bin/env bash
 for arg in "\$@"; do
   if [ "\$arg" = --check-home ]; then exec "$real_vexo" "\$@"; fi
@@ -54,7 +56,8 @@ case "\${STUB_END:-0}" in
   *) exit "\${STUB_END:-0}" ;;
 esac
 STUB
-chmod +x "$work/bin/cmake" "$build/vexo-sandbox" "$build/vexo"
+chmod +x "$work/bin/cmake" "$build/vexo-sandbox" "$work/vexo"
+cp "$work/vexo" "$build/vexo"
 
 run_it() {
   PATH="$work/bin:$PATH" VEXO_BUILD="$build" SDL_VIDEODRIVER=dummy "$run" "$@" >"$work/out" 2>&1
@@ -83,6 +86,8 @@ for end in 0 7 segv; do
 done
 
 # ---- a home in use: the app's one line, status 3, nothing started ---------
+# Nothing built either while there is an app to ask; with none yet, it is
+# asked once built, before the sandbox starts.
 mkdir -p "$work/busy"
 chmod 700 "$work/busy"
 echo 4242 >"$work/busy/vexo.lock"
@@ -93,18 +98,25 @@ for _ in $(seq 100); do
   flock -n "$work/busy/vexo.lock" true 2>/dev/null || break
   sleep 0.05
 done
-for args in "--home $work/busy" "--shot $work/busy.png --home $work/busy"; do
-  rm -f "$work/beside" "$work/sandbox-started"
-  # (The real app: without the script's check it would refuse itself, late.)
-  # shellcheck disable=SC2086
-  STUB_END=real run_it $args
-  status=$?
-  [ "$status" = 3 ] || fail "$args on a home in use: status $status, not 3"
-  lines=$(wc -l <"$work/out")
-  [ "$lines" = 1 ] || { fail "$args on a home in use: $lines lines, not one:"; cat "$work/out" >&2; }
-  grep -q "is in use by another vexo (process 4242)" "$work/out" || fail "$args on a home in use: not the app's refusal"
-  [ ! -e "$work/sandbox-started" ] || fail "$args on a home in use: a sandbox started"
-  [ ! -e "$work/beside" ] || fail "$args on a home in use: the app ran"
+for built in yes no; do
+  for args in "--home $work/busy" "--shot $work/busy.png --home $work/busy"; do
+    rm -f "$work/beside" "$work/sandbox-started" "$work/built"
+    [ "$built" = yes ] || rm -f "$build/vexo"
+    # (The real app: without the script's check it would refuse itself, late.)
+    # shellcheck disable=SC2086
+    STUB_END=real run_it $args
+    status=$?
+    case="$args on a home in use (app built: $built)"
+    [ "$status" = 3 ] || fail "$case: status $status, not 3"
+    lines=$(wc -l <"$work/out")
+    [ "$lines" = 1 ] || { fail "$case: $lines lines, not one:"; cat "$work/out" >&2; }
+    grep -q "is in use by another vexo (process 4242)" "$work/out" || fail "$case: not the app's refusal"
+    if [ "$built" = yes ]; then
+      [ ! -e "$work/built" ] || fail "$case: a build ran"
+    fi
+    [ ! -e "$work/sandbox-started" ] || fail "$case: a sandbox started"
+    [ ! -e "$work/beside" ] || fail "$case: the app ran"
+  done
 done
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null

@@ -449,12 +449,20 @@ TEST_F(LocalFilesTest, WhatAWriterKilledHalfWayLeftIsRemovedAtTheNextStart) {
     const std::string left = ".defaults.json.part-" + std::to_string(killed) + "-";
     ASSERT_EQ(partsIn(Paths::preferences()).size(), 1u);
     EXPECT_EQ(partsIn(Paths::preferences())[0].rfind(left, 0), 0u) << partsIn(Paths::preferences())[0];
-    // A live writer's (the parent of this process is running), and a name
-    // that only looks like one.
+    // A live writer's (the parent of this process is running), and names
+    // that only look like one, some with the gone writer's id: the user's
+    // own files.
     const std::string live = ".defaults.json.part-" + std::to_string(::getppid()) + "-1-00ab";
-    const std::string other = ".notes.part-mine";
+    const std::string dead = std::to_string(killed);
     std::ofstream(Paths::preferences() + "/" + live) << "being written";
-    std::ofstream(Paths::preferences() + "/" + other) << "not a temporary file";
+    std::vector<std::string> kept {live};
+    for (const std::string& other : {std::string(".notes.part-mine"), "defaults.json.part-" + dead + "-1-00ab",
+                                     ".defaults.json.part-" + dead, ".defaults.json.part-" + dead + "-1",
+                                     ".defaults.json.part-" + dead + "-1-00ab.jpg", ".part-" + dead + "-1-00ab"}) {
+        std::ofstream(Paths::preferences() + "/" + other) << "not a temporary file";
+        kept.push_back(other);
+    }
+    std::sort(kept.begin(), kept.end());
     const std::string deeper = Paths::caches() + "/images";
     ASSERT_TRUE(LocalFiles::makeFolder(deeper));
     killedWriting(deeper + "/4567");
@@ -462,7 +470,7 @@ TEST_F(LocalFilesTest, WhatAWriterKilledHalfWayLeftIsRemovedAtTheNextStart) {
 
     Log::clearRecent();
     ASSERT_EQ(Paths::claimHome().claim, Paths::Claim::Ours);
-    EXPECT_EQ(partsIn(Paths::preferences()), (std::vector<std::string>{live, other}));
+    EXPECT_EQ(partsIn(Paths::preferences()), kept);
     EXPECT_EQ(LocalFiles::readFile(path, 100).bytes, "{}") << "the old file is not whole";
     EXPECT_TRUE(Log::contains(Paths::preferences() + ": removed 1 unfinished file of a write that was cut short"))
         << ::testing::PrintToString(Log::recent());
@@ -473,7 +481,7 @@ TEST_F(LocalFilesTest, WhatAWriterKilledHalfWayLeftIsRemovedAtTheNextStart) {
     const std::string ours = ".defaults.json.part-" + std::to_string(::getpid()) + "-7-beef";
     std::ofstream(Paths::preferences() + "/" + ours) << "an older run";
     EXPECT_EQ(LocalFiles::removeLeftovers(Paths::preferences()), 1);
-    EXPECT_EQ(partsIn(Paths::preferences()), (std::vector<std::string>{live, other}));
+    EXPECT_EQ(partsIn(Paths::preferences()), kept);
 }
 
 // The settings and the pictures the user keeps are on the disk once

@@ -191,7 +191,8 @@ TEST_F(FrameRegionTest, OnePixelChangedInAScaledWindowLeavesNoSeam) {
 
 // A filled shape at a fractional position covers part of the pixels at its
 // edges; moved by fractions of a pixel, again and again, it leaves none of
-// those partly covered pixels behind: a view's fill, a rounded one, a path.
+// those partly covered pixels behind: a view's fill, a rounded one, a path,
+// a fill cut by the bounds of a view that clips.
 TEST_F(FrameRegionTest, AFilledShapeAtAFractionalPositionMovesWithoutLeavingAnEdge) {
     auto fill = make<View>(Rect(30.3, 100.7, 50.45, 30.15));
     fill->backgroundColor = Color::fromHex(0x2255aa);
@@ -205,7 +206,14 @@ TEST_F(FrameRegionTest, AFilledShapeAtAFractionalPositionMovesWithoutLeavingAnEd
     shape->fillColor = Color::fromHex(0xef4444);
     shape->strokeColor = std::nullopt;
     root->addSubview(shape);
-    const std::vector<ViewPtr> moving = {fill, rounded, shape};
+    // A view that clips what it holds: its edges are the clip's.
+    auto clipping = make<View>(Rect(200.35, 320.55, 40.3, 30.65));
+    clipping->setClipsToBounds(true);
+    auto held = make<View>(Rect(-10, -10, 80, 60));
+    held->backgroundColor = Color::fromHex(0x7c3aed);
+    clipping->addSubview(held);
+    root->addSubview(clipping);
+    const std::vector<ViewPtr> moving = {fill, rounded, shape, clipping};
 
     for (const double scale : {1.0, 0.7}) {
         SCOPED_TRACE(scale == 1.0 ? "full size" : "scaled");
