@@ -72,6 +72,18 @@ std::vector<fs::path> asideOf(const std::string& path)
     return found;
 }
 
+// Saves a small PNG to the album: the error it ended with (none), or
+// nothing when it never ended.
+std::optional<std::optional<std::string>> savePictureToAlbum()
+{
+    std::optional<std::optional<std::string>> result;
+    kit::PhotoAlbum::savePNG(std::string("\x89PNG\r\n\x1a\n", 8) + "pixels",
+                             [&](const std::optional<std::string>& error) { result = error; });
+    for (int turn = 0; turn < 100 && !result; ++turn)
+        kit::RunLoop::main().runOnce(0.01);
+    return result;
+}
+
 class HomeRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -447,13 +459,9 @@ TEST_F(HomeRun, ALinkInThePlaceOfThePhotoAlbumLeadsNowhere)
     fs::create_symlink(outside, album);
     ASSERT_EQ(kit::PhotoAlbum::folder(), album);
 
-    std::optional<std::optional<std::string>> result;
-    kit::PhotoAlbum::savePNG(std::string("\x89PNG\r\n\x1a\n", 8) + "pixels",
-                             [&](const std::optional<std::string>& error) { result = error; });
-    for (int turn = 0; turn < 100 && !result; ++turn)
-        kit::RunLoop::main().runOnce(0.01);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_FALSE(result->has_value()) << **result;
+    const auto ended = savePictureToAlbum();
+    ASSERT_TRUE(ended.has_value()) << "saving never ended";
+    EXPECT_FALSE(ended->has_value()) << **ended;
     EXPECT_EQ(snapshot(outside), before);
     ASSERT_EQ(asideOf(album).size(), 1u);
     EXPECT_TRUE(fs::is_symlink(asideOf(album)[0]));
@@ -470,13 +478,9 @@ TEST_F(HomeRun, APictureSavedToTheAlbumIsOnTheDiskWhenSavingIsDone)
     ASSERT_TRUE(kit::LocalFiles::makeFolder(kit::PhotoAlbum::folder()));
     const std::string picture = kit::PhotoAlbum::folder() + "/IMG_0001.png";
     FlushRecorder recorder(picture);
-    std::optional<std::optional<std::string>> result;
-    kit::PhotoAlbum::savePNG(std::string("\x89PNG\r\n\x1a\n", 8) + "pixels",
-                             [&](const std::optional<std::string>& error) { result = error; });
-    for (int turn = 0; turn < 100 && !result; ++turn)
-        kit::RunLoop::main().runOnce(0.01);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_FALSE(result->has_value()) << **result;
+    const auto ended = savePictureToAlbum();
+    ASSERT_TRUE(ended.has_value()) << "saving never ended";
+    EXPECT_FALSE(ended->has_value()) << **ended;
     const ino_t saved = FlushRecorder::inodeOf(picture);
     ASSERT_NE(saved, 0u);
     EXPECT_TRUE(recorder.fileFlushedWhileAt(saved, 0)) << "not flushed before it took its name";
