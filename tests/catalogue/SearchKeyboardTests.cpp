@@ -11,6 +11,7 @@
 #include "catalogue/MyGameFixture.h"
 #include "catalogue/SearchMyGameVC.h"
 #include "catalogue/SearchVC.h"
+#include "kit/render/Painter.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/KeyboardPanel.h"
@@ -56,6 +57,22 @@ void expectTheKeyboardAndABlinkingCaret(ScreenDriver& ui, kit::TextField& field,
     EXPECT_EQ(field.text(), "仙");
     EXPECT_TRUE(field.caret().visible());
     EXPECT_GT(caretAt().x(), caret.x());
+
+    // A text longer than the field shows its end with the caret after it,
+    // over none of its characters: drawn alone with the caret in its hidden
+    // half, the field shows in the caret's place what it shows above the
+    // text (a view over the field, as the magnifier is, left out).
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(ui.window()->sendText("仙侠"));
+    const kit::Rect atEnd = field.caretRect();
+    ASSERT_TRUE(field.bounds().contains(atEnd.center()));
+    ui.advance(kit::TextCaret::kBlink);
+    ASSERT_FALSE(field.caret().visible());
+    const kit::Surface alone = kit::renderToSurface(field);
+    int ink = 0;
+    for (double y = atEnd.y() + 1; y < atEnd.maxY() - 1; y += 0.5)
+        for (double x = atEnd.x() + 0.25; x < atEnd.maxX(); x += 0.5)
+            ink += alone.colorAt(x, y).hex() != alone.colorAt(x, 0.5).hex() ? 1 : 0;
+    EXPECT_EQ(ink, 0) << "the caret covers the text's last character";
 }
 
 class HomeSearchKeyboardTest : public hometests::HomeTest {};

@@ -122,14 +122,16 @@ void TextField::drawText(Canvas& canvas) const {
     Rect tr = textRect();
     AttributedString text(shown);
     Size sz = textEngine().measure(text, style, tr.width());
-    // While editing, a text longer than the field shows its end (the caret's side).
+    // While editing, a text longer than the field shows its end (the caret's
+    // side), with room for the caret after it.
     Rect r{tr.x(), tr.midY() - sz.height / 2, tr.width(), sz.height};
     if (!showPlaceholder && editing_ && style.alignment == TextAlignment::Left) {
-        double full = textEngine().measure(text, style, 0).width;
-        if (full > tr.width()) {
+        const double full = textEngine().measure(text, style, 0).width;
+        const double room = std::max(0.0, tr.width() - TextCaret::kWidth);
+        if (full > room) {
             canvas.save();
             canvas.clipRect(tr);
-            canvas.drawText(text, style, {tr.maxX() - full, r.y(), full, r.height()});
+            canvas.drawText(text, style, {tr.x() + room - full, r.y(), full, r.height()});
             canvas.restore();
             return;
         }
@@ -142,7 +144,7 @@ Rect TextField::caretRect() const {
     const Rect tr = textRect();
     const TextStyle style = textStyle(false);
     // A line of the field's font high, after the last character (at the
-    // field's edge when the text is longer than it).
+    // field's edge when the text is longer than it, where its end is drawn).
     const double height = textEngine().measure(AttributedString(text_.empty() ? "A" : displayedText()), style, 0).height;
     const double width = text_.empty() ? 0 : std::min(tr.width(), textEngine().measure(AttributedString(displayedText()), style, 0).width);
     double x = tr.x() + width;
