@@ -27,7 +27,8 @@ fail() {
 # A build folder that scripts/run takes as built: a cmake that only notes
 # that it ran and puts the app in place comes first on the PATH, the
 # sandbox is the real one (noting that it started), and the app is a stub
-# that notes the processes beside it (the sandbox and the log tail), then
+# that notes the processes beside it (the sandbox and the log tail, waited
+# for: a limit only a hang reaches), then
 # ends as STUB_END says: a status, or "segv" (killed by the signal). Asked
 # whether the home can be used, the stub asks the real app; STUB_END=real
 # runs the real app.
@@ -50,7 +51,12 @@ for arg in "\$@"; do
   if [ "\$arg" = --check-home ]; then exec "$real_vexo" "\$@"; fi
 done
 if [ "\${STUB_END:-0}" = real ]; then exec "$real_vexo" "\$@"; fi
-ps -o pid=,comm= --ppid "\$PPID" | grep -v -w "\$\$" >"$work/beside"
+# The log tail is forked just before the app: it may not be tail yet.
+for _ in \$(seq 200); do
+  ps -o pid=,comm= --ppid "\$PPID" | grep -v -w "\$\$" >"$work/beside"
+  grep -q -w tail "$work/beside" && grep -q -w vexo-sandbox "$work/beside" && break
+  sleep 0.05
+done
 case "\${STUB_END:-0}" in
   segv) kill -SEGV \$\$ ;;
   *) exit "\${STUB_END:-0}" ;;
