@@ -7,7 +7,7 @@
 # named "prefix.SuiteA+SuiteB+..."), since what a process of the app's
 # screens does once (fonts, the first text laid out, the bundle's pictures)
 # costs more than most suites' own cases: one run of every short suite on
-# its own took twice the CPU of the same suites in batches. The suites that match
+# its own took nearly twice the CPU of the same suites in batches. The suites that match
 # VEXO_LONG_SUITES (those that start the web engine) take seconds: they are
 # scheduled first, so that the short ones fill the cores around them, and
 # one with more than VEXO_LONG_SUITE_CASES cases is cut into parts (tests
@@ -15,11 +15,11 @@
 # run (each case of theirs shows a page of its own, a web process started
 # for it: a second or so of CPU, against a quarter of one for the process).
 #
-# Each test asks for the cores it keeps busy (RESOURCE_GROUPS, in half
-# cores: a suite of the web engine keeps one and a half busy, its own
-# process and the page's; any other one), so that a run given a resource
-# spec of the machine's cores (scripts/test writes one) does not start more
-# than they can take; without a spec, -j alone limits the run.
+# Each test asks for slots of a resource "half_cores" (RESOURCE_GROUPS): a
+# suite of the web engine three (it keeps its own process, the page's and
+# the network's busy), any other two, so that a run given a resource spec
+# (scripts/test writes one) starts fewer web suites at once than other
+# tests; without a spec, -j alone limits the run.
 #
 # The listing is kept beside the binary (<binary>.cases) until the binary
 # changes: ctest reads this file on every run.
