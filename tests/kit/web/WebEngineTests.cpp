@@ -175,10 +175,10 @@ TEST_F(WebEngineTest, ATapReachesThePageAndADragScrollsIt) {
     window->sendTap(Point(100, 120));
     EXPECT_TRUE(pumpUntil([&] { return web->title() == "tap 100,120"; })) << web->title();
 
-    // The page scrolls from where the finger went past the slop (its first
-    // move, 20 points up): 180 points.
+    // The page scrolls from where the finger crossed the 15-point slop (on
+    // its first move, 20 points up): 185 points.
     window->sendDrag(Point(200, 500), Point(200, 300));
-    EXPECT_TRUE(pumpUntil([&] { return web->title() == "scroll 180"; })) << web->title();
+    EXPECT_TRUE(pumpUntil([&] { return web->title() == "scroll 185"; })) << web->title();
 }
 
 TEST_F(WebEngineTest, DecisionsSeeTheAddressAndBackAndForwardFollowTheHistory) {

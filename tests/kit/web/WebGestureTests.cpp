@@ -311,8 +311,9 @@ std::vector<Gesture> allGestures() {
         // until the finger has gone further than a tap, then the view takes
         // the drag.
         {"Swipes", "SlowPan", "", [](F f) { f.pacedDrag(187, 200, 187, 100, 50); }, scrolling("pad"), true},
-        // A finger faster than the page, its first move within the slop.
-        {"Swipes", "DragUpOverAuto", "", [](F f) { f.drag(187, 200, 187, 100, 10); }, handedAtItsEnd("pad"), false},
+        // A finger faster than the page, its first move within the slop:
+        // the view scrolls what it went past the slop.
+        {"Swipes", "DragUpOverAuto", "", [](F f) { f.drag(187, 200, 187, 100, 10); }, handedAtItsEnd("pad"), true},
         // ---- touch-action and capture
         {"TouchAction", "DragOverTouchActionNone", "", [](F f) { f.drag(90, 370, 90, 270, 10); }, kept("none"),
          false},
@@ -627,8 +628,9 @@ document.title = 'ready';
          [](F f) { f.pacedDrag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
         // All of it before the page has taken a move: the page sees the
         // finger's first move and then where it ended (the whole way over
-        // it), where the view takes the drag, with nothing left to scroll.
-        {"an up-and-down flick", [](F f) { f.drag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-60", "at 0"}},
+        // it), where the view takes the drag and scrolls what the finger
+        // went past the slop, at once.
+        {"an up-and-down flick", [](F f) { f.drag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-60", "at 45"}},
         {"a sideways flick", [](F f) { f.drag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
         {"a tap", [](F f) { f.tap(150, 230); }, {"travel 0,0", "tab t1", "at 0"}},
     };

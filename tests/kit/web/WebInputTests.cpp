@@ -503,13 +503,13 @@ TEST_F(WebInputTest, APageThatPreventsTheDragKeepsItAndOneThatDoesNotScrolls) {
         int scrolled;
     } cases[] = {
         {"prevented", "pad.addEventListener('touchmove', function (e) { e.preventDefault(); }, {passive: false});", 0},
-        // The finger's 200 points, less the 20 it went before the view took
-        // the drag (its first move, past the slop).
-        {"only listened to", "pad.addEventListener('touchmove', function () {});", 180},
+        // The finger's 200 points, less the 15 of the slop: the view scrolls
+        // from where the finger crossed it (its first move went 20 points).
+        {"only listened to", "pad.addEventListener('touchmove', function () {});", 185},
         // The window's touch listeners are passive unless they say otherwise:
         // their preventDefault does nothing.
         {"prevented by a passive listener", "window.addEventListener('touchmove', function (e) { e.preventDefault(); });",
-         180},
+         185},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -306,11 +306,15 @@
       if (!p) continue;
       if (g && p === g.pointer) {
         var dx = touch.clientX - g.from.x, dy = touch.clientY - g.from.y;
-        if (!g.far && Math.sqrt(dx * dx + dy * dy) >= slop) {
-          // The move that went further than a tap: it decides the drag.
+        var distance = Math.sqrt(dx * dx + dy * dy);
+        if (!g.far && distance >= slop) {
+          // The move that went further than a tap: it decides the drag. The
+          // view scrolls from where the finger crossed the slop on its way
+          // here: a move that comes far past it (the moves of a finger
+          // faster than the page come as one) scrolls the rest at once.
           g.far = true;
           move.far = {x: dx, y: dy};
-          move.at = {x: touch.clientX, y: touch.clientY};
+          move.at = {x: g.from.x + dx * slop / distance, y: g.from.y + dy * slop / distance};
           taps = [];  // a drag now: the taps before it have had their turn
         }
       }
