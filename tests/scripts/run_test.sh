@@ -70,10 +70,13 @@ run_it() {
 }
 
 # ---- the app's status, and nothing left running ---------------------------
+mkdir -p "$work/tmp"
 for end in 0 7 segv; do
   rm -f "$work/beside" "$work/sandbox-started"
-  STUB_END="$end" run_it --home "$work/home"
+  STUB_END="$end" TMPDIR="$work/tmp" run_it --home "$work/home"
   status=$?
+  left="$(ls -A "$work/tmp")"
+  [ -z "$left" ] || fail "app ending with $end: left in the temp folder: $left"
   want="$end"
   [ "$end" = segv ] && want=139
   [ "$status" = "$want" ] || fail "app ending with $end: scripts/run ended with $status, not $want"
