@@ -125,7 +125,9 @@ void heldMessages(const std::string& bytes, const std::string& outside)
     fuzz::require(keptOrUsed(path), "a broken file of held messages was deleted");
     fuzz::require(outside.empty() || push.held() == 0, "held messages were read through a link");
     fuzz::require(push.held() <= kit::PushClient::kMaxHeld, "more messages held than the cap");
-    push.send(R"({"title":"t","msg":"m"})", "fuzz-task", "fuzz-msg");
+    // Not taken when the file holds its id already or the held ones are at
+    // their cap: then nothing of it comes.
+    const bool taken = push.send(R"({"title":"t","msg":"m"})", "fuzz-task", "fuzz-msg");
 
     // The next process: what is held comes once the client starts; once
     // acknowledged, nothing is held.
@@ -139,7 +141,7 @@ void heldMessages(const std::string& bytes, const std::string& outside)
         sent = sent || msg == "fuzz-msg";
         push.sendFeedback(90001, task, msg);
     }
-    fuzz::require(sent, "a message sent was not delivered at the next start");
+    fuzz::require(sent || !taken, "a message sent was not delivered at the next start");
     fuzz::require(push.held() == 0, "a message acknowledged is still held");
     push.reset();
 }

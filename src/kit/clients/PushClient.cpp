@@ -157,27 +157,29 @@ void PushClient::holdIn(const std::string& path) {
     LocalFiles::setAside(path, why);
 }
 
-void PushClient::send(const std::string& payload, const std::string& taskId, const std::string& msgId) {
+bool PushClient::send(const std::string& payload, const std::string& taskId, const std::string& msgId) {
     const std::uint64_t n = nextId_++;
     Held m{payload, taskId.empty() ? "task-" + std::to_string(n) : taskId,
            msgId.empty() ? "msg-" + std::to_string(n) : msgId};
-    if (std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.msgId == m.msgId; })) return;
+    if (std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.msgId == m.msgId; })) return false;
     if (held_.size() >= kMaxHeld) {
         Log::line("push service: message " + m.msgId + " not held, " + std::to_string(held_.size()) +
                   " are held already");
-        return;
+        return false;
     }
     m.starts = started_ ? 1 : 0;
     held_.push_back(m);
     // Read back at the next start within the cap of a file from outside.
-    if (heldText().size() > Limits::maxAnswerBytes()) {
+    const std::string text = heldText();
+    if (text.size() > Limits::maxAnswerBytes()) {
         held_.pop_back();
         Log::line("push service: message " + m.msgId + " not held, the held ones would pass " +
                   std::to_string(Limits::maxAnswerBytes()) + " bytes");
-        return;
+        return false;
     }
-    if (!keepHeld()) Log::line("push service: message " + m.msgId + " held for this run only (it cannot be kept)");
+    if (!keepHeld(text)) Log::line("push service: message " + m.msgId + " held for this run only (it cannot be kept)");
     if (started_) post(m, false);
+    return true;
 }
 
 std::string PushClient::heldText() const {
@@ -186,12 +188,14 @@ std::string PushClient::heldText() const {
     return jsonText(list, 1);
 }
 
-bool PushClient::keepHeld() {
+bool PushClient::keepHeld() { return keepHeld(heldText()); }
+
+bool PushClient::keepHeld(const std::string& text) {
     if (heldPath_.empty()) return true;
     // The folder is made with the first message held: a home that never
     // had one has none.
     return LocalFiles::makeFolder(std::filesystem::path(heldPath_).parent_path().string()) &&
-           LocalFiles::writeFile(heldPath_, heldText(), LocalFiles::Write::Durable);
+           LocalFiles::writeFile(heldPath_, text, LocalFiles::Write::Durable);
 }
 
 void PushClient::deliverSendResult(const std::string& messageId, int result) {

@@ -63,8 +63,8 @@ public:
     // the client is started, and again at each start until acknowledged. A
     // message whose id is already held is not taken twice. At most
     // kMaxHeld messages, and kMaxStarts starts each: then it is given up
-    // (a line in the log says so).
-    void send(const std::string& payload, const std::string& taskId, const std::string& msgId);
+    // (a line in the log says so). True when it was taken.
+    bool send(const std::string& payload, const std::string& taskId, const std::string& msgId);
     // Messages held and not acknowledged yet.
     std::size_t held() const { return held_.size(); }
 
@@ -102,6 +102,7 @@ private:
     std::string heldText() const;
     // Writes what is held to its file; false when it could not be.
     bool keepHeld();
+    bool keepHeld(const std::string& text);
     std::vector<Held> held_;
     std::string heldPath_;
 
