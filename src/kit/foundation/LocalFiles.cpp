@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "kit/foundation/Log.h"
@@ -327,8 +328,10 @@ long writerOf(const std::string& entry) {
     const std::size_t hexBegin = i;
     while (i < rest.size() && isHex(rest[i])) ++i;
     if (i == hexBegin || i != rest.size()) return 0;
+    // A process id is a pid_t: a larger number is no writer's (cut to one,
+    // it would name another process).
     const long pid = std::strtol(rest.substr(0, pidEnd).c_str(), nullptr, 10);
-    return pid > 0 ? pid : 0;
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
 }
 
 // Whether the writer `pid` is gone: no such process, or this one when none

@@ -863,10 +863,13 @@ bool GtkWebPage::answerLateTouches() {
         answers.emplace_back(std::move(pendingTouches_.front().answered), TouchAnswer{});
         pendingTouches_.pop_front();
     }
+    // The timer goes on while touches wait; a held move sent now starts a
+    // timer of its own (and the page may be gone after giving the answers:
+    // nothing of it is read after them).
     const bool waiting = !pendingTouches_.empty();
     if (!waiting) touchTimer_ = 0;
     giveAndSendHeld(std::move(answers));
-    return waiting || touchTimer_;
+    return waiting;
 }
 
 void GtkWebPage::insertText(const std::string& text) {

@@ -66,8 +66,10 @@ struct Loader {
     std::uint64_t workThen = 0;
 };
 
+// Never destroyed: the app may end while the module is loading on its
+// thread (a joinable thread destroyed at exit ends the program).
 Loader& loader() {
-    static Loader l;
+    static Loader& l = *new Loader;
     return l;
 }
 

@@ -36,8 +36,10 @@ struct EngineState {
     bool warmed = false;  // the warming page was shown (once a process)
 };
 
+// Never destroyed: the app may end with the warming page up, and a page
+// taken down after main() has returned would talk to an engine gone.
 EngineState& state() {
-    static EngineState s;
+    static EngineState& s = *new EngineState;
     return s;
 }
 

@@ -458,7 +458,9 @@ TEST_F(LocalFilesTest, WhatAWriterKilledHalfWayLeftIsRemovedAtTheNextStart) {
     std::vector<std::string> kept {live};
     for (const std::string& other : {std::string(".notes.part-mine"), "defaults.json.part-" + dead + "-1-00ab",
                                      ".defaults.json.part-" + dead, ".defaults.json.part-" + dead + "-1",
-                                     ".defaults.json.part-" + dead + "-1-00ab.jpg", ".part-" + dead + "-1-00ab"}) {
+                                     ".defaults.json.part-" + dead + "-1-00ab.jpg", ".part-" + dead + "-1-00ab",
+                                     // no process has this id; cut to a pid_t it would be the gone one's
+                                     ".defaults.json.part-" + std::to_string(4294967296LL + killed) + "-1-00ab"}) {
         std::ofstream(Paths::preferences() + "/" + other) << "not a temporary file";
         kept.push_back(other);
     }
