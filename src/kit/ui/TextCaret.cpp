@@ -5,12 +5,9 @@
 
 namespace kit {
 
-TextCaret::TextCaret(View& input) : input_(input), self_(std::make_shared<TextCaret*>(this)) {}
+TextCaret::TextCaret(View& input) : input_(input) {}
 
-TextCaret::~TextCaret() {
-    *self_ = nullptr;
-    stop();
-}
+TextCaret::~TextCaret() { stop(); }
 
 bool TextCaret::hasKeyboard() const { return input_.isFirstResponder() && input_.window() != nullptr; }
 
@@ -18,7 +15,7 @@ bool TextCaret::visible() const { return on_ && hasKeyboard(); }
 
 void TextCaret::update() {
     if (!hasKeyboard()) return stop();
-    if (!RunLoop::main().isScheduled(timer_)) start();
+    if (!blink_) start();
 }
 
 void TextCaret::edited() {
@@ -29,27 +26,16 @@ void TextCaret::edited() {
 
 void TextCaret::start() {
     on_ = true;
-    schedule();
+    blink_ = Timer::scheduled(kBlink, true, [this](Timer&) {
+        if (!hasKeyboard()) return stop();
+        on_ = !on_;
+    });
 }
 
 void TextCaret::stop() {
-    if (timer_) RunLoop::main().cancel(timer_);
-    timer_ = 0;
+    if (blink_) blink_->invalidate();
+    blink_.reset();
     on_ = false;
-}
-
-void TextCaret::tick() {
-    timer_ = 0;
-    if (!hasKeyboard()) return stop();
-    on_ = !on_;
-    schedule();
-}
-
-void TextCaret::schedule() {
-    std::weak_ptr<TextCaret*> self = self_;
-    timer_ = RunLoop::main().schedule(kBlink, [self] {
-        if (auto caret = self.lock(); caret && *caret) (*caret)->tick();
-    });
 }
 
 void TextCaret::draw(Canvas& canvas, const Rect& rect, const Color& color) const {

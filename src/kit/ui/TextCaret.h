@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Timer.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Geometry.h"
 
@@ -38,14 +38,11 @@ public:
 private:
     void start();
     void stop();
-    void tick();
-    void schedule();
     bool hasKeyboard() const;
 
     View& input_;
     bool on_ = false;
-    RunLoop::TimerId timer_ = 0;
-    std::shared_ptr<TextCaret*> self_;  // what a scheduled tick reaches through
+    std::shared_ptr<Timer> blink_;  // goes with the caret, and its ticks with it
 };
 
 }  // namespace kit
