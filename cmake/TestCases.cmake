@@ -7,13 +7,17 @@
 # named "prefix.SuiteA+SuiteB+..."), since what a process of the app's
 # screens does once (fonts, the first text laid out, the bundle's pictures)
 # costs more than most suites' own cases: one run of every short suite on
-# its own took nearly twice the CPU of the same suites in batches. The suites that match
-# VEXO_LONG_SUITES (those that start the web engine) take seconds: they are
-# scheduled first, so that the short ones fill the cores around them, and
-# one with more than VEXO_LONG_SUITE_CASES cases is cut into parts (tests
-# "Suite#1", "Suite#2", ...), so that no one part holds up the end of a
-# run (each case of theirs shows a page of its own, a web process started
-# for it: a second or so of CPU, against a quarter of one for the process).
+# its own took nearly twice the CPU of the same suites in batches. The
+# suites that match VEXO_LONG_SUITES (those that start the web engine) take
+# seconds: they are scheduled first, so that the short ones fill the cores
+# around them. Each case of theirs shows a page of its own, a web process
+# started for it, and each process of theirs starts the engine once (GTK,
+# the web context and its network process: most of a second of CPU on its
+# own, more with the cores busy). So only a suite of more than
+# VEXO_LONG_SUITE_CASES cases is cut into parts (tests "Suite#1",
+# "Suite#2", ...): cutting every suite into parts of six cases cost more
+# engine starts than it won back in packing (the whole suite took 66-69 s
+# on two cores and 41-47 s on eight, against 57-58 s and 38-40 s uncut).
 #
 # Each test asks for slots of a resource "half_cores" (RESOURCE_GROUPS): a
 # suite of the web engine three (it keeps its own process, the page's and
@@ -28,8 +32,8 @@
 # VEXO_TEST_PREFIX, VEXO_TEST_DIR, VEXO_LONG_SUITES, VEXO_TEST_ENV,
 # VEXO_TEST_TIMEOUT.
 
-set(VEXO_LONG_SUITE_CASES 6)
-set(VEXO_SHORT_BATCH 6)
+set(VEXO_LONG_SUITE_CASES 24)
+set(VEXO_SHORT_BATCH 12)
 
 if(NOT EXISTS "${VEXO_TEST_BINARY}")
   add_test("${VEXO_TEST_PREFIX}.NOT_BUILT" "${VEXO_TEST_BINARY}")
@@ -75,6 +79,22 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# Sets `out` to the ranges "first-last" (indices from 0, both included) of
+# `count` items cut into as few parts as hold at most `size` each, of
+# (nearly) equal counts, in their order.
+function(vexo_parts out count size)
+  math(EXPR parts "(${count} + ${size} - 1) / ${size}")
+  set(ranges "")
+  set(first 0)
+  foreach(part RANGE 1 ${parts})
+    math(EXPR end "${count} * ${part} / ${parts}")
+    math(EXPR last "${end} - 1")
+    list(APPEND ranges "${first}-${last}")
+    set(first ${end})
+  endforeach()
+  set(${out} "${ranges}" PARENT_SCOPE)
+endfunction()
+
 # Adds the test `name` running `filter` of the binary.
 function(vexo_suite_test name filter long)
   add_test("${name}" "${VEXO_TEST_BINARY}" "--gtest_filter=${filter}")
@@ -104,32 +124,32 @@ foreach(suite IN LISTS suites)
   elseif(count LESS_EQUAL VEXO_LONG_SUITE_CASES)
     vexo_suite_test("${name}" "${suite}.*" TRUE)
   else()
-    # Parts of (nearly) equal counts, the cases in their order.
-    math(EXPR parts "(${count} + ${VEXO_LONG_SUITE_CASES} - 1) / ${VEXO_LONG_SUITE_CASES}")
-    set(first 0)
-    foreach(part RANGE 1 ${parts})
-      math(EXPR end "${count} * ${part} / ${parts}")
+    vexo_parts(ranges ${count} ${VEXO_LONG_SUITE_CASES})
+    set(part 0)
+    foreach(range IN LISTS ranges)
+      math(EXPR part "${part} + 1")
+      string(REPLACE "-" ";" range "${range}")
+      list(GET range 0 first)
+      list(GET range 1 last)
       set(filter "")
-      math(EXPR last "${end} - 1")
       foreach(i RANGE ${first} ${last})
         list(GET cases ${i} case)
         list(APPEND filter "${suite}.${case}")
       endforeach()
       string(REPLACE ";" ":" filter "${filter}")
       vexo_suite_test("${name}#${part}" "${filter}" TRUE)
-      set(first ${end})
     endforeach()
   endif()
 endforeach()
 
-# The short suites in batches of (nearly) equal counts, in their order.
+# The short suites in batches.
 list(LENGTH short_suites count)
 if(count GREATER 0)
-  math(EXPR batches "(${count} + ${VEXO_SHORT_BATCH} - 1) / ${VEXO_SHORT_BATCH}")
-  set(first 0)
-  foreach(batch RANGE 1 ${batches})
-    math(EXPR end "${count} * ${batch} / ${batches}")
-    math(EXPR last "${end} - 1")
+  vexo_parts(ranges ${count} ${VEXO_SHORT_BATCH})
+  foreach(range IN LISTS ranges)
+    string(REPLACE "-" ";" range "${range}")
+    list(GET range 0 first)
+    list(GET range 1 last)
     set(names "")
     set(filter "")
     foreach(i RANGE ${first} ${last})
@@ -140,6 +160,5 @@ if(count GREATER 0)
     string(REPLACE ";" "+" names "${names}")
     string(REPLACE ";" ":" filter "${filter}")
     vexo_suite_test("${VEXO_TEST_PREFIX}.${names}" "${filter}" FALSE)
-    set(first ${end})
   endforeach()
 endif()
