@@ -104,15 +104,6 @@ std::size_t utf16Length(const std::string& text)
     return n;
 }
 
-const nlohmann::json& member(const nlohmann::json& object, const char* key)
-{
-    static const nlohmann::json none;
-    if (!object.is_object())
-        return none;
-    auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
 bool isOk(const nlohmann::json& answer) { return JsonRead::text(answer, "state") == "ok"; }
 
 void toastMsg(const nlohmann::json& answer)
@@ -279,7 +270,7 @@ void GameDetailVC::getHistoryAccount1()
             auto vc = weak.lock();
             if (!vc || !vc->historyLab)
                 return;
-            if (isOk(answer) && !member(answer, "data").is_null()) {
+            if (isOk(answer) && !JsonRead::member(answer, "data").is_null()) {
                 vc->historyLab->textColor = Color::fromHex(0x77A7FF);
                 vc->historyImg->setImageNamed("qv_game_down_blue");
             }
@@ -312,7 +303,7 @@ void GameDetailVC::getHistoryAccount()
             auto vc = weak.lock();
             if (!vc)
                 return;
-            const nlohmann::json& data = member(answer, "data");
+            const nlohmann::json& data = JsonRead::member(answer, "data");
             if (!isOk(answer)) {
                 if (UserHelper::isNoLogin(answer)) {
                     UserHelper::NoLoginOptions options;
@@ -461,7 +452,7 @@ void GameDetailVC::judge()
                 toastMsg(answer);
                 return;
             }
-            const nlohmann::json& data = member(answer, "data");
+            const nlohmann::json& data = JsonRead::member(answer, "data");
             if (!data.is_object()) {
                 kit::Log::line("pricing answer without data: not priced");
                 return;
@@ -779,7 +770,7 @@ void GameDetailVC::createOrder(const std::string& quantity, const std::string& p
                 onOk(answer, vc, sheet);
                 return;
             }
-            const nlohmann::json& data = member(answer, "data");
+            const nlohmann::json& data = JsonRead::member(answer, "data");
             if (data.is_null())
                 toastMsg(answer);
             else if (vc && UserHelper::isNoLogin(answer))
@@ -817,7 +808,7 @@ void GameDetailVC::alipayInfo(const std::string& quantity)
         quantity, "2",
         [](const nlohmann::json& answer, const std::shared_ptr<GameDetailVC>& vc,
            const std::shared_ptr<PayView>& sheet) {
-            const nlohmann::json& data = member(answer, "data");
+            const nlohmann::json& data = JsonRead::member(answer, "data");
             const std::optional<std::string> n = JsonRead::text(data, "out_trade_no");
             const std::uint64_t ticket = vc->beginPayment(sheet);
             std::weak_ptr<GameDetailVC> weak = vc;
@@ -843,7 +834,7 @@ void GameDetailVC::weixinPay(const std::string& quantity)
         quantity, "4",
         [](const nlohmann::json& answer, const std::shared_ptr<GameDetailVC>& vc,
            const std::shared_ptr<PayView>& sheet) {
-            const nlohmann::json& data = member(answer, "data");
+            const nlohmann::json& data = JsonRead::member(answer, "data");
             const std::string orderNo = JsonRead::text(data, "out_trade_no").value_or("");
             vc->out_trade_no = JsonRead::text(data, "out_trade_no");
             const std::string url =

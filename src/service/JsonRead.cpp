@@ -32,6 +32,13 @@ std::string JsonRead::shortestNumber(double value)
     return std::string(buf, res.ptr);
 }
 
+const nlohmann::json& JsonRead::member(const nlohmann::json& object, const char* key) {
+    static const nlohmann::json none;
+    if (!object.is_object()) return none;
+    auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
 std::optional<std::string> JsonRead::textValue(const nlohmann::json& v)
 {
     switch (v.type()) {

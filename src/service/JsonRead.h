@@ -20,6 +20,10 @@ public:
     // Limits::maxJsonDepth(): none.
     static std::optional<nlohmann::json> list(const nlohmann::json& object, const std::string& key);
 
+    // The value under `key` of a JSON object, as it is; null when the key is
+    // absent or `object` is no object.
+    static const nlohmann::json& member(const nlohmann::json& object, const char* key);
+
     // The same rules applied to a single value.
     static std::optional<std::string> textValue(const nlohmann::json& value);
     static std::optional<int32_t> integerValue(const nlohmann::json& value);

@@ -47,17 +47,6 @@ struct RequestEnd {
     }
 };
 
-// The value under `key` of a JSON object; null when it is absent or
-// `object` is no object.
-const nlohmann::json& member(const nlohmann::json& object, const char* key)
-{
-    static const nlohmann::json none;
-    if (!object.is_object())
-        return none;
-    auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
 // A random (version 4) UUID in its 36-character upper-case text form.
 std::string newUUID()
 {
@@ -329,7 +318,7 @@ void LoginVC::userLogin()
             if (!vc)
                 return;
             const bool ok = answer.is_object() && JsonRead::text(answer, "state") == "ok";
-            const nlohmann::json& data = member(answer, "data");
+            const nlohmann::json& data = JsonRead::member(answer, "data");
             if (ok && data.is_object()) {
                 auto& defaults = kit::UserDefaults::standard();
                 if (auto it = data.find("is_special"); it == data.end() || it->is_null())
@@ -382,7 +371,7 @@ void LoginVC::unGetCode()
             }
             if (vc->codeView_)
                 return;  // already up
-            const nlohmann::json& zone = member(member(answer, "data"), "question_zone");
+            const nlohmann::json& zone = JsonRead::member(JsonRead::member(answer, "data"), "question_zone");
             vc->questionDic_ = zone.is_object() ? zone : nlohmann::json::object();
             const double W = kit::Screen::main().bounds().size.width;
             const double H = kit::Screen::main().bounds().size.height;

@@ -15,17 +15,6 @@
 
 namespace {
 
-// The value under `key` of a JSON object; null when it is absent or
-// `object` is no object.
-const nlohmann::json& jsonMember(const nlohmann::json& object, const char* key)
-{
-    static const nlohmann::json none;
-    if (!object.is_object())
-        return none;
-    auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
-
 bool stateIsOk(const nlohmann::json& answer)
 {
     return answer.is_object() && JsonRead::text(answer, "state") == "ok";
@@ -52,7 +41,7 @@ void keepIsSpecial(const nlohmann::json& data)
 // signed-in user `before`, in the database and as the current user.
 void applyReLogin(const nlohmann::json& answer, const UserModel& before)
 {
-    const nlohmann::json& data = jsonMember(answer, "data");
+    const nlohmann::json& data = JsonRead::member(answer, "data");
     if (!data.is_object()) {
         kit::Log::line("relogin answer without user data; keeping the current user");
         return;
@@ -126,7 +115,7 @@ void UserHelper::getUserInfo(std::function<void()> refreshed)
         [phone, refreshed](const nlohmann::json& answer) {
             if (!stateIsOk(answer))
                 return;
-            const nlohmann::json& data = jsonMember(answer, "data");
+            const nlohmann::json& data = JsonRead::member(answer, "data");
             if (!data.is_object()) {
                 kit::Log::line("user info answer without data; nothing changed");
                 return;

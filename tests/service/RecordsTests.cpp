@@ -6,6 +6,7 @@
 #include "service/GameModel.h"
 #include "service/GenreModel.h"
 #include "service/GiftModel.h"
+#include "service/JsonRead.h"
 #include "service/MsgModel.h"
 #include "service/OrderModel.h"
 #include "service/TempData.h"
@@ -107,6 +108,18 @@ TEST(Records, AnythingButAnObjectGivesAnEmptyRecord)
         EXPECT_EQ(u->tgid, 0);
         EXPECT_FALSE(u->token);
     }
+}
+
+// An answer's "data" as the screens take it: the value as it is, null for
+// a missing key or an answer that is no object (never a throw).
+TEST(Records, AMemberIsTheValueUnderItsKeyOrNull)
+{
+    const json answer = {{"state", "ok"}, {"data", {{"question_zone", json::array({1, 2})}}}};
+    EXPECT_EQ(JsonRead::member(answer, "data"), answer["data"]);
+    EXPECT_EQ(JsonRead::member(JsonRead::member(answer, "data"), "question_zone"), json::array({1, 2}));
+    EXPECT_TRUE(JsonRead::member(answer, "missing").is_null());
+    for (const json& notAnObject : {json("data"), json(nullptr), json::array({{{"data", 1}}}), json(7)})
+        EXPECT_TRUE(JsonRead::member(notAnObject, "data").is_null()) << notAnObject;
 }
 
 TEST(Records, LoginAnswerFillsUserAndIgnoresUnknownKeys)

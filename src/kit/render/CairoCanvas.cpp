@@ -8,13 +8,6 @@
 #include "kit/render/TextLayoutCache.h"
 
 namespace kit {
-namespace {
-
-bool finiteRect(const Rect& r) {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
-}  // namespace
 
 CairoCanvas::CairoCanvas(const Surface& surface) : surface_(surface) {
     if (surface_) {
@@ -162,7 +155,7 @@ void CairoCanvas::clipRect(const Rect& r) {
 
 void CairoCanvas::clipRoundedRect(const Rect& r, double radius) {
     if (degenerate_) return;
-    if (!finiteRect(r) || r.isEmpty()) {
+    if (!r.isFinite() || r.isEmpty()) {
         degenerate_ = true;  // clipped to nothing
         return;
     }
@@ -176,7 +169,7 @@ void CairoCanvas::fillRect(const Rect& r, const Color& c) {
 }
 
 void CairoCanvas::fillRoundedRect(const Rect& r, double radius, const Color& c) {
-    if (degenerate_ || c.a <= 0 || r.isEmpty() || !finiteRect(r)) return;
+    if (degenerate_ || c.a <= 0 || r.isEmpty() || !r.isFinite()) return;
     cairo_new_path(cr_);
     appendRoundedRect(cr_, r, radius);
     setColor(c);
@@ -184,7 +177,7 @@ void CairoCanvas::fillRoundedRect(const Rect& r, double radius, const Color& c) 
 }
 
 void CairoCanvas::strokeRoundedRect(const Rect& r, double radius, double lineWidth, const Color& c) {
-    if (degenerate_ || c.a <= 0 || lineWidth <= 0 || r.isEmpty() || !finiteRect(r)) return;
+    if (degenerate_ || c.a <= 0 || lineWidth <= 0 || r.isEmpty() || !r.isFinite()) return;
     const double half = std::min(lineWidth, std::min(r.width(), r.height())) / 2;
     cairo_new_path(cr_);
     appendRoundedRect(cr_, r.inset(half, half), std::max(0.0, radius - half));
@@ -265,7 +258,7 @@ void CairoCanvas::drawShadow(const Path& shape, const Shadow& shadow) {
 void CairoCanvas::beginContentShadow(const Rect& area) {
     cairo_save(cr_);
     stack_.push_back({false, 1.0, degenerate_});
-    if (!degenerate_ && finiteRect(area) && !area.isEmpty()) {
+    if (!degenerate_ && area.isFinite() && !area.isEmpty()) {
         cairo_new_path(cr_);
         cairo_rectangle(cr_, area.x(), area.y(), area.width(), area.height());
         cairo_clip(cr_);
@@ -338,11 +331,11 @@ void CairoCanvas::endContentShadow(const Shadow& shadow) {
 }
 
 void CairoCanvas::drawImage(const Image& image, const Rect& bounds, ContentMode mode) {
-    if (degenerate_ || !finiteRect(bounds)) return;
+    if (degenerate_ || !bounds.isFinite()) return;
     const Size size = image.size();
     if (size.isEmpty()) return;
     const Rect r = contentRect(mode, size, bounds);
-    if (r.isEmpty() || !finiteRect(r)) return;
+    if (r.isEmpty() || !r.isFinite()) return;
     const std::shared_ptr<const Bitmap> bitmap = image.bitmap();
     if (!bitmap) return;
 
@@ -375,7 +368,7 @@ void CairoCanvas::drawImage(const Image& image, const Rect& bounds, ContentMode 
 }
 
 void CairoCanvas::drawText(const AttributedString& text, const TextStyle& style, const Rect& rect) {
-    if (degenerate_ || text.empty() || !finiteRect(rect)) return;
+    if (degenerate_ || text.empty() || !rect.isFinite()) return;
     auto layout = TextLayoutCache::shared().get(text, style, rect.width());
     layout->draw(cr_, rect.origin);
     cairo_new_path(cr_);

@@ -70,10 +70,6 @@ enum : std::uint64_t {
     kBeginGroup = 1, kEndGroup, kClip, kFill, kStroke, kPath, kShadow, kImage, kText, kBeginShadow, kEndShadow, kPage
 };
 
-bool finite(const Rect& r) {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
 }  // namespace
 
 FrameSignature FrameSignature::of(View& root, double scale, bool takePageDamage) {
@@ -235,7 +231,7 @@ void FrameSignature::clipRect(const Rect& r) { clipRoundedRect(r, 0); }
 
 void FrameSignature::clipRoundedRect(const Rect& r, double radius) {
     if (now_.degenerate) return;
-    if (!finite(r) || r.isEmpty()) {
+    if (!r.isFinite() || r.isEmpty()) {
         now_.degenerate = true;  // clipped to nothing
         return;
     }
@@ -247,12 +243,12 @@ void FrameSignature::clipRoundedRect(const Rect& r, double radius) {
 void FrameSignature::fillRect(const Rect& r, const Color& c) { fillRoundedRect(r, 0, c); }
 
 void FrameSignature::fillRoundedRect(const Rect& r, double radius, const Color& c) {
-    if (now_.degenerate || c.a <= 0 || r.isEmpty() || !finite(r)) return;
+    if (now_.degenerate || c.a <= 0 || r.isEmpty() || !r.isFinite()) return;
     add(Mix{begin(kFill)}(r)(radius)(c).h, deviceBox(r, 1));
 }
 
 void FrameSignature::strokeRoundedRect(const Rect& r, double radius, double lineWidth, const Color& c) {
-    if (now_.degenerate || c.a <= 0 || lineWidth <= 0 || r.isEmpty() || !finite(r)) return;
+    if (now_.degenerate || c.a <= 0 || lineWidth <= 0 || r.isEmpty() || !r.isFinite()) return;
     // The stroke runs inside r.
     add(Mix{begin(kStroke)}(r)(radius)(lineWidth)(c).h, deviceBox(r, 1));
 }
@@ -287,7 +283,7 @@ void FrameSignature::drawShadow(const Path& shape, const Shadow& shadow) {
     if (now_.degenerate || shape.isEmpty() || !(alpha > 0)) return;
     const Rect moved = shape.bounds().offset(shadow.offset.width, shadow.offset.height);
     const double sigma = std::max(0.0, shadow.radius) * deviceScale();
-    if (!finite(moved) || !(sigma < 1e4)) return;
+    if (!moved.isFinite() || !(sigma < 1e4)) return;
     const int reachOf = sigma < 0.5 ? 1 : static_cast<int>(std::ceil(3 * sigma)) + 3;
     add(Mix{begin(kShadow)}(shape)(shadow).h, deviceBox(moved, reachOf));
 }
@@ -307,7 +303,7 @@ void FrameSignature::beginContentShadow(const Rect& area, const Shadow& shadow) 
     now_.context = hash;
     now_.outerClip = outer;
     now_.spread = static_cast<int>(std::clamp(spread, 0.0, 1e6));
-    if (finite(area) && !area.isEmpty()) now_.clip = now_.clip.intersection(deviceBox(area, 0));
+    if (area.isFinite() && !area.isEmpty()) now_.clip = now_.clip.intersection(deviceBox(area, 0));
 }
 
 void FrameSignature::endContentShadow() {
@@ -321,16 +317,16 @@ void FrameSignature::endContentShadow() {
 }
 
 void FrameSignature::drawImage(const Image& image, const Rect& bounds, ContentMode mode) {
-    if (now_.degenerate || !finite(bounds)) return;
+    if (now_.degenerate || !bounds.isFinite()) return;
     const Size size = image.size();
     if (size.isEmpty()) return;
     const Rect r = contentRect(mode, size, bounds);
-    if (r.isEmpty() || !finite(r)) return;
+    if (r.isEmpty() || !r.isFinite()) return;
     add(Mix{begin(kImage)}(image.serial())(bounds)(static_cast<std::uint64_t>(mode)).h, deviceBox(r, 1));
 }
 
 void FrameSignature::drawText(const AttributedString& text, const TextStyle& style, const Rect& rect) {
-    if (now_.degenerate || text.empty() || !finite(rect)) return;
+    if (now_.degenerate || text.empty() || !rect.isFinite()) return;
     Mix m{begin(kText)};
     m(text.text())(rect);
     const TextStyle resolved = text.resolvedStyle(style);
@@ -351,10 +347,10 @@ void FrameSignature::drawText(const AttributedString& text, const TextStyle& sty
 }
 
 void FrameSignature::drawPage(const void* page, const Rect& rect, const std::optional<Rect>& drawn) {
-    if (now_.degenerate || !finite(rect) || rect.isEmpty()) return;
+    if (now_.degenerate || !rect.isFinite() || rect.isEmpty()) return;
     add(Mix{begin(kPage)}(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(page)))(rect).h,
         deviceBox(rect, 1));
-    if (!drawn || !finite(*drawn)) return;
+    if (!drawn || !drawn->isFinite()) return;
     const Rect inPage = drawn->offset(rect.origin.x, rect.origin.y).intersection(rect);
     if (!inPage.isEmpty()) pageDamage_.add(reach(deviceBox(inPage, 1)));
 }

@@ -5,17 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/render/CacheKey.h"
 #include "kit/render/CairoCanvas.h"
 
 namespace kit {
 namespace {
-
-template <class T>
-void putBytes(std::string& k, const T& v) {
-    char buf[sizeof(T)];
-    std::memcpy(buf, &v, sizeof(T));
-    k.append(buf, sizeof(T));
-}
 
 // One pass of a box blur of width 2r+1 over `count` samples `step` apart.
 void boxLine(unsigned char* p, int count, int step, int r, std::vector<unsigned>& tmp) {
@@ -91,13 +85,13 @@ ShadowMaskCache::Mask ShadowMaskCache::get(const Path& path, const cairo_matrix_
     std::string k;
     if (!limited) {
         k.reserve(64 + path.elements().size() * sizeof(Path::Element));
-        for (const double v : {local.xx, local.yx, local.xy, local.yy, local.x0, local.y0, sigma}) putBytes(k, v);
+        for (const double v : {local.xx, local.yx, local.xy, local.yy, local.x0, local.y0, sigma}) appendBytes(k, v);
         for (const auto& e : path.elements()) {
-            putBytes(k, e.op);
+            appendBytes(k, e.op);
             for (const double v : {e.p.x, e.p.y, e.c1.x, e.c1.y, e.c2.x, e.c2.y, e.radius, e.startAngle,
                                    e.endAngle})
-                putBytes(k, v);
-            putBytes(k, e.clockwise);
+                appendBytes(k, v);
+            appendBytes(k, e.clockwise);
         }
         auto it = map_.find(k);
         if (it != map_.end()) {

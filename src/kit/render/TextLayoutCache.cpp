@@ -1,39 +1,32 @@
 #include "kit/render/TextLayoutCache.h"
 
-#include <cstring>
+#include "kit/render/CacheKey.h"
 
 namespace kit {
 namespace {
 
-template <class T>
-void put(std::string& k, const T& v) {
-    char buf[sizeof(T)];
-    std::memcpy(buf, &v, sizeof(T));
-    k.append(buf, sizeof(T));
-}
-
 void putString(std::string& k, const std::string& s) {
-    put(k, s.size());
+    appendBytes(k, s.size());
     k.append(s);
 }
 
 void putFont(std::string& k, const Font& f) {
     putString(k, f.family);
-    put(k, f.size);
-    put(k, f.isBold);
+    appendBytes(k, f.size);
+    appendBytes(k, f.isBold);
 }
 
 void putColor(std::string& k, const Color& c) {
-    put(k, c.r);
-    put(k, c.g);
-    put(k, c.b);
-    put(k, c.a);
+    appendBytes(k, c.r);
+    appendBytes(k, c.g);
+    appendBytes(k, c.b);
+    appendBytes(k, c.a);
 }
 
 template <class T>
 void putOpt(std::string& k, const std::optional<T>& v) {
-    put(k, v.has_value());
-    if (v) put(k, *v);
+    appendBytes(k, v.has_value());
+    if (v) appendBytes(k, *v);
 }
 
 }  // namespace
@@ -47,25 +40,25 @@ std::string TextLayoutCache::key(const AttributedString& text, const TextStyle& 
     std::string k;
     k.reserve(text.text().size() + 96 + text.spans().size() * 64);
     putString(k, text.text());
-    put(k, width > 0 ? width : 0.0);
+    appendBytes(k, width > 0 ? width : 0.0);
     putFont(k, style.font);
     putColor(k, style.color);
-    put(k, style.alignment);
-    put(k, style.lineBreakMode);
-    put(k, style.numberOfLines);
-    put(k, style.lineSpacing);
-    put(k, style.kerning);
+    appendBytes(k, style.alignment);
+    appendBytes(k, style.lineBreakMode);
+    appendBytes(k, style.numberOfLines);
+    appendBytes(k, style.lineSpacing);
+    appendBytes(k, style.kerning);
     putOpt(k, text.lineSpacing);
     putOpt(k, text.kerning);
     putOpt(k, text.alignment);
     putOpt(k, text.lineBreakMode);
     for (const auto& span : text.spans()) {
-        put(k, span.range.location);
-        put(k, span.range.length);
+        appendBytes(k, span.range.location);
+        appendBytes(k, span.range.length);
         const TextAttributes& a = span.attributes;
-        put(k, a.color.has_value());
+        appendBytes(k, a.color.has_value());
         if (a.color) putColor(k, *a.color);
-        put(k, a.font.has_value());
+        appendBytes(k, a.font.has_value());
         if (a.font) putFont(k, *a.font);
         putOpt(k, a.underline);
         putOpt(k, a.strikethrough);

@@ -51,6 +51,11 @@ struct Rect {
     constexpr double midY() const { return origin.y + size.height / 2; }
     constexpr Point center() const { return {midX(), midY()}; }
     constexpr bool isEmpty() const { return size.isEmpty(); }
+    // No coordinate is infinite or NaN.
+    bool isFinite() const {
+        return std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(size.width) &&
+               std::isfinite(size.height);
+    }
 
     // Half-open like CGRectContainsPoint: the max edges are outside.
     constexpr bool contains(Point p) const {

@@ -241,6 +241,19 @@ TEST_F(ViewGeometry, FrameCenterBoundsAndTransform) {
     EXPECT_EQ(arrow->frame(), Rect(0, 0, 20, 10));
 }
 
+// What drawing takes from a rect: any infinite or NaN coordinate makes it
+// one nothing is drawn for.
+TEST_F(ViewGeometry, ARectIsFiniteOnlyWhenEachCoordinateIs) {
+    EXPECT_TRUE(Rect(-5, 0, 1e300, 0).isFinite());
+    const double bad[] = {INFINITY, -INFINITY, NAN};
+    for (const double v : bad) {
+        EXPECT_FALSE(Rect(v, 0, 1, 1).isFinite()) << v;
+        EXPECT_FALSE(Rect(0, v, 1, 1).isFinite()) << v;
+        EXPECT_FALSE(Rect(0, 0, v, 1).isFinite()) << v;
+        EXPECT_FALSE(Rect(0, 0, 1, v).isFinite()) << v;
+    }
+}
+
 TEST_F(ViewGeometry, ConvertThroughScrollOffsetsAndTransforms) {
     auto root = make<View>(Rect(0, 0, 375, 667));
     auto scroller = make<View>(Rect(0, 64, 375, 603));
