@@ -192,7 +192,12 @@ public:
     // A finger slower than the page, as a person's is: each move comes once
     // the page has handled the one before and the view has its answer (the
     // page's "moved", posted after its handlers, comes after the answer).
-    void pacedDrag(double x0, double y0, double x1, double y1, int steps) {
+    // The view's scrolling reaches the engine apart from the touches (its
+    // wheel events go through a queue of their own) and the page's scripts
+    // see it later still: where the page reads its scroll position as the
+    // finger lifts, it notes when it got there (`scrolled`) and the finger
+    // waits for that, as a person's lifts frames after the page followed it.
+    void pacedDrag(double x0, double y0, double x1, double y1, int steps, const std::string& scrolled = {}) {
         const std::size_t before = count("moved");
         window->touchDown(at(x0, y0));
         for (int i = 1; i <= steps; ++i) {
@@ -200,6 +205,7 @@ public:
             ASSERT_TRUE(pumpUntil([&] { return count("moved") >= before + i; }))
                 << "move " << i << ": " << ::testing::PrintToString(events->got);
         }
+        if (!scrolled.empty()) waitFor(scrolled);
         window->touchUp(at(x1, y1));
     }
     void waitFor(const std::string& event) {
@@ -514,6 +520,7 @@ pad.addEventListener('touchmove', function (e) {
 }, {passive: false});
 pad.addEventListener('touchend', function () { note('moves ' + marks); marks = ''; moves = 0; });
 document.addEventListener('click', function () { note('at ' + scrollY); });
+window.addEventListener('scroll', function () { note('scrolled ' + scrollY); });
 document.title = 'ready';
 </script></body></html>)HTML";
     const struct {
@@ -537,6 +544,9 @@ document.title = 'ready';
         // the page's answers for the drag.
         pacedDrag(187, 400, 187, 364, 12);
         waitFor(std::string("moves ") + c.moves);
+        // The view's scrolling reaches the page's scripts later than its
+        // touches: the tap comes once they have it.
+        if (c.scrolled) waitFor("scrolled " + std::to_string(c.scrolled));
         tap(187, 100);
         waitFor("at " + std::to_string(c.scrolled));
         EXPECT_EQ(events->got.back(), "at " + std::to_string(c.scrolled)) << ::testing::PrintToString(events->got);
@@ -614,6 +624,7 @@ strip.addEventListener('touchend', function (e) {
 });
 document.addEventListener('touchmove', function () { setTimeout(function () { note('moved'); }, 0); });
 document.addEventListener('click', function (e) { if (!strip.contains(e.target)) note('at ' + scrollY); });
+window.addEventListener('scroll', function () { note('scrolled ' + scrollY); });
 document.title = 'ready';
 </script></body></html>)HTML";
     using F = FingerTest&;
@@ -623,7 +634,7 @@ document.title = 'ready';
         std::vector<std::string> notes;  // the strip's, then where the page is
     } cases[] = {
         {"an up-and-down drag, a finger slower than the page",
-         [](F f) { f.pacedDrag(150, 230, 150, 170, 20); }, {"lock y", "travel 0,-15", "at 45"}},
+         [](F f) { f.pacedDrag(150, 230, 150, 170, 20, "scrolled 45"); }, {"lock y", "travel 0,-15", "at 45"}},
         {"a mostly sideways drag, a finger slower than the page",
          [](F f) { f.pacedDrag(300, 230, 180, 210, 20); }, {"lock x", "travel -120,-20", "at 0"}},
         // All of it before the page has taken a move: the page sees the
@@ -638,11 +649,13 @@ document.title = 'ready';
         SCOPED_TRACE(c.what);
         showPage(page);
         c.touch(*this);
+        const std::string scrolled = c.notes.back().substr(3);
+        if (scrolled != "0") waitFor("scrolled " + scrolled);
         tap(100, 500);
-        waitFor("at " + std::string(c.notes.back()).substr(3));
+        waitFor("at " + scrolled);
         std::vector<std::string> notes;
         for (const auto& e : events->got)
-            if (e != "moved") notes.push_back(e);
+            if (e != "moved" && e.rfind("scrolled ", 0) != 0) notes.push_back(e);
         EXPECT_EQ(notes, c.notes);
     }
 }
