@@ -40,6 +40,7 @@
 #include "kit/ui/PhotoAlbum.h"
 #include "service/DBHelper.h"
 #include "service/UserModel.h"
+#include "support/RealTimePump.h"
 #include "support/TestService.h"
 #include "VexoRun.h"
 
@@ -79,8 +80,7 @@ std::optional<std::optional<std::string>> savePictureToAlbum()
     std::optional<std::optional<std::string>> result;
     kit::PhotoAlbum::savePNG(std::string("\x89PNG\r\n\x1a\n", 8) + "pixels",
                              [&](const std::optional<std::string>& error) { result = error; });
-    for (int turn = 0; turn < 100 && !result; ++turn)
-        kit::RunLoop::main().runOnce(0.01);
+    pumpRealTimeUntil([&] { return result.has_value(); });
     return result;
 }
 
