@@ -109,6 +109,39 @@ void RunLoop::removeBeforeWaiting(ObserverId id) {
     std::erase_if(beforeWaiting_, [id](const auto& o) { return o.first == id; });
 }
 
+RunLoop::FrameId RunLoop::addFrameCallback(FrameCallback callback) {
+    const FrameId id = nextFrame_++;
+    if (!callback) return id;
+    frameCallbacks_.emplace_back(id, std::make_shared<FrameCallback>(std::move(callback)));
+    if (!frameTimer_ || !isScheduled(frameTimer_)) frameTimer_ = schedule(kFrameInterval, [this] { frameTick(); });
+    return id;
+}
+
+void RunLoop::removeFrameCallback(FrameId id) {
+    std::erase_if(frameCallbacks_, [id](const auto& f) { return f.first == id; });
+    if (frameCallbacks_.empty() && frameTimer_) {
+        cancel(frameTimer_);
+        frameTimer_ = 0;
+    }
+}
+
+// One frame: every callback registered when it began, in the order they
+// came; those that are done are dropped, and the next frame is asked for
+// only while some are left.
+void RunLoop::frameTick() {
+    frameTimer_ = 0;
+    const double now = clock_->now();
+    const auto callbacks = frameCallbacks_;
+    for (const auto& [id, callback] : callbacks) {
+        const FrameId fid = id;
+        const bool present = std::any_of(frameCallbacks_.begin(), frameCallbacks_.end(),
+                                         [fid](const auto& f) { return f.first == fid; });
+        if (!present) continue;  // removed by an earlier callback of this frame
+        if (!(*callback)(now)) removeFrameCallback(fid);
+    }
+    if (!frameCallbacks_.empty() && !frameTimer_) frameTimer_ = schedule(kFrameInterval, [this] { frameTick(); });
+}
+
 bool RunLoop::runPosted() {
     std::vector<Task> batch;
     {
@@ -280,7 +313,11 @@ void RunLoop::reset() {
     }
     std::vector<Entry> timers;
     timers.swap(timers_);
+    std::vector<std::pair<FrameId, std::shared_ptr<FrameCallback>>> frames;
+    frames.swap(frameCallbacks_);
+    frameTimer_ = 0;
     stopped_ = false;
+    frames.clear();
     posted.clear();
     timers.clear();
 }

@@ -88,6 +88,20 @@ public:
     bool screenChanged() const { return screenChanged_; }
     bool takeScreenChanged() { return std::exchange(screenChanged_, false); }
 
+    // Frames: while anything moves (an animation, a scroll view gliding), a
+    // callback is called once a frame, every kFrameInterval seconds on the
+    // loop's clock, with the time of the frame. It returns false when it has
+    // nothing more to move, and is then dropped. The loop asks for no frame
+    // while no callback is left, so a still screen costs no wake-up; a frame
+    // that ran moved the loop's work(), so a window draws after it.
+    static constexpr double kFrameInterval = 1.0 / 60;
+    using FrameCallback = std::function<bool(double now)>;
+    using FrameId = std::uint64_t;
+    FrameId addFrameCallback(FrameCallback callback);
+    void removeFrameCallback(FrameId id);
+    // Whether a frame is asked for (some callback is registered).
+    bool wantsFrames() const { return !frameCallbacks_.empty(); }
+
     // Called on every turn after the ready work has run and before the loop
     // sleeps (or looks whether anything is ready), as a phone's loop commits
     // what its views show before it waits: a window draws there whatever
@@ -174,6 +188,10 @@ private:
     std::uint64_t wakeUps_ = 0;
     std::uint64_t work_ = 0;
     bool stopped_ = false;
+    void frameTick();
+    std::vector<std::pair<FrameId, std::shared_ptr<FrameCallback>>> frameCallbacks_;
+    FrameId nextFrame_ = 1;
+    TimerId frameTimer_ = 0;
 };
 
 }  // namespace kit

@@ -91,6 +91,35 @@ TEST_F(ManualLoop, PostedTasksRunOnNextTurnIncludingFromOtherThreads) {
     EXPECT_EQ(n, 2);
 }
 
+TEST_F(ManualLoop, FrameCallbacksRunOnceAFrameOnlyWhileSomethingMoves) {
+    auto& loop = RunLoop::main();
+    const double start = loop.now();
+    std::vector<double> times;
+    int other = 0;
+    RunLoop::FrameId otherId = 0;
+    loop.addFrameCallback([&](double now) {
+        times.push_back(now - start);
+        if (times.size() == 2) loop.removeFrameCallback(otherId);  // one frame drops another
+        return times.size() < 4;
+    });
+    otherId = loop.addFrameCallback([&](double) { return ++other < 100; });
+    EXPECT_TRUE(loop.wantsFrames());
+    loop.advance(1.0);
+    ASSERT_EQ(times.size(), 4u);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i], (i + 1) * RunLoop::kFrameInterval, 1e-9);
+    EXPECT_EQ(other, 1);  // the first frame only: the second frame dropped it before its turn
+    // Nothing moves any more: no frame is asked for, the loop has nothing scheduled.
+    EXPECT_FALSE(loop.wantsFrames());
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+    // A callback added later starts the frames again.
+    int again = 0;
+    loop.addFrameCallback([&](double) { return ++again < 2; });
+    loop.advance(1.0);
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
 TEST(NotificationCenterTest, ObserversGetPostsUntilTheirTokenGoes) {
     NotificationCenter c;
     int a = 0, b = 0;
