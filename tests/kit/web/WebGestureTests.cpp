@@ -499,6 +499,45 @@ document.body.appendChild(game);
     EXPECT_TRUE(pumpUntil([&] { return sequence(events->got) == expected; })) << sequence(events->got);
 }
 
+// A finger's pointer is the page's to ask about and release while its
+// pointerup or pointercancel is being dispatched, as drag libraries and
+// orbit controls do there: it holds its capture until released (releasing
+// it again, where it holds none, does nothing). Once the finger has ended,
+// its id is a pointer that is not active, as a browser says.
+TEST_F(FingerTest, ACapturedPointerIsStillTheFingersInItsLastEvent) {
+    showRecorder(
+        "['pointerup', 'pointercancel'].forEach(function (type) {"
+        "  pad.addEventListener(type, function (e) {"
+        "    var id = e.pointerId, said = type + ' has ' + pad.hasPointerCapture(id);"
+        "    try {"
+        "      pad.releasePointerCapture(id); said += ', released: has ' + pad.hasPointerCapture(id);"
+        "      pad.releasePointerCapture(id); other.releasePointerCapture(id); said += ', again';"
+        "    } catch (x) { said += ', ' + x.name; }"
+        "    note(said);"
+        "    setTimeout(function () {"
+        "      var later = 'after ' + type + ': has ' + pad.hasPointerCapture(id);"
+        "      try { pad.releasePointerCapture(id); later += ', released'; } catch (x) { later += ', ' + x.name; }"
+        "      note(later); }, 0); }); });");
+    auto notes = [&] {
+        std::vector<std::string> said;
+        for (const auto& e : events->got)
+            if (e.find(' ') != std::string::npos) said.push_back(e);
+        return said;
+    };
+    tap(100, 100);
+    waitFor("after pointerup: has false, NotFoundError");
+    drag(187, 230, 187, 30, 10);  // the view scrolls: the pointer is cancelled
+    EXPECT_TRUE(pumpUntil([&] { return notes().size() == 4; })) << ::testing::PrintToString(events->got);
+    EXPECT_EQ(notes(), (std::vector<std::string>{
+                           "pointerup has true, released: has false, again",
+                           "after pointerup: has false, NotFoundError",
+                           "pointercancel has true, released: has false, again",
+                           "after pointercancel: has false, NotFoundError",
+                       }));
+    // The capture the page let go of is lost once, as the pointer goes.
+    EXPECT_EQ(std::count(events->got.begin(), events->got.end(), "lostpointercapture@pad"), 2);
+}
+
 // ---- who has the drag ---------------------------------------------------------------
 
 // A page that prevents its touchmoves from the n-th on: until the view has

@@ -4,7 +4,10 @@
 // setPointerCapture, releasePointerCapture and hasPointerCapture take the
 // pointers of fingers too: a request goes to the kit's layer as a DOM event
 // on the element, which the layer answers by preventing its default when
-// the pointer is a finger's; any other pointer is the engine's, as before.
+// the pointer is a finger's (one that is down, or one whose pointerup or
+// pointercancel is being dispatched); the id of a finger that has ended is
+// answered here as a browser answers a pointer that is not active (never
+// by the engine's mouse's methods); any other pointer is the engine's.
 // A tap's click (the engine makes it with a mouse) says that a finger made
 // it: pointerType "touch" and the finger's pointerId.
 //
@@ -29,12 +32,21 @@
                                                      composed: true});
     return !dispatch.call(element, request);
   }
+  var NotFound = window.DOMException, ElementType = window.Element;
   function method(name, what) {
     var native = natives[name];
     define(proto, name, {
       configurable: true, enumerable: true, writable: true,
       value: function (pointerId) {
-        if (arguments.length && ask(this, what, pointerId)) return what === 'has' ? true : undefined;
+        if (arguments.length && this instanceof ElementType) {
+          if (ask(this, what, pointerId)) return what === 'has' ? true : undefined;
+          // A finger that has ended is no pointer of the engine's: the page
+          // hears what a browser says of a pointer that is not active.
+          if (ask(this, 'gone', pointerId)) {
+            if (what === 'has') return false;
+            throw new NotFound('The object can not be found here.', 'NotFoundError');
+          }
+        }
         return native.apply(this, arguments);
       }
     });

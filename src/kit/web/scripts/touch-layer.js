@@ -336,13 +336,16 @@
     for (var i = 0; i < touches.length; ++i) {
       var touch = touches[i], p = pointers.get(touch.identifier);
       if (!p) continue;
-      pointers.delete(touch.identifier);
-      if (p.ended) continue;
-      if (!cancelled && (touch.clientX !== p.x || touch.clientY !== p.y)) {
-        place(p, touch);
-        if (!p.capture) cross(p, p.over, targetOf(p));
+      if (!p.ended) {
+        if (!cancelled && (touch.clientX !== p.x || touch.clientY !== p.y)) {
+          place(p, touch);
+          if (!p.capture) cross(p, p.over, targetOf(p));
+        }
+        // The pointer is the page's to ask about and release until its
+        // last event has been dispatched: it goes only after that.
+        end(p, cancelled ? 'pointercancel' : 'pointerup');
       }
-      end(p, cancelled ? 'pointercancel' : 'pointerup');
+      pointers.delete(touch.identifier);
     }
     var g = gesture;
     if (pointers.size === 0 && g) {
@@ -413,11 +416,21 @@
 
   // ---- the page's capture requests (pointer-capture.js) ----------------------
   // Answered by preventing the request's default when the pointer is a
-  // finger's: "set <id>", "release <id>", "has <id>".
+  // finger's: "set <id>", "release <id>", "has <id>" for a finger that is
+  // down (or whose last event is being dispatched); "gone <id>" for the id
+  // of a finger that has ended (no pointer of the engine's has it either:
+  // the page is told, as a browser tells it of any pointer that is not
+  // active). Releasing a finger's pointer where it holds no capture does
+  // nothing.
   window.addEventListener('kit:pointer-capture', function (e) {
     e.stopImmediatePropagation();
     var words = typeof e.detail === 'string' ? e.detail.split(' ') : [];
-    var p = words.length === 2 ? pointerFor(Number(words[1])) : null;
+    var id = words.length === 2 ? Number(words[1]) : NaN;
+    if (words[0] === 'gone') {
+      if (id >= 2 && id < nextId && id === Math.floor(id)) e.preventDefault();
+      return;
+    }
+    var p = pointerFor(id);
     var el = e.composedPath()[0];
     if (!p || !el || el.nodeType !== 1) return;
     if (words[0] === 'set') {
