@@ -92,6 +92,15 @@ Image::Image(Source source, double scale) : source_(source), scale_(scale > 0 ? 
     serial_ = next.fetch_add(1, std::memory_order_relaxed);
 }
 
+bool Image::isPNG(const std::string& bytes) {
+    return bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+bool Image::isJPEG(const std::string& bytes) {
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xff &&
+           static_cast<unsigned char>(bytes[1]) == 0xd8 && static_cast<unsigned char>(bytes[2]) == 0xff;
+}
+
 std::optional<std::pair<int, int>> Image::probeSize(const std::string& b) {
     static const char png[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     if (b.size() >= 24 && b.compare(0, 8, std::string(png, 8)) == 0 && b.compare(12, 4, "IHDR") == 0) {

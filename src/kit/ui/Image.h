@@ -67,6 +67,9 @@ public:
 
     // Pixel size from a PNG or JPEG header.
     static std::optional<std::pair<int, int>> probeSize(const std::string& bytes);
+    // The bytes begin as a PNG file does, or as a JPEG file does.
+    static bool isPNG(const std::string& bytes);
+    static bool isJPEG(const std::string& bytes);
 
     Image(Source source, double scale);  // use the factories
 

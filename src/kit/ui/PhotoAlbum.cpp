@@ -19,16 +19,9 @@ std::optional<std::string>& folderSlot() {
     return folder;
 }
 
-PhotoAlbum::Encoder& encoderSlot() {
+PhotoAlbum::Encoder& albumEncoder() {
     static PhotoAlbum::Encoder encoder;
     return encoder;
-}
-
-bool isPNG(const std::string& bytes) { return bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
-
-bool isJPEG(const std::string& bytes) {
-    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xff &&
-           static_cast<unsigned char>(bytes[1]) == 0xd8 && static_cast<unsigned char>(bytes[2]) == 0xff;
 }
 
 void report(PhotoAlbum::Completion completion, std::optional<std::string> error) {
@@ -44,10 +37,10 @@ std::string PhotoAlbum::folder() {
 
 void PhotoAlbum::setFolder(const std::string& folder) { folderSlot() = folder; }
 
-void PhotoAlbum::setEncoder(Encoder encoder) { encoderSlot() = std::move(encoder); }
+void PhotoAlbum::setEncoder(Encoder encoder) { albumEncoder() = std::move(encoder); }
 
 void PhotoAlbum::savePNG(const std::string& pngBytes, Completion completion) {
-    if (!isPNG(pngBytes)) {
+    if (!Image::isPNG(pngBytes)) {
         report(std::move(completion), std::string("The data is not a PNG image."));
         return;
     }
@@ -60,10 +53,10 @@ void PhotoAlbum::saveImage(const ImagePtr& image, Completion completion) {
         return;
     }
     const std::string& bytes = image->encoded();
-    if (isPNG(bytes)) return save(bytes, ".png", std::move(completion));
-    if (isJPEG(bytes)) return save(bytes, ".jpg", std::move(completion));
-    if (auto& encode = encoderSlot()) {
-        if (auto png = encode(*image); png && isPNG(*png)) return save(*png, ".png", std::move(completion));
+    if (Image::isPNG(bytes)) return save(bytes, ".png", std::move(completion));
+    if (Image::isJPEG(bytes)) return save(bytes, ".jpg", std::move(completion));
+    if (auto& encode = albumEncoder()) {
+        if (auto png = encode(*image); png && Image::isPNG(*png)) return save(*png, ".png", std::move(completion));
     }
     report(std::move(completion), std::string("The image could not be encoded."));
 }
