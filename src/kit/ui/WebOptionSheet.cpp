@@ -10,16 +10,23 @@
 
 namespace kit {
 
-WebOptionSheet::WebOptionSheet(const Rect& frame, const std::vector<WebPageClient::Option>& options, Chosen chosen)
-    : View(frame), chosen_(std::move(chosen)) {
-    backgroundColor = Color(0, 0, 0, 0.4);
-    const double w = frame.width(), h = frame.height();
-    const double listHeight = std::min(options.size() * kRowHeight, std::max(kRowHeight, h * kMostOfWindow));
-    auto list = std::make_shared<ScrollView>(Rect(0, h - listHeight, w, listHeight));
-    list->backgroundColor = Color::white();
+namespace {
+double listHeightFor(std::size_t rows, double windowHeight) {
+    return std::min(rows * WebOptionSheet::kRowHeight,
+                    std::max(WebOptionSheet::kRowHeight, windowHeight * WebOptionSheet::kMostOfWindow));
+}
+}  // namespace
+
+WebOptionSheet::WebOptionSheet(const Rect& window, double pageTop, const std::vector<WebPageClient::Option>& options,
+                               Chosen chosen)
+    : WebSheet(frameIn(window, pageTop, listHeightFor(options.size(), window.height())),
+               listHeightFor(options.size(), window.height())),
+      chosen_(std::move(chosen)) {
+    const double w = panel()->bounds().width(), listHeight = panel()->bounds().height();
+    auto list = std::make_shared<ScrollView>(panel()->bounds());
     list->setContentSize(Size(w, options.size() * kRowHeight));
     list_ = list;
-    addSubview(list);
+    panel()->addSubview(list);
 
     std::optional<std::size_t> shown;
     for (std::size_t i = 0; i < options.size(); ++i) {
@@ -67,11 +74,6 @@ WebOptionSheet::WebOptionSheet(const Rect& frame, const std::vector<WebPageClien
         const double most = std::max(0.0, options.size() * kRowHeight - listHeight);
         list->setContentOffset(Point(0, std::clamp(*shown * kRowHeight - (listHeight - kRowHeight) / 2, 0.0, most)));
     }
-}
-
-void WebOptionSheet::touchesEnded(const Touch& t) {
-    // Beside the list: no option.
-    if (!list_->frame().contains(t.locationIn(this))) choose(std::nullopt);
 }
 
 void WebOptionSheet::choose(std::optional<std::size_t> index) {

@@ -56,11 +56,14 @@ public:
     virtual void pageInputFieldFocused() {}
     // Where the caret of the page's focused field lies, in the page's points.
     virtual void pageInputCaretChanged(const Rect& caret) {}
-    // ---- a select's list -----------------------------------------------------
-    // A select of the page opens its list of options (the user tapped it):
-    // the view shows them as a phone's picker does and answers with
-    // WebPage::chooseOption. One option, a group's label, or an option in a
-    // group; the one the select has now is `selected`.
+    // ---- a control's picker -------------------------------------------------
+    // The page has at most one of these open at a time; each comes only
+    // for the user's own tap on the control.
+    //
+    // A select of the page opens its list of options: the view shows them
+    // as a phone's picker does and answers with WebPage::chooseOption. One
+    // option, a group's label, or an option in a group; the one the select
+    // has now is `selected`.
     struct Option {
         std::string label;
         bool groupLabel = false;
@@ -69,8 +72,29 @@ public:
         bool selected = false;
     };
     virtual void pageShowsOptions(std::vector<Option> options) {}
-    // The page took its open list back (the select went, or the page).
-    virtual void pageClosedOptions() {}
+    // A date, time, month or colour input asks for a value, as a phone's
+    // picker gives one: `value`, `min` and `max` are the input's, in their
+    // HTML form ("2024-05-06", "09:30", "2024-05-06T09:30", "2024-05", a
+    // colour "#rrggbb"; "" for none). The answer is the chosen value in the
+    // same form, or none (nothing chosen); it may come later, at most once.
+    struct ValueRequest {
+        enum class Kind { Date, Time, DateTimeLocal, Month, Color };
+        Kind kind = Kind::Date;
+        std::string value, min, max;
+    };
+    using ValueAnswer = std::function<void(std::optional<std::string> value)>;
+    virtual void pageAsksForValue(const ValueRequest& request, ValueAnswer answer) { answer(std::nullopt); }
+    // A file input asks for files: the answer is the chosen files' paths
+    // (none: nothing chosen).
+    struct FileRequest {
+        bool multiple = false;
+        std::vector<std::string> mimeTypes;  // what the input accepts ("image/*"); empty for anything
+    };
+    using FilesAnswer = std::function<void(std::vector<std::string> paths)>;
+    virtual void pageAsksForFiles(const FileRequest& request, FilesAnswer answer) { answer({}); }
+    // The page took back what it had open (the control went or changed,
+    // or the page): an answer given after this is not heard.
+    virtual void pageClosedPicker() {}
 
     // The page's process refused `count` messages to `name` before they
     // were posted; `why` says why ("too large", "too deep", "unreadable",
@@ -128,16 +152,18 @@ public:
         // where the view's scrolling starts.
         std::optional<Point> scrollFrom;
     };
-    // The finger at `p` (the page's points): touchstart, touchmove, touchend
-    // or touchcancel in the page, with the pointer events of a finger before
-    // each. `answered` learns whether the page's handlers prevented that
+    // The finger at `p` (the page's points) at `time` (the run loop's
+    // clock: when the finger was there, which may be a little before the
+    // touch is handed on): touchstart, touchmove, touchend or touchcancel in
+    // the page, stamped with that time, with the pointer events of a finger
+    // before each. `answered` learns whether the page's handlers prevented that
     // event's default (a phone's web view then neither scrolls nor clicks
     // for it), for the start the ways the finger may pan, and for a move
     // whether the drag became the view's to scroll there; it may come
     // later, on the run loop, and comes in the order of the touches. A page
     // that does not answer in time (hung) has its default: nothing
     // prevented, and no scrolling.
-    virtual void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
+    virtual void touch(TouchStage stage, Point p, double time, std::function<void(const TouchAnswer&)> answered) {
         answered(TouchAnswer{});
     }
     // Text typed into the page's focused field (an input method's text

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Canvas.h"
+#include "kit/ui/ImagePickerController.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Touch.h"
+#include "kit/ui/WebColorSheet.h"
+#include "kit/ui/WebDateSheet.h"
 #include "kit/ui/WebOptionSheet.h"
 
 namespace kit {
@@ -85,7 +91,7 @@ WebView::WebView(const Rect& frame) : View(frame) {}
 WebView::~WebView() {
     // The page goes first: nothing it says while going reaches this view.
     page_.reset();
-    if (options_) options_->removeFromSuperview();
+    dropSheet();
 }
 
 bool WebView::hasScheme(const std::string& url) {
@@ -411,36 +417,133 @@ void WebView::pageDroppedScriptMessages(const std::string& name, std::size_t cou
     dropScriptMessages(name, count, why);
 }
 
+// ---- the page's controls --------------------------------------------------------
+
+bool WebView::showSheet(const std::function<std::shared_ptr<WebSheet>(const Rect& window, double pageTop)>& make) {
+    dropSheet();
+    auto shownIn = window();
+    if (!shownIn) return false;
+    // The picker takes the keyboard's place.
+    shownIn->endEditing(true);
+    const double pageTop = convertPointTo(contentRect().origin, nullptr).y;
+    sheet_ = make(shownIn->bounds(), pageTop);
+    shownIn->addSubview(sheet_);
+    return true;
+}
+
+void WebView::dropSheet() {
+    if (auto sheet = std::exchange(sheet_, nullptr)) sheet->removeFromSuperview();
+}
+
 void WebView::pageShowsOptions(std::vector<Option> options) {
     auto keep = weak_from_this().lock();
     if (!keep || !page_) return;
-    closeOptions(std::nullopt, false);
-    auto shownIn = window();
-    if (!shownIn || options.empty()) return page_->chooseOption(std::nullopt);
-    // The picker takes the keyboard's place.
-    shownIn->endEditing(true);
     std::weak_ptr<View> weak = weak_from_this();
-    options_ = std::make_shared<WebOptionSheet>(shownIn->bounds(), options, [weak](std::optional<std::size_t> chosen) {
-        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->closeOptions(chosen, true);
-    });
-    shownIn->addSubview(options_);
+    auto chosen = [weak](std::optional<std::size_t> index) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self) return;
+        self->dropSheet();
+        if (self->page_) self->page_->chooseOption(index);
+    };
+    if (options.empty() || !showSheet([&](const Rect& window, double pageTop) {
+            return std::make_shared<WebOptionSheet>(window, pageTop, options, chosen);
+        }))
+        page_->chooseOption(std::nullopt);
 }
 
-void WebView::pageClosedOptions() {
+void WebView::pageAsksForValue(const ValueRequest& request, ValueAnswer answer) {
     auto keep = weak_from_this().lock();
-    closeOptions(std::nullopt, false);
+    if (!keep || !page_) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    auto answered = [weak, answer](std::optional<std::string> value) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self) return;
+        self->dropSheet();
+        answer(std::move(value));
+    };
+    const bool shown = showSheet([&](const Rect& window, double pageTop) -> std::shared_ptr<WebSheet> {
+        if (request.kind == ValueRequest::Kind::Color)
+            return std::make_shared<WebColorSheet>(window, pageTop, request.value, answered);
+        return std::make_shared<WebDateSheet>(window, pageTop, request, answered);
+    });
+    if (!shown) answer(std::nullopt);
 }
 
-void WebView::closeOptions(std::optional<std::size_t> chosen, bool tellPage) {
-    auto sheet = std::exchange(options_, nullptr);
-    if (!sheet) return;
-    sheet->removeFromSuperview();
-    if (tellPage && page_) page_->chooseOption(chosen);
+// A file input: the photo album's picker, presented over the screen that
+// holds the view, as a phone offers a page its photos. The chosen picture
+// goes to the page as its file: the album's own file, or a copy of its
+// bytes in the caches when it has none.
+class WebView::FilePicking : public ImagePickerControllerDelegate {
+public:
+    explicit FilePicking(FilesAnswer answer) : answer_(std::move(answer)) {}
+    void imagePickerController(ImagePickerController& picker, const PickedMedia& info) override {
+        std::vector<std::string> paths;
+        if (auto path = fileOf(info.editedImage ? info.editedImage : info.originalImage)) paths.push_back(*path);
+        finish(picker, std::move(paths));
+    }
+    void imagePickerControllerDidCancel(ImagePickerController& picker) override { finish(picker, {}); }
+    // The answer none, once, when the picker goes some other way.
+    void drop() {
+        if (auto answer = std::exchange(answer_, nullptr)) answer({});
+    }
+
+private:
+    void finish(ImagePickerController& picker, std::vector<std::string> paths) {
+        auto keep = picker.shared_from_this();
+        picker.dismiss(true);
+        if (auto answer = std::exchange(answer_, nullptr)) answer(std::move(paths));
+    }
+    static std::optional<std::string> fileOf(const ImagePtr& image) {
+        if (!image) return std::nullopt;
+        if (!image->path().empty()) return image->path();
+        const std::string& bytes = image->encoded();
+        if (bytes.empty()) {
+            Log::line("web view: the picked picture has no file to hand the page");
+            return std::nullopt;
+        }
+        const bool png = Image::isPNG(bytes);
+        const std::string folder = Paths::caches() + "/WebUploads";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        const std::string path = folder + "/IMG_" + std::to_string(image->serial()) + (png ? ".png" : ".jpg");
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            Log::line("web view: the picked picture could not be written for the page");
+            return std::nullopt;
+        }
+        return path;
+    }
+    FilesAnswer answer_;
+};
+
+void WebView::pageAsksForFiles(const FileRequest&, FilesAnswer answer) {
+    auto keep = weak_from_this().lock();
+    if (!keep || !page_) return;
+    if (filePicking_) filePicking_->drop();
+    // The screen that shows the view presents the picker (over whatever it
+    // presents already).
+    std::shared_ptr<ViewController> presenter;
+    for (View* v = this; v && !presenter; v = v->superviewPointer()) presenter = v->owningViewController();
+    while (presenter && presenter->presentedViewController()) presenter = presenter->presentedViewController();
+    if (!presenter || !window()) return answer({});
+    endEditing(true);
+    filePicking_ = std::make_shared<FilePicking>(std::move(answer));
+    auto picker = std::make_shared<ImagePickerController>();
+    picker->sourceType = ImagePickerController::SourceType::SavedPhotosAlbum;
+    picker->setDelegate(filePicking_);
+    presenter->present(picker, true);
+    if (presenter->presentedViewController() != picker) filePicking_->drop();
+}
+
+void WebView::pageClosedPicker() {
+    auto keep = weak_from_this().lock();
+    dropSheet();
 }
 
 void WebView::didMoveToWindow() {
-    // A list left open by a view that leaves its window chooses nothing.
-    if (!window()) closeOptions(std::nullopt, true);
+    // A sheet left open by a view that leaves its window answers nothing.
+    if (!window() && sheet_) sheet_->dismiss();
 }
 
 void WebView::dropScriptMessages(const std::string& name, std::size_t count, const std::string& why) {
@@ -522,13 +625,13 @@ struct WebView::Finger {
 
 void WebView::touchesBegan(const Touch& t) {
     if (!page_) return View::touchesBegan(t);
-    if (finger_ && !finger_->ended) page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](const auto&) {});
+    if (finger_ && !finger_->ended) page_->touch(WebPage::TouchStage::Cancelled, finger_->at, t.timestamp, [](const auto&) {});
     auto finger = std::make_shared<Finger>();
     finger->start = finger->at = finger->scrolledTo = toPage(t.locationIn(this));
     finger->startTime = t.timestamp;
     finger_ = finger;
     userActed();
-    page_->touch(WebPage::TouchStage::Began, finger->start, [finger](const WebPage::TouchAnswer& answer) {
+    page_->touch(WebPage::TouchStage::Began, finger->start, t.timestamp, [finger](const WebPage::TouchAnswer& answer) {
         finger->pan = answer.pan;
         finger->startPrevented = answer.prevented;
     });
@@ -560,7 +663,7 @@ void WebView::touchesMoved(const Touch& t) {
     finger->at = p;
     if (std::hypot(p.x - finger->start.x, p.y - finger->start.y) >= touchSlop) finger->moved = true;
     std::weak_ptr<View> weak = weak_from_this();
-    page_->touch(WebPage::TouchStage::Moved, p, [weak, finger](const WebPage::TouchAnswer& answer) {
+    page_->touch(WebPage::TouchStage::Moved, p, t.timestamp, [weak, finger](const WebPage::TouchAnswer& answer) {
         if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->fingerMoveAnswered(finger, answer);
     });
     if (finger->scrolls) followFinger(finger);
@@ -580,7 +683,7 @@ void WebView::touchesEnded(const Touch& t) {
     if (tap) noteUserTap();
     const std::uint64_t tapNumber = lastTap_.number;
     std::weak_ptr<View> weak = weak_from_this();
-    page_->touch(WebPage::TouchStage::Ended, p, [weak, finger, tap, tapNumber, p](const WebPage::TouchAnswer& answer) {
+    page_->touch(WebPage::TouchStage::Ended, p, t.timestamp, [weak, finger, tap, tapNumber, p](const WebPage::TouchAnswer& answer) {
         const bool prevented = answer.prevented;
         finger->endAnswered = true;
         auto self = std::static_pointer_cast<WebView>(weak.lock());
@@ -602,7 +705,7 @@ void WebView::touchesCancelled(const Touch& t) {
     if (!page_ || !finger_ || finger_->ended) return View::touchesCancelled(t);
     finger_->ended = true;
     finger_->endAnswered = true;  // nothing of it is the user's to the page
-    page_->touch(WebPage::TouchStage::Cancelled, finger_->at, [](const auto&) {});
+    page_->touch(WebPage::TouchStage::Cancelled, finger_->at, t.timestamp, [](const auto&) {});
 }
 
 // ---- the keyboard ----------------------------------------------------------------

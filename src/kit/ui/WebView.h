@@ -19,6 +19,8 @@
 
 namespace kit {
 
+class WebSheet;
+
 // An embedded browser. With a page factory installed (the web engine, see
 // kit/web/WebEngine.h) each web view runs its pages in a real engine: the
 // page is drawn in the view's bounds and takes touches and the keyboard as
@@ -45,10 +47,16 @@ namespace kit {
 // is cancelled exactly when the view scrolls. The thumb of a range input
 // takes the drag of a finger that went down on it.
 //
-// A select of the page opens its list as a phone's does: a sheet from the
-// bottom of the window (WebOptionSheet) that the user taps an option in, or
-// beside it for none; never a menu that takes the next tap. The keyboard
-// goes while it is open.
+// The page's controls open as a phone's do, and only for the user's own
+// tap on them: a select's list as a sheet from the bottom of the window
+// (WebOptionSheet) that the user taps an option in, or beside it for none;
+// a date, time, date-and-time or month input as wheels (WebDateSheet); a
+// colour input as a palette (WebColorSheet); a file input as the photo
+// album's picker (ImagePickerController). A sheet dims the page below the
+// bar over it and leaves the bar within reach; it closes when the view
+// leaves its window, and when the page takes it back (the control went or
+// changed, another page came). Never a desktop menu or dialog that takes
+// the next tap. The keyboard goes while a sheet is open.
 //
 // Keyboard: when a field of the page takes the focus in answer to the user
 // (a tap, a key), the web view becomes the first responder: the window's
@@ -268,7 +276,9 @@ private:
     void pageInputCaretChanged(const Rect& caret) override;
     void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) override;
     void pageShowsOptions(std::vector<Option> options) override;
-    void pageClosedOptions() override;
+    void pageAsksForValue(const ValueRequest& request, ValueAnswer answer) override;
+    void pageAsksForFiles(const FileRequest& request, FilesAnswer answer) override;
+    void pageClosedPicker() override;
     void dropScriptMessages(const std::string& name, std::size_t count, const std::string& why);
     void noteUserTap();
     void boundsSizeDidChange(Size oldSize) override;
@@ -318,9 +328,14 @@ private:
     double lift_ = 0;          // how far the page is moved up for the keyboard
     UserTap lastTap_;
     LogBurst refusals_;  // what the page asked for and was refused, for the log
-    // The page's select's list, shown over the window (null when none is open).
-    std::shared_ptr<View> options_;
-    void closeOptions(std::optional<std::size_t> chosen, bool tellPage);
+    // The sheet a control of the page opened, over the window (null when
+    // none is open).
+    std::shared_ptr<WebSheet> sheet_;
+    // The photo album's picker for a file input, while it is up.
+    class FilePicking;
+    std::shared_ptr<FilePicking> filePicking_;
+    bool showSheet(const std::function<std::shared_ptr<WebSheet>(const Rect& window, double pageTop)>& make);
+    void dropSheet();
     void didMoveToWindow() override;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@
 #include "kit/foundation/Text.h"
 #include "kit/render/CairoCanvas.h"
 #include "kit/render/FrameSignature.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/WebView.h"
 
 namespace kit {
@@ -48,6 +51,18 @@ WebNavigationAction::Type actionType(WebKitNavigationType type) {
 
 GtkWebPage* pageOf(gpointer data) { return static_cast<GtkWebPage*>(data); }
 
+// Turns the engine's features named `names` (its own identifiers) on or off.
+void setFeatures(WebKitSettings* settings, std::initializer_list<const char*> names, bool on) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        const char* id = webkit_feature_get_identifier(feature);
+        for (const char* name : names)
+            if (id && std::string(id) == name) webkit_settings_set_feature_enabled(settings, feature, on);
+    }
+    webkit_feature_list_unref(features);
+}
+
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     return pageOf(data)->decidePolicy(decision, type);
 }
@@ -72,8 +87,56 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return 
 
 // A select's list: the engine's own is a desktop menu under the pointer,
 // which would take the next tap; the web view shows it instead.
-gboolean onShowOptionMenu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle*, gpointer data) {
-    pageOf(data)->showOptions(menu);
+gboolean onShowOptionMenu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent* event, GdkRectangle* rect, gpointer data) {
+    pageOf(data)->showOptions(menu, event, rect);
+    return TRUE;
+}
+
+// Every other request of a page that the engine would answer with a window
+// of its own (a desktop dialog over the app) is answered here: files by the
+// photo album's picker and a colour by the web view's palette (the control
+// script takes a colour input's tap itself; this is for a page's
+// showPicker()); printing, full screen, a password for a site, a permission
+// (location, notifications, camera) and a context menu are refused, as a
+// phone's embedded web view refuses what its app does not offer.
+gboolean onColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer data) {
+    pageOf(data)->chooseColor(request);
+    return TRUE;
+}
+
+gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+    pageOf(data)->chooseFiles(request);
+    return TRUE;
+}
+
+gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+    pageOf(data)->refused("printing");
+    return TRUE;
+}
+
+gboolean onEnterFullscreen(WebKitWebView*, gpointer data) {
+    pageOf(data)->refused("full screen");
+    return TRUE;
+}
+
+// A site that asks for a password gets none: the load goes on without one,
+// and the page shows what the site answers to that.
+gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+    webkit_authentication_request_authenticate(request, nullptr);
+    pageOf(data)->refused("a password for the site");
+    return TRUE;
+}
+
+gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+    webkit_permission_request_deny(request);
+    pageOf(data)->refused("a permission");
+    return TRUE;
+}
+
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
+
+gboolean onShowNotification(WebKitWebView*, WebKitNotification*, gpointer data) {
+    pageOf(data)->refused("a notification");
     return TRUE;
 }
 
@@ -229,6 +292,15 @@ GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : clien
     // Pages are told the user agent of the phone's web view (in requests and
     // in navigator.userAgent).
     webkit_settings_set_user_agent(settings, Settings::get("web_user_agent", kPhoneUserAgent).c_str());
+    // What a phone's web view does not offer a page, absent as there (the
+    // page finds no such feature and goes without): element full screen,
+    // notifications, the camera and microphone (navigator.mediaDevices, as
+    // for a phone's page over plain HTTP; the engine's would ask the
+    // desktop), a datalist's suggestions (a desktop popup under the field)
+    // and week inputs (a text field on the phone).
+    webkit_settings_set_enable_fullscreen(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    setFeatures(settings, {"Notifications", "DataListElement", "InputTypeWeek"}, false);
 
     window_ = gtk_offscreen_window_new();
     g_object_ref_sink(window_);
@@ -245,6 +317,14 @@ GtkWebPage::GtkWebPage(WebPageClient& client, WebKitWebContext* context) : clien
     g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
     g_signal_connect(view_, "show-option-menu", G_CALLBACK(onShowOptionMenu), this);
+    g_signal_connect(view_, "run-color-chooser", G_CALLBACK(onColorChooser), this);
+    g_signal_connect(view_, "run-file-chooser", G_CALLBACK(onFileChooser), this);
+    g_signal_connect(view_, "print", G_CALLBACK(onPrint), this);
+    g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(onEnterFullscreen), this);
+    g_signal_connect(view_, "authenticate", G_CALLBACK(onAuthenticate), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(onPermissionRequest), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), this);
+    g_signal_connect(view_, "show-notification", G_CALLBACK(onShowNotification), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(onHistoryChanged), this);
     gtk_widget_show_all(window_);
     if (GdkWindow* shown = gtk_widget_get_window(window_)) {
@@ -447,12 +527,9 @@ namespace {
 // nor change what runs there.
 constexpr const char* kInputWorld = "kit-input";
 constexpr const char* kTouchAnswers = "kitTouch";
-// How long the page may take to answer a touch before its default happens
-// (microseconds). As on the phone, the click and the scroll wait for the
-// page's handlers; only a page this late (hung, or with no document to
-// answer) has them without its answer. A busy machine answers late, not
-// wrongly: a short wait would click through a prevented touch.
-constexpr gint64 kAnswerWait = 5 * 1000 * 1000;
+// The control script's messages, and its requests for a value (with a reply).
+constexpr const char* kControlWords = "kitControl";
+constexpr const char* kPickerRequests = "kitPicker";
 
 // A fingertip's contact as a phone reports it (CSS pixels): a finger's
 // pointer is this wide and high where the engine tells no touch radius.
@@ -494,6 +571,20 @@ std::optional<Point> pointIn(const std::string& text) {
 
 guint32 eventTime() { return static_cast<guint32>(std::max<gint64>(1, g_get_monotonic_time() / 1000)); }
 
+void onControlWord(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const std::string word = text ? text : "";
+    g_free(text);
+    pageOf(data)->controlSaid(word);
+}
+
+gboolean onPickerRequest(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    pageOf(data)->askForValue(value, reply);
+    return TRUE;
+}
+
 void onTouchAnswer(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!value || !jsc_value_is_string(value)) return;
@@ -503,7 +594,6 @@ void onTouchAnswer(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
     pageOf(data)->touchAnswered(answer);
 }
 
-gboolean onTouchTimer(gpointer data) { return pageOf(data)->answerLateTouches() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; }
 
 // ---- the keyboard's fields --------------------------------------------------
 
@@ -639,13 +729,20 @@ void GtkWebPage::setUpInput() {
     const nlohmann::json touchOptions = {
         {"slop", WebView::touchSlop}, {"tapSeconds", WebView::longPressDuration}, {"finger", kFingerSize}};
     const std::string platform = platformNamed(webkit_settings_get_user_agent(webkit_web_view_get_settings(view_)));
+    const Rect screen = Screen::main().bounds();
+    const nlohmann::json screenSize = {{"width", screen.width()}, {"height", screen.height()}};
+    const nlohmann::json controlNames = {{"control", kControlWords}, {"picker", kPickerRequests}};
     struct {
         std::string source;
         const char* world;
     } injected[] = {
+        // Before the touch layer: it hears the mouse events the layer keeps
+        // from the page.
+        {called(scripts::webControls, {kit::jsonText(controlNames)}), kInputWorld},
         {called(scripts::touchLayer, {kit::jsonText(touchOptions)}), kInputWorld},
         {called(scripts::pointerCapture, {}), nullptr},
-        {called(scripts::phoneFeatures, {platform.empty() ? "null" : kit::jsonText(platform)}), nullptr},
+        {called(scripts::phoneFeatures, {platform.empty() ? "null" : kit::jsonText(platform), kit::jsonText(screenSize)}),
+         nullptr},
         {called(scripts::fieldWatcher, {kit::jsonText(kFieldFocus)}), kInputWorld},
     };
     for (const auto& script : injected) {
@@ -661,6 +758,10 @@ void GtkWebPage::setUpInput() {
     }
     touchAnswerSignal_ = listenInInputWorld(content_, kTouchAnswers, G_CALLBACK(onTouchAnswer), this);
     fieldSignal_ = listenInInputWorld(content_, kFieldFocus, G_CALLBACK(onFieldFocus), this);
+    controlSignal_ = listenInInputWorld(content_, kControlWords, G_CALLBACK(onControlWord), this);
+    pickerSignal_ = g_signal_connect(content_, (std::string("script-message-with-reply-received::") + kPickerRequests).c_str(),
+                                     G_CALLBACK(onPickerRequest), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, kPickerRequests, kInputWorld);
 
     auto* input = static_cast<KitInputMethod*>(g_object_new(kit_input_method_get_type(), nullptr));
     input->page = this;
@@ -670,10 +771,12 @@ void GtkWebPage::setUpInput() {
 
 void GtkWebPage::tearDownInput() {
     *alive_ = false;
-    closeOptions(std::nullopt);
+    withdrawRequest(false);
     stopListening(content_, kFieldFocus, fieldSignal_);
-    if (touchTimer_) g_source_remove(touchTimer_);
-    touchTimer_ = 0;
+    stopListening(content_, kControlWords, controlSignal_);
+    stopListening(content_, kPickerRequests, pickerSignal_);
+    if (lateTimer_) RunLoop::main().cancel(lateTimer_);
+    lateTimer_ = 0;
     stopListening(content_, kTouchAnswers, touchAnswerSignal_);
     reinterpret_cast<KitInputMethod*>(input_)->page = nullptr;
     g_object_unref(input_);
@@ -699,27 +802,38 @@ void GtkWebPage::focusView() {
     gdk_event_free(e);
 }
 
-void GtkWebPage::sendTouch(int type, Point p) {
+std::uint32_t GtkWebPage::engineTime(double time) {
+    // Both clocks are monotonic: the run loop's real one is the same clock,
+    // so its times are the engine's as they are; a test's manual clock is
+    // placed at the engine's now once and its steps followed from there.
+    if (!clockOffset_) clockOffset_ = g_get_monotonic_time() / 1e6 - RunLoop::main().now();
+    const double ms = std::round((time + *clockOffset_) * 1000);
+    return static_cast<std::uint32_t>(std::clamp(ms, 1.0, 4294967295.0));
+}
+
+void GtkWebPage::sendTouch(int type, Point p, double time) {
     GdkEvent* e = gdk_event_new(static_cast<GdkEventType>(type));
     e->touch.x = e->touch.x_root = p.x;
     e->touch.y = e->touch.y_root = p.y;
     e->touch.sequence = reinterpret_cast<GdkEventSequence*>(GUINT_TO_POINTER(touchSequence_));
     e->touch.emulating_pointer = FALSE;
-    e->touch.time = eventTime();
+    e->touch.time = engineTime(time);
     if (type != GDK_TOUCH_BEGIN) e->touch.state = GDK_BUTTON1_MASK;
     sendEvent(GTK_WIDGET(view_), e);
 }
 
-void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) {
+void GtkWebPage::touch(TouchStage stage, Point p, double time, std::function<void(const TouchAnswer&)> answered) {
     if (!gtk_widget_get_window(GTK_WIDGET(view_))) return answered(TouchAnswer{});
     GdkEventType type = GDK_TOUCH_UPDATE;
     switch (stage) {
     case TouchStage::Began:
         if (touching_) {
             // A finger the view lost track of ends before the next.
+            std::weak_ptr<bool> alive = alive_;
             dropHeldMove();
+            if (alive.expired() || !*alive.lock()) return;
             enqueueTouch(TouchStage::Cancelled, [](const TouchAnswer&) {});
-            sendTouch(GDK_TOUCH_CANCEL, touchAt_);
+            sendTouch(GDK_TOUCH_CANCEL, touchAt_, time);
         }
         if (++touchSequence_ == 0) ++touchSequence_;
         touching_ = true;
@@ -739,19 +853,40 @@ void GtkWebPage::touch(TouchStage stage, Point p, std::function<void(const Touch
         // hands a busy page its moves, never a burst of stale ones.
         if (!held_) held_.emplace();
         held_->at = p;
+        held_->time = time;
         held_->answered.push_back(std::move(answered));
         return;
     }
     if (stage == TouchStage::Ended) sendHeldMove(true);
-    if (stage == TouchStage::Cancelled) dropHeldMove();
+    if (stage == TouchStage::Cancelled) {
+        // The held moves' answers may end the page: nothing of it is
+        // touched after that.
+        std::weak_ptr<bool> alive = alive_;
+        dropHeldMove();
+        if (alive.expired() || !*alive.lock()) return;
+    }
     if (stage == TouchStage::Ended || stage == TouchStage::Cancelled) touching_ = false;
     enqueueTouch(stage, std::move(answered));
-    sendTouch(type, p);
+    sendTouch(type, p, time);
 }
 
 void GtkWebPage::enqueueTouch(TouchStage stage, std::function<void(const TouchAnswer&)> answered) {
-    pendingTouches_.push_back(PendingTouch{stage, std::move(answered), g_get_monotonic_time(), false});
-    if (!touchTimer_) touchTimer_ = g_timeout_add(100, onTouchTimer, this);
+    pendingTouches_.push_back(PendingTouch{stage, std::move(answered), RunLoop::main().now(), false});
+    scheduleLateAnswers();
+}
+
+// One timer on the run loop, for the oldest touch waiting: it is cancelled
+// when the page goes, and its call holds no more than a weak word of the
+// page, so that no late call reaches a page that went.
+void GtkWebPage::scheduleLateAnswers() {
+    if (lateTimer_ || pendingTouches_.empty()) return;
+    const double due = pendingTouches_.front().sent + kAnswerWait - RunLoop::main().now();
+    std::weak_ptr<bool> alive = alive_;
+    lateTimer_ = RunLoop::main().schedule(std::max(0.0, due), [this, alive] {
+        if (alive.expired() || !*alive.lock()) return;
+        lateTimer_ = 0;
+        answerLateTouches();
+    });
 }
 
 bool GtkWebPage::moveInEngine() const {
@@ -766,7 +901,7 @@ void GtkWebPage::sendHeldMove(bool evenBehindAnother) {
     enqueueTouch(TouchStage::Moved, [answered = std::move(held.answered)](const TouchAnswer& answer) {
         for (const auto& each : answered) each(answer);
     });
-    sendTouch(GDK_TOUCH_UPDATE, held.at);
+    sendTouch(GDK_TOUCH_UPDATE, held.at, held.time);
 }
 
 void GtkWebPage::dropHeldMove() {
@@ -843,9 +978,9 @@ void GtkWebPage::touchAnswered(const std::string& answer) {
     if (stage == TouchStage::Moved) lastMovePrevented_ = said.prevented;
     answers.emplace_back(std::move(pendingTouches_.front().answered), said);
     pendingTouches_.pop_front();
-    if (pendingTouches_.empty() && touchTimer_) {
-        g_source_remove(touchTimer_);
-        touchTimer_ = 0;
+    if (pendingTouches_.empty() && lateTimer_) {
+        RunLoop::main().cancel(lateTimer_);
+        lateTimer_ = 0;
     }
     giveAndSendHeld(std::move(answers));
 }
@@ -856,20 +991,18 @@ void GtkWebPage::giveAndSendHeld(Answers answers) {
     if (!alive.expired() && *alive.lock()) sendHeldMove(false);
 }
 
-bool GtkWebPage::answerLateTouches() {
-    const gint64 now = g_get_monotonic_time();
+void GtkWebPage::answerLateTouches() {
+    const double now = RunLoop::main().now();
     Answers answers;
     while (!pendingTouches_.empty() && now - pendingTouches_.front().sent >= kAnswerWait) {
         answers.emplace_back(std::move(pendingTouches_.front().answered), TouchAnswer{});
         pendingTouches_.pop_front();
     }
-    // The timer goes on while touches wait; a held move sent now starts a
-    // timer of its own (and the page may be gone after giving the answers:
-    // nothing of it is read after them).
-    const bool waiting = !pendingTouches_.empty();
-    if (!waiting) touchTimer_ = 0;
+    // The page may be gone after giving the answers: nothing of it is read
+    // after them. A held move sent then set the timer for itself.
+    std::weak_ptr<bool> alive = alive_;
     giveAndSendHeld(std::move(answers));
-    return waiting;
+    if (!alive.expired() && *alive.lock()) scheduleLateAnswers();
 }
 
 void GtkWebPage::insertText(const std::string& text) {
@@ -924,27 +1057,86 @@ void GtkWebPage::endEditing() {
     webkit_web_view_evaluate_javascript(view_, blur.c_str(), -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
-// ---- a select's list ------------------------------------------------------------
+// ---- the page's controls ----------------------------------------------------------
 
 namespace {
 
 // What a page's list may hold: the first options, each label cut to a line.
 constexpr guint kMaxOptions = 500;
 constexpr std::size_t kMaxOptionLabel = 200;  // bytes of UTF-8, cut at a character
+// The longest value, min or max of a date or time input taken (UTF-16 units).
+constexpr std::size_t kMaxPickerText = 64;
 
 void onOptionMenuClosed(WebKitOptionMenu*, gpointer data) { pageOf(data)->optionsClosed(); }
 
+// A colour as a colour input writes it.
+std::string hexColor(const GdkRGBA& c) {
+    auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(c.red), byte(c.green), byte(c.blue));
+    return text;
+}
+
+std::optional<GdkRGBA> colorOf(const std::string& text) {
+    GdkRGBA c;
+    if (text.size() != 7 || text[0] != '#' || !gdk_rgba_parse(&c, text.c_str())) return std::nullopt;
+    return c;
+}
+
 }  // namespace
 
-void GtkWebPage::showOptions(void* menuPointer) {
+std::uint64_t GtkWebPage::beginRequest(std::function<void()> withdraw) {
+    withdrawRequest(true);  // one open at a time: the one before is answered "nothing"
+    open_ = ++lastOpen_;
+    withdraw_ = std::move(withdraw);
+    return open_;
+}
+
+// Whether `request` is the one open; it is not any more after this.
+bool GtkWebPage::endRequest(std::uint64_t request) {
+    if (!request || request != open_) return false;
+    open_ = 0;
+    withdraw_ = nullptr;
+    return true;
+}
+
+void GtkWebPage::withdrawRequest(bool tellClient) {
+    if (!open_) return;
+    open_ = 0;
+    if (auto withdraw = std::exchange(withdraw_, nullptr)) withdraw();
+    if (tellClient) client_.pageClosedPicker();
+}
+
+void GtkWebPage::refused(const std::string& what) {
+    refusals_.note("web view: the page asked for " + what + ": refused");
+}
+
+void GtkWebPage::showOptions(void* menuPointer, const void* eventPointer, const void* rectPointer) {
     auto* menu = static_cast<WebKitOptionMenu*>(menuPointer);
-    closeOptions(std::nullopt);  // a list still open goes first
-    menu_ = WEBKIT_OPTION_MENU(g_object_ref(menu));
-    menuClosed_ = g_signal_connect(menu_, "close", G_CALLBACK(onOptionMenuClosed), this);
+    const auto* event = static_cast<const GdkEvent*>(eventPointer);
+    const auto* rect = static_cast<const GdkRectangle*>(rectPointer);
+    // Only the user's own tap on this select opens its list: the engine
+    // names the button press that opened it (ours, sent for a tap), and
+    // none for a press a script made up (in the page or in a frame of it).
+    const bool tapped = event && event->type == GDK_BUTTON_PRESS && rect &&
+                        event->button.x >= rect->x - 1 && event->button.x <= rect->x + rect->width + 1 &&
+                        event->button.y >= rect->y - 1 && event->button.y <= rect->y + rect->height + 1;
+    if (!tapped) {
+        // Closed once the engine is done showing it (closing it inside the
+        // engine's call leaves the page waiting on it).
+        g_idle_add_full(
+            G_PRIORITY_HIGH_IDLE,
+            [](gpointer data) -> gboolean {
+                webkit_option_menu_close(WEBKIT_OPTION_MENU(data));
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(menu), g_object_unref);
+        return refused("a select's list without the user's tap");
+    }
     std::vector<WebPageClient::Option> options;
-    const guint count = std::min(webkit_option_menu_get_n_items(menu_), kMaxOptions);
+    const guint count = std::min(webkit_option_menu_get_n_items(menu), kMaxOptions);
     for (guint i = 0; i < count; ++i) {
-        WebKitOptionMenuItem* item = webkit_option_menu_get_item(menu_, i);
+        WebKitOptionMenuItem* item = webkit_option_menu_get_item(menu, i);
         if (!item) break;
         const char* label = webkit_option_menu_item_get_label(item);
         std::string text = label ? label : "";
@@ -959,10 +1151,16 @@ void GtkWebPage::showOptions(void* menuPointer) {
                                                 webkit_option_menu_item_is_enabled(item) != 0,
                                                 webkit_option_menu_item_is_selected(item) != 0});
     }
+    beginRequest([this] { closeOptions(std::nullopt); });
+    menu_ = WEBKIT_OPTION_MENU(g_object_ref(menu));
+    menuClosed_ = g_signal_connect(menu_, "close", G_CALLBACK(onOptionMenuClosed), this);
     client_.pageShowsOptions(std::move(options));
 }
 
-void GtkWebPage::chooseOption(std::optional<std::size_t> index) { closeOptions(index); }
+void GtkWebPage::chooseOption(std::optional<std::size_t> index) {
+    if (!menu_ || !endRequest(open_)) return;
+    closeOptions(index);
+}
 
 void GtkWebPage::closeOptions(std::optional<std::size_t> index) {
     if (!menu_) return;
@@ -975,11 +1173,137 @@ void GtkWebPage::closeOptions(std::optional<std::size_t> index) {
 }
 
 void GtkWebPage::optionsClosed() {
+    // The engine took its list back (the page went on).
     if (!menu_) return;
     WebKitOptionMenu* menu = std::exchange(menu_, nullptr);
     g_signal_handler_disconnect(menu, menuClosed_);
     g_object_unref(menu);
-    client_.pageClosedOptions();
+    endRequest(open_);
+    client_.pageClosedPicker();
+}
+
+void GtkWebPage::controlSaid(const std::string& word) {
+    // The open list's select changed or went: its rows are not the page's
+    // options any more.
+    if (word == "options changed" && menu_) withdrawRequest(true);
+}
+
+void GtkWebPage::chooseColor(void* requestPointer) {
+    auto* request = WEBKIT_COLOR_CHOOSER_REQUEST(g_object_ref(requestPointer));
+    GdkRGBA rgba{};
+    webkit_color_chooser_request_get_rgba(request, &rgba);
+    // The request, held until it is answered, withdrawn, or ended by the
+    // engine itself (the input or the page went).
+    struct Held {
+        GtkWebPage* page;
+        WebKitColorChooserRequest* request;
+        gulong finished = 0;
+        WebKitColorChooserRequest* take() {
+            WebKitColorChooserRequest* r = std::exchange(request, nullptr);
+            if (r) g_signal_handler_disconnect(r, finished);
+            return r;
+        }
+    };
+    auto held = std::make_shared<Held>(Held{this, request});
+    const std::uint64_t id = beginRequest([held] {
+        if (WebKitColorChooserRequest* r = held->take()) {
+            webkit_color_chooser_request_cancel(r);
+            g_object_unref(r);
+        }
+    });
+    held->finished = g_signal_connect(request, "finished", G_CALLBACK(+[](WebKitColorChooserRequest*, gpointer data) {
+                                          auto* h = static_cast<Held*>(data);
+                                          g_object_unref(h->take());
+                                          h->page->withdrawRequest(true);
+                                      }),
+                                      held.get());
+    std::weak_ptr<bool> alive = alive_;
+    client_.pageAsksForValue({WebPageClient::ValueRequest::Kind::Color, hexColor(rgba), {}, {}},
+                             [this, alive, id, held](std::optional<std::string> value) {
+                                 if (alive.expired() || !*alive.lock() || !endRequest(id)) return;
+                                 WebKitColorChooserRequest* r = held->take();
+                                 if (!r) return;
+                                 if (auto color = value ? colorOf(*value) : std::nullopt) {
+                                     webkit_color_chooser_request_set_rgba(r, &*color);
+                                     webkit_color_chooser_request_finish(r);
+                                 } else {
+                                     webkit_color_chooser_request_cancel(r);
+                                 }
+                                 g_object_unref(r);
+                             });
+}
+
+void GtkWebPage::chooseFiles(void* requestPointer) {
+    auto* request = WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(requestPointer));
+    WebPageClient::FileRequest asked;
+    asked.multiple = webkit_file_chooser_request_get_select_multiple(request) != 0;
+    if (const gchar* const* types = webkit_file_chooser_request_get_mime_types(request))
+        for (std::size_t i = 0; types[i] && i < 32; ++i) asked.mimeTypes.emplace_back(types[i]);
+    auto held = std::make_shared<WebKitFileChooserRequest*>(request);
+    const std::uint64_t id = beginRequest([held] {
+        if (!*held) return;
+        webkit_file_chooser_request_cancel(*held);
+        g_object_unref(std::exchange(*held, nullptr));
+    });
+    std::weak_ptr<bool> alive = alive_;
+    client_.pageAsksForFiles(asked, [this, alive, id, held](std::vector<std::string> paths) {
+        if (alive.expired() || !*alive.lock() || !*held || !endRequest(id)) return;
+        WebKitFileChooserRequest* r = std::exchange(*held, nullptr);
+        if (paths.empty()) {
+            webkit_file_chooser_request_cancel(r);
+        } else {
+            std::vector<const gchar*> list;
+            for (const auto& path : paths) list.push_back(path.c_str());
+            list.push_back(nullptr);
+            webkit_file_chooser_request_select_files(r, list.data());
+        }
+        g_object_unref(r);
+    });
+}
+
+void GtkWebPage::askForValue(void* valuePointer, void* replyPointer) {
+    auto* value = static_cast<JSCValue*>(valuePointer);
+    auto* reply = webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(replyPointer));
+    // The reply is a value of the message's own context: a string, or null.
+    struct Held {
+        WebKitScriptMessageReply* reply;
+        JSCContext* context;
+    };
+    auto held = std::make_shared<Held>(Held{reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+    auto give = [](Held& h, const std::optional<std::string>& text) {
+        if (!h.reply) return;
+        JSCValue* answer = text ? jsc_value_new_string(h.context, text->c_str()) : jsc_value_new_null(h.context);
+        webkit_script_message_reply_return_value(h.reply, answer);
+        g_object_unref(answer);
+        webkit_script_message_reply_unref(std::exchange(h.reply, nullptr));
+        g_object_unref(h.context);
+    };
+    // {kind, value, min, max}, each a short string, from the control script.
+    auto text = [&](const char* key, std::string& out) {
+        Value v(value && jsc_value_is_object(value) && jsc_value_object_has_property(value, key)
+                    ? jsc_value_object_get_property(value, key)
+                    : nullptr);
+        return v && jsc_value_is_string(v.get()) && stringWithin(v.get(), kMaxPickerText, out);
+    };
+    static const std::pair<const char*, WebPageClient::ValueRequest::Kind> kinds[] = {{"date", WebPageClient::ValueRequest::Kind::Date},
+                                                                        {"time", WebPageClient::ValueRequest::Kind::Time},
+                                                                        {"datetime-local", WebPageClient::ValueRequest::Kind::DateTimeLocal},
+                                                                        {"month", WebPageClient::ValueRequest::Kind::Month},
+                                                                        {"color", WebPageClient::ValueRequest::Kind::Color}};
+    WebPageClient::ValueRequest asked;
+    std::string kind;
+    const auto known = text("kind", kind) ? std::find_if(std::begin(kinds), std::end(kinds),
+                                                         [&](const auto& k) { return kind == k.first; })
+                                          : std::end(kinds);
+    if (known == std::end(kinds) || !text("value", asked.value) || !text("min", asked.min) || !text("max", asked.max))
+        return give(*held, std::nullopt);
+    asked.kind = known->second;
+    const std::uint64_t id = beginRequest([held, give] { give(*held, std::nullopt); });
+    std::weak_ptr<bool> alive = alive_;
+    client_.pageAsksForValue(asked, [this, alive, id, held, give](std::optional<std::string> chosen) {
+        if (alive.expired() || !*alive.lock() || !endRequest(id)) return;
+        give(*held, chosen);
+    });
 }
 
 void GtkWebPage::inputFocusChanged(bool focused) { client_.pageInputFocusChanged(focused); }
@@ -1031,6 +1355,8 @@ void GtkWebPage::loadChanged(int event) {
         client_.pageDidStart();
         break;
     case WEBKIT_LOAD_COMMITTED:
+        // What the page before had open is gone with it.
+        withdrawRequest(true);
         // Going back or forward moves the current entry without changing
         // the list: the history is read again at every commit.
         historyChanged();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/foundation/LogBurst.h"
 #include "kit/ui/WebPage.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -65,13 +66,21 @@ public:
     // pointer events and keeps the engine's mouse and wheel events from it,
     // and tells, once the page's handlers have run, whether the page
     // prevented a touch's default (and the touch-action where it began).
-    void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) override;
+    void touch(TouchStage stage, Point p, double time, std::function<void(const TouchAnswer&)> answered) override;
     void insertText(const std::string& text) override;
     void pressKey(Key key) override;
     void endEditing() override;
     // A select's list goes to the client, never a desktop menu; the answer
     // activates an option or closes the list.
     void chooseOption(std::optional<std::size_t> index) override;
+
+    // How long the page may take to answer a touch (seconds of the run
+    // loop's clock) before its default happens. As on the phone, the click
+    // and the scroll wait for the page's handlers; only a page this late
+    // (hung, or with no document to answer) has them without its answer. A
+    // busy machine answers late, not wrongly: a short wait would click
+    // through a prevented touch.
+    static constexpr double kAnswerWait = 5;
 
     // Set when any page drew something new since the last call.
     static bool takeDamage();
@@ -88,16 +97,29 @@ public:
     void historyChanged();
     void scriptMessage(const std::string& name, void* jsResult);
     void touchAnswered(const std::string& answer);
-    // Answers the touches the page left unanswered for too long; false once
-    // none waits.
-    bool answerLateTouches();
+    // Answers the touches the page left unanswered for too long.
+    void answerLateTouches();
     void inputFocusChanged(bool focused);
     // A text field of the page took the focus (the first, or another).
     void fieldFocused();
     void inputCaretChanged(int x, int y, int width, int height);
-    // The engine opens a select's list (a WebKitOptionMenu), or closes it.
-    void showOptions(void* menu);
+    // The engine opens a select's list (a WebKitOptionMenu) for the button
+    // press `event` (a GdkEvent, null for none) on the select at `rect` (a
+    // GdkRectangle), or closes it.
+    void showOptions(void* menu, const void* event, const void* rect);
     void optionsClosed();
+    // What the page's controls ask for beside a select's list: a colour (a
+    // WebKitColorChooserRequest), files (a WebKitFileChooserRequest), a
+    // date or time (the control script's message, a JSCValue, with its
+    // WebKitScriptMessageReply).
+    void chooseColor(void* request);
+    void chooseFiles(void* request);
+    void askForValue(void* value, void* reply);
+    // The control script's word: "options changed" (of the open list).
+    void controlSaid(const std::string& word);
+    // What the page asked for and was refused (a desktop window the engine
+    // would open), for the log.
+    void refused(const std::string& what);
     // The text an input method is composing (the input method asks).
     const std::string& preedit() const { return preedit_; }
 
@@ -119,12 +141,17 @@ private:
     void setUpInput();
     void tearDownInput();
     void focusView();
-    void sendTouch(int type, Point p);
+    void sendTouch(int type, Point p, double time);
+    // The engine's time (milliseconds) of a touch at `time` (the run loop's
+    // clock): the loop's clock moved onto the engine's monotonic clock once,
+    // at the page's first touch.
+    std::uint32_t engineTime(double time);
+    std::optional<double> clockOffset_;
     struct PendingTouch {
         TouchStage stage;
         std::function<void(const TouchAnswer&)> answered;
-        std::int64_t sent;  // monotonic microseconds
-        bool taken;         // a move the page has begun to dispatch
+        double sent;  // the run loop's clock
+        bool taken;   // a move the page has begun to dispatch
     };
     using Answers = std::vector<std::pair<std::function<void(const TouchAnswer&)>, TouchAnswer>>;
     void give(Answers answers);
@@ -135,6 +162,7 @@ private:
     // and go when it has (or before the finger's end).
     struct HeldMove {
         Point at;
+        double time = 0;  // the finger's, at `at`
         std::vector<std::function<void(const TouchAnswer&)>> answered;
     };
     std::optional<HeldMove> held_;
@@ -142,7 +170,10 @@ private:
     void sendHeldMove(bool evenBehindAnother);
     void dropHeldMove();
     std::deque<PendingTouch> pendingTouches_;
-    unsigned touchTimer_ = 0;
+    // The run loop's timer for the oldest touch's answer (0 when none is
+    // set): it goes with the page, and its call reaches no page that went.
+    std::uint64_t lateTimer_ = 0;
+    void scheduleLateAnswers();
     unsigned touchSequence_ = 0;
     bool touching_ = false;
     Point touchAt_;
@@ -157,6 +188,16 @@ private:
     WebKitOptionMenu* menu_ = nullptr;  // the select's list that is open
     unsigned long menuClosed_ = 0;
     void closeOptions(std::optional<std::size_t> index);
+    unsigned long controlSignal_ = 0, pickerSignal_ = 0;
+    // What the page has open for the user to answer (a select's list, a
+    // picker): at most one, with a number of its own; an answer for another
+    // is not heard. `withdraw_` answers the engine "nothing" for it.
+    std::uint64_t open_ = 0, lastOpen_ = 0;
+    std::function<void()> withdraw_;
+    std::uint64_t beginRequest(std::function<void()> withdraw);
+    bool endRequest(std::uint64_t request);
+    void withdrawRequest(bool tellClient);
+    LogBurst refusals_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -219,7 +219,7 @@ public:
     void scroll(Point, double dx, double dy) override { scrolled.x += dx, scrolled.y += dy; }
     // A page without touch handlers: its side hands the drag to the view at
     // the first move past the slop.
-    void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) override {
+    void touch(TouchStage stage, Point p, double time, std::function<void(const TouchAnswer&)> answered) override {
         TouchAnswer answer;
         if (stage == TouchStage::Began) {
             down = p;

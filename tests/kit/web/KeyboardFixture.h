@@ -41,7 +41,7 @@ protected:
         kit::Application::shared().reset();
     }
     // Turns the run loop until `done` holds.
-    static bool pumpUntil(const std::function<bool()>& done) { return pumpRealTimeUntil(done, 20); }
+    static bool pumpUntil(const std::function<bool()>& done, double limit = 20) { return pumpRealTimeUntil(done, limit); }
 
     // A page that says what the test tells it to, as the engine would; its
     // field loses the focus when the web view ends its editing.

@@ -35,7 +35,7 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "kit/web/WebEngine.h"
-#include "kit/web/KeyboardFixture.h"
+#include "kit/web/PageFixture.h"
 
 using namespace kit;
 
@@ -96,14 +96,6 @@ marker.addEventListener('touchend', function (e) {
 document.title = 'ready';
 </script></body></html>)HTML";
 
-class Events : public ScriptMessageHandler {
-public:
-    void didReceiveScriptMessage(WebView&, const ScriptMessage& message) override {
-        if (message.body.is_string()) got.push_back(message.body.get<std::string>());
-    }
-    std::vector<std::string> got;
-};
-
 bool isMove(const std::string& event) {
     for (const char* type : {"pointermove@", "touchmove@", "mousemove@"})
         if (event.rfind(type, 0) == 0) return true;
@@ -143,22 +135,8 @@ bool scrolled(const std::vector<std::string>& got) {
     return false;
 }
 
-class GestureFixture : public kittest::KeyboardFixture {
+class GestureFixture : public kittest::PageFixture {
 protected:
-    void SetUp() override {
-        KeyboardFixture::SetUp();
-        if (!WebEngine::start())
-            GTEST_SKIP() << "no web engine here (" << WebEngine::failure() << "); run under xvfb-run -a";
-        auto root = showScreen();
-        web = std::make_shared<WebView>(Rect(0, 64, 375, 603));
-        root->view()->addSubview(web);
-        web->addScriptMessageHandler(events, "events");
-    }
-    void TearDown() override {
-        web.reset();
-        KeyboardFixture::TearDown();
-    }
-
     // The recording page with `script` run before it says it is ready.
     void showRecorder(const std::string& script) {
         std::string html = kRecorder;
@@ -167,28 +145,8 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
         events->got.clear();
     }
-    // A page of the test's own (its title says "ready" once it is), in
-    // place of the one before (whose title said so as well).
-    void showPage(const std::string& html) {
-        web->loadHTMLString("<title>-</title>", "about:blank");
-        ASSERT_TRUE(pumpUntil([&] { return web->title() == "-"; })) << web->title();
-        web->loadHTMLString(html, "http://127.0.0.1/");
-        ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
-        events->got.clear();
-    }
-    // How many of the notes so far are `note`.
-    std::size_t count(const std::string& note) const {
-        return static_cast<std::size_t>(std::count(events->got.begin(), events->got.end(), note));
-    }
 
 public:
-    // A point of the page in the window (the page lies under a 64-point strip).
-    Point at(double x, double y) const { return Point(x, y + 64); }
-    void tap(double x, double y) { window->sendTap(at(x, y)); }
-    void longPress(double x, double y) { window->sendLongPress(at(x, y), 0.8); }
-    void drag(double x0, double y0, double x1, double y1, int steps) {
-        window->sendDrag(at(x0, y0), at(x1, y1), steps);
-    }
     // A finger slower than the page, as a person's is: each move comes once
     // the page has handled the one before and the view has its answer (the
     // page's "moved", posted after its handlers, comes after the answer).
@@ -208,13 +166,6 @@ public:
         if (!scrolled.empty()) waitFor(scrolled);
         window->touchUp(at(x1, y1));
     }
-    void waitFor(const std::string& event) {
-        EXPECT_TRUE(pumpUntil([&] {
-            for (const auto& e : events->got)
-                if (e == event) return true;
-            return false;
-        })) << event << ": " << ::testing::PrintToString(events->got);
-    }
 
 protected:
     // Ends the gesture: a touch on the marker, and what comes until the
@@ -224,9 +175,6 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return !events->got.empty() && events->got.back() == "quiet"; }))
             << sequence(events->got);
     }
-
-    std::shared_ptr<WebView> web;
-    std::shared_ptr<Events> events = std::make_shared<Events>();
 };
 
 // ---- the table of gestures ---------------------------------------------------------
@@ -696,115 +644,6 @@ document.title = 'ready';
         for (const auto& e : events->got)
             if (e != "moved" && e.rfind("scrolled ", 0) != 0) notes.push_back(e);
         EXPECT_EQ(notes, c.notes);
-    }
-}
-
-// ---- controls that take a finger ----------------------------------------------------
-
-class PageControlsTest : public GestureFixture {
-protected:
-    // The select's list over the window, when one is open.
-    std::shared_ptr<WebOptionSheet> sheet() const {
-        for (const auto& v : window->subviews())
-            if (auto s = std::dynamic_pointer_cast<WebOptionSheet>(v)) return s;
-        return nullptr;
-    }
-    static void keep(const Surface& shot, const std::string& name) {
-        if (const char* dir = std::getenv("VEXO_KEEP_SHOTS")) shot.writePNG(std::string(dir) + "/" + name + ".png");
-    }
-};
-
-// A select opens as a phone's does: a sheet from the bottom with its
-// options (a group's label as a heading, an option that cannot be chosen
-// grey, the select's own blue); a tap on an option chooses it, a tap beside
-// the sheet chooses none, and either way the next tap is the page's.
-TEST_F(PageControlsTest, ASelectOpensAsAPhonesPickerAndTakesNoMoreThanItsTap) {
-    showPage(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
-<body style='margin:0;height:3000px'>
-<select id=s style='position:absolute;left:20px;top:100px;width:200px;height:40px;font-size:16px'>
-<option>甲</option><option selected>乙</option><optgroup label='组'><option>丙</option><option disabled>丁</option></optgroup>
-</select><div id=pad style='position:absolute;left:0;top:300px;width:375px;height:200px'></div><script>
-function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
-s.addEventListener('change', function () { note('change ' + s.value); });
-pad.addEventListener('click', function () { note('click pad'); });
-document.title = 'ready';
-</script></body></html>)HTML");
-    tap(120, 120);
-    ASSERT_TRUE(pumpUntil([&] { return sheet() != nullptr; })) << "no list for the select";
-    auto list = sheet();
-    std::vector<std::string> texts;
-    for (const auto& row : list->rows()) texts.push_back(row->accessibleText());
-    EXPECT_EQ(texts, (std::vector<std::string>{"甲", "乙", "组", "丙", "丁"}));
-    auto row = [&](std::size_t i) { return std::dynamic_pointer_cast<Button>(list->rows()[i]); };
-    ASSERT_TRUE(row(1) && row(3) && row(4));
-    EXPECT_EQ(row(1)->currentTitleColor().hex(), Color::systemBlue().hex());
-    EXPECT_EQ(row(3)->currentTitleColor().hex(), Color::black().hex());
-    EXPECT_FALSE(row(4)->isEnabled());
-    EXPECT_EQ(window->subviews().back(), list);  // over everything
-    keep(renderToSurface(*window), "select-sheet");
-    // The option that cannot be chosen takes no tap; 丙 does.
-    auto at = [&](std::size_t i) { return list->rows()[i]->convertRectTo(list->rows()[i]->bounds(), nullptr).center(); };
-    window->sendTap(at(4));
-    EXPECT_EQ(sheet(), list);
-    window->sendTap(at(3));
-    EXPECT_EQ(sheet(), nullptr);
-    waitFor("change 丙");
-    tap(187, 400);
-    waitFor("click pad");
-
-    // Opened again, and closed beside the list: nothing chosen, and the
-    // tap after it is the page's.
-    tap(120, 120);
-    ASSERT_TRUE(pumpUntil([&] { return sheet() != nullptr; }));
-    window->sendTap(Point(187, 40));
-    EXPECT_EQ(sheet(), nullptr);
-    events->got.clear();
-    tap(187, 400);
-    waitFor("click pad");
-    EXPECT_EQ(events->got, (std::vector<std::string>{"click pad"}));
-}
-
-// A range input takes a finger's drag, which way it goes: its thumb
-// follows the finger along the track (with the page's input events, and
-// change at the end), the finger's pointer is never cancelled, and the page
-// does not scroll.
-TEST_F(PageControlsTest, ARangeInputsThumbKeepsTheFingersPointer) {
-    const std::string page = R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
-<body style='margin:0;height:3000px'>
-<input type=range id=r min=0 max=100 value=50 style='position:absolute;left:20px;top:200px;width:300px;margin:0'>
-<script>
-function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
-var inputs = 0, seen = [];
-['pointerdown', 'pointerup', 'pointercancel'].forEach(function (t) {
-  r.addEventListener(t, function () { seen.push(t); });
-});
-r.addEventListener('input', function () { inputs++; });
-r.addEventListener('change', function () { note('change ' + r.value); });
-r.addEventListener('touchend', function () {
-  var said = seen.join(' ') + ', ' + (inputs > 0 ? 'input' : 'no input');
-  seen = []; inputs = 0;
-  setTimeout(function () { note(said + ', at ' + scrollY); }, 0);
-});
-document.title = 'ready';
-</script></body></html>)HTML";
-    const struct {
-        const char* what;
-        Point from, to;
-        std::vector<std::string> notes;
-    } cases[] = {
-        // 60 points of a track 284 points long (the input less its thumb).
-        {"along the track", Point(170, 208), Point(230, 208), {"change 71", "pointerdown pointerup, input, at 0"}},
-        {"up, off the input", Point(170, 208), Point(170, 108), {"pointerdown pointerup, no input, at 0"}},
-        // On the track: the thumb comes to the finger, and stays.
-        {"from the track, up", Point(300, 208), Point(300, 108), {"change 96", "pointerdown pointerup, input, at 0"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        showPage(page);
-        drag(c.from.x, c.from.y, c.to.x, c.to.y, 10);
-        ASSERT_TRUE(pumpUntil([&] { return events->got.size() == c.notes.size(); }))
-            << ::testing::PrintToString(events->got);
-        EXPECT_EQ(events->got, c.notes);
     }
 }
 

@@ -88,7 +88,7 @@ public:
     explicit ScriptedPage(WebPageClient& c) : client(c) {}
     void click(Point p) override { calls.push_back("click " + at(p)); }
     void scroll(Point, double dx, double dy) override { calls.push_back("scroll " + at(Point(dx, dy))); }
-    void touch(TouchStage stage, Point p, std::function<void(const TouchAnswer&)> answered) override {
+    void touch(TouchStage stage, Point p, double time, std::function<void(const TouchAnswer&)> answered) override {
         static const char* names[] = {"touchstart", "touchmove", "touchend", "touchcancel"};
         calls.push_back(std::string(names[int(stage)]) + " " + at(p));
         waiting.push_back(std::move(answered));
