@@ -209,19 +209,35 @@ void SdlWindow::pressKey(int keycode) {
     }
 }
 
-void SdlWindow::touchDown(Point p) {
-    if (kitWindow_) kitWindow_->touchDown(p);
-    else dispatcher_.touchDown(p);
+namespace {
+
+// When an event of SDL's (its ticks) happened, on the run loop's clock: as
+// long before now as it is old. The touches carry the finger's own time,
+// not the time the loop came to hand them on (a busy loop handles a burst
+// of moves at once).
+// An event made by a program rather than SDL (its time 0) is taken as
+// happening now.
+double loopTime(std::uint32_t ticks) {
+    if (ticks == 0) return RunLoop::main().now();
+    const std::uint32_t age = SDL_GetTicks() - ticks;  // wraps as the ticks do
+    return RunLoop::main().now() - std::min<std::uint32_t>(age, 10000) / 1000.0;
 }
 
-void SdlWindow::touchMove(Point p) {
-    if (kitWindow_) kitWindow_->touchMove(p);
-    else dispatcher_.touchMove(p);
+}  // namespace
+
+void SdlWindow::touchDown(Point p, std::uint32_t time) {
+    if (kitWindow_) kitWindow_->touchDown(p, loopTime(time));
+    else dispatcher_.touchDown(p, loopTime(time));
 }
 
-void SdlWindow::touchUp(Point p) {
-    if (kitWindow_) kitWindow_->touchUp(p);
-    else dispatcher_.touchUp(p);
+void SdlWindow::touchMove(Point p, std::uint32_t time) {
+    if (kitWindow_) kitWindow_->touchMove(p, loopTime(time));
+    else dispatcher_.touchMove(p, loopTime(time));
+}
+
+void SdlWindow::touchUp(Point p, std::uint32_t time) {
+    if (kitWindow_) kitWindow_->touchUp(p, loopTime(time));
+    else dispatcher_.touchUp(p, loopTime(time));
 }
 
 namespace {
@@ -287,16 +303,16 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
             mouseDown_ = true;
-            touchDown(toPoints(e.button.x, e.button.y));
+            touchDown(toPoints(e.button.x, e.button.y), e.button.timestamp);
         }
         break;
     case SDL_MOUSEMOTION:
-        if (mouseDown_) touchMove(toPoints(e.motion.x, e.motion.y));
+        if (mouseDown_) touchMove(toPoints(e.motion.x, e.motion.y), e.motion.timestamp);
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
             mouseDown_ = false;
-            touchUp(toPoints(e.button.x, e.button.y));
+            touchUp(toPoints(e.button.x, e.button.y), e.button.timestamp);
         }
         break;
     case SDL_MOUSEWHEEL: {

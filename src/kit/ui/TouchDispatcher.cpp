@@ -19,12 +19,12 @@ TouchDispatcher::~TouchDispatcher() {
     for (auto& g : recognizers_) g->onRecognized = nullptr;
 }
 
-void TouchDispatcher::touchDown(Point p) {
+void TouchDispatcher::touchDown(Point p, std::optional<double> time) {
     if (tracking_) touchCancel();
     if (!root_) return;
     root_->layoutIfNeeded();
     auto hit = root_->hitTest(p);
-    double now = RunLoop::main().now();
+    const double now = time.value_or(RunLoop::main().now());
     if (now - lastTapTime_ <= kMultiTapInterval &&
         std::hypot(p.x - lastTapPoint_.x, p.y - lastTapPoint_.y) <= kMultiTapDistance)
         ++tapCount_;
@@ -94,11 +94,11 @@ std::shared_ptr<ScrollView> TouchDispatcher::scrollViewForDrag() const {
     return nullptr;
 }
 
-void TouchDispatcher::touchMove(Point p) {
+void TouchDispatcher::touchMove(Point p, std::optional<double> time) {
     if (!tracking_) return;
     touch_.previousLocation = touch_.location;
     touch_.location = p;
-    touch_.timestamp = RunLoop::main().now();
+    touch_.timestamp = time.value_or(RunLoop::main().now());
     touch_.phase = TouchPhase::Moved;
     if (auto sv = dragging_.lock()) {
         sv->dragBy(touch_.previousLocation - touch_.location);
@@ -125,11 +125,11 @@ void TouchDispatcher::touchMove(Point p) {
         if (auto hit = hit_.lock()) hit->touchesMoved(touch_);
 }
 
-void TouchDispatcher::touchUp(Point p) {
+void TouchDispatcher::touchUp(Point p, std::optional<double> time) {
     if (!tracking_) return;
     touch_.previousLocation = touch_.location;
     touch_.location = p;
-    touch_.timestamp = RunLoop::main().now();
+    touch_.timestamp = time.value_or(RunLoop::main().now());
     touch_.phase = TouchPhase::Ended;
     if (auto sv = dragging_.lock()) {
         if (touch_.previousLocation != p) sv->dragBy(touch_.previousLocation - p);

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/ui/GestureRecognizer.h"
@@ -27,9 +28,11 @@ public:
     explicit TouchDispatcher(View* root) : root_(root) {}
     ~TouchDispatcher();
 
-    void touchDown(Point windowPoint);
-    void touchMove(Point windowPoint);
-    void touchUp(Point windowPoint);
+    // `time`: when the finger was there (the run loop's clock), as the
+    // window's event says; now when it says nothing. Each touch carries it.
+    void touchDown(Point windowPoint, std::optional<double> time = std::nullopt);
+    void touchMove(Point windowPoint, std::optional<double> time = std::nullopt);
+    void touchUp(Point windowPoint, std::optional<double> time = std::nullopt);
     void touchCancel();
 
     // Down and up at one point, at once.

@@ -802,22 +802,24 @@ void GtkWebPage::focusView() {
     gdk_event_free(e);
 }
 
-std::uint32_t GtkWebPage::engineTime(double time) {
-    // Both clocks are monotonic: the run loop's real one is the same clock,
-    // so its times are the engine's as they are; a test's manual clock is
-    // placed at the engine's now once and its steps followed from there.
-    if (!clockOffset_) clockOffset_ = g_get_monotonic_time() / 1e6 - RunLoop::main().now();
-    const double ms = std::round((time + *clockOffset_) * 1000);
-    return static_cast<std::uint32_t>(std::clamp(ms, 1.0, 4294967295.0));
-}
-
 void GtkWebPage::sendTouch(int type, Point p, double time) {
+    // The engine stamps a page's touch event with the time it dispatches it:
+    // the page is told the finger's time first (the top document's world).
+    const char* name = type == GDK_TOUCH_BEGIN ? "touchstart"
+                       : type == GDK_TOUCH_END ? "touchend"
+                       : type == GDK_TOUCH_CANCEL ? "touchcancel"
+                                                  : "touchmove";
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "%s %.3f %.3f %.3f %.3f", name, p.x, p.y, time * 1000,
+                  RunLoop::main().now() * 1000);
+    const std::string stamp = called(scripts::touchTime, {kit::jsonText(std::string(detail))});
+    webkit_web_view_evaluate_javascript(view_, stamp.c_str(), -1, kInputWorld, nullptr, nullptr, nullptr, nullptr);
     GdkEvent* e = gdk_event_new(static_cast<GdkEventType>(type));
     e->touch.x = e->touch.x_root = p.x;
     e->touch.y = e->touch.y_root = p.y;
     e->touch.sequence = reinterpret_cast<GdkEventSequence*>(GUINT_TO_POINTER(touchSequence_));
     e->touch.emulating_pointer = FALSE;
-    e->touch.time = engineTime(time);
+    e->touch.time = eventTime();
     if (type != GDK_TOUCH_BEGIN) e->touch.state = GDK_BUTTON1_MASK;
     sendEvent(GTK_WIDGET(view_), e);
 }

@@ -142,11 +142,6 @@ private:
     void tearDownInput();
     void focusView();
     void sendTouch(int type, Point p, double time);
-    // The engine's time (milliseconds) of a touch at `time` (the run loop's
-    // clock): the loop's clock moved onto the engine's monotonic clock once,
-    // at the page's first touch.
-    std::uint32_t engineTime(double time);
-    std::optional<double> clockOffset_;
     struct PendingTouch {
         TouchStage stage;
         std::function<void(const TouchAnswer&)> answered;

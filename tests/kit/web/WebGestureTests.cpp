@@ -28,6 +28,7 @@
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/KeyboardManager.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/ScriptMessageHandler.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ViewController.h"
@@ -566,6 +567,32 @@ document.title = 'ready';
     waitFor("moves 380 360 340 320 300");
 }
 
+// The page's touch events carry the finger's own times, not the times the
+// app hands them on: a 64 ms flick of 8 moves, all made before the page
+// took the first (as a busy app hands on a burst), reaches a momentum
+// scroller as its first move and then, as one, the last, each at its time.
+TEST_F(FingerTest, TouchesCarryTheFingersOwnTimes) {
+    showPage(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0'><div id=pad style='height:603px; touch-action: none'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var start = 0, said = [];
+pad.addEventListener('touchstart', function (e) { start = e.timeStamp; said = ['0@' + e.touches[0].clientY]; });
+pad.addEventListener('touchmove', function (e) {
+  said.push(Math.round(e.timeStamp - start) + '@' + e.touches[0].clientY);
+});
+pad.addEventListener('touchend', function (e) {
+  said.push(Math.round(e.timeStamp - start) + '@end');
+  note(said.join(' '));
+});
+document.title = 'ready';
+</script></body></html>)HTML");
+    const double t = RunLoop::main().now();
+    window->touchDown(at(187, 400), t);
+    for (int i = 1; i <= 8; ++i) window->touchMove(at(187, 400 - 10 * i), t + 0.008 * i);
+    window->touchUp(at(187, 320), t + 0.072);
+    waitFor("0@400 8@390 64@320 72@end");
+}
+
 // A tab strip inside a page that scrolls, written as touch libraries write
 // one: it measures the finger in page coordinates, locks its direction
 // once the finger has gone 15 px either way, then slides with a sideways
@@ -651,12 +678,14 @@ document.title = 'ready';
 
 // What the page is told of the device: the phone's web view's user agent
 // (a setting), in its requests and to its scripts; a touch screen for the
-// media features, in CSS and in matchMedia; touch points.
+// media features, in CSS and in matchMedia; touch points; the phone's
+// screen, held upright.
 class PhonePageTest : public GestureFixture {
 protected:
     void TearDown() override {
         GestureFixture::TearDown();
         Settings::reload();  // the user agent set here goes
+        Screen::main().reset();
     }
 };
 
@@ -683,7 +712,9 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
             "  'ontouchstart' in window, typeof window.orientation + ' ' + window.orientation,"
             "  'onorientationchange' in window, turned, getComputedStyle(probe).color].concat(["
             "  '(pointer: coarse)', '(pointer: fine)', '(any-pointer: fine)', '(hover: none)', '(hover: hover)',"
-            "  '(any-hover: hover)'].map(function (q) { return q + ' ' + matchMedia(q).matches; })).join('|');"
+            "  '(any-hover: hover)'].map(function (q) { return q + ' ' + matchMedia(q).matches; })).concat(["
+            "  screen.width + 'x' + screen.height, screen.availWidth + 'x' + screen.availHeight,"
+            "  screen.orientation.type + ' ' + screen.orientation.angle, innerWidth + 'x' + innerHeight]).join('|');"
             "</script></body></html>",
             "text/html");
     });
@@ -694,14 +725,18 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
     EXPECT_NE(phone.find(" Mobile/"), std::string::npos) << phone;
     const std::string media = "|rgb(0, 128, 0)|(pointer: coarse) true|(pointer: fine) false|(any-pointer: fine) false|"
                               "(hover: none) true|(hover: hover) false|(any-hover: hover) false";
+    // The phone's screen of 375 x 667 points, the page's viewport inside it.
+    const std::string screen = "|375x667|375x667|portrait-primary 0|375x603";
     web->loadRequest(http.url("/"));
     ASSERT_TRUE(pumpUntil([&] { return web->title().find('|') != std::string::npos; }));
     // Held upright, as a phone says with this user agent.
-    EXPECT_EQ(web->title(), phone + "|iPhone|true|true|number 0|true|1" + media);
+    EXPECT_EQ(web->title(), phone + "|iPhone|true|true|number 0|true|1" + media + screen);
     EXPECT_EQ(agent(), phone);
 
-    // Another user agent, for the pages of web views made from now on.
+    // Another user agent, for the pages of web views made from now on, and
+    // the small display.
     Settings::set("web_user_agent", "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile");
+    Screen::main().setMode(Size(640, 960));
     auto other = std::make_shared<WebView>(Rect(0, 64, 375, 603));
     window->rootViewController()->view()->addSubview(other);
     other->loadRequest(http.url("/"));
@@ -709,6 +744,7 @@ TEST_F(PhonePageTest, ThePageFindsAPhone) {
     EXPECT_EQ(other->title().substr(0, other->title().find("|true|")),
               "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile|Linux x86_64");
     EXPECT_EQ(agent(), "Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile");
+    EXPECT_EQ(other->title().substr(other->title().find("|320x480|")), "|320x480|320x480|portrait-primary 0|375x603");
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ public:
     void touch(TouchStage stage, Point p, double time, std::function<void(const TouchAnswer&)> answered) override {
         static const char* names[] = {"touchstart", "touchmove", "touchend", "touchcancel"};
         calls.push_back(std::string(names[int(stage)]) + " " + at(p));
+        times.push_back(time);
         waiting.push_back(std::move(answered));
     }
     void insertText(const std::string& text) override { calls.push_back("text " + text); }
@@ -113,6 +114,7 @@ public:
 
     WebPageClient& client;
     std::vector<std::string> calls;
+    std::vector<double> times;  // each touch's
     std::vector<std::function<void(const TouchAnswer&)>> waiting;
 };
 
@@ -152,6 +154,20 @@ TEST_F(WebInputRulesTest, TheClickOfATapWaitsForThePagesAnswers) {
     window->sendLongPress(Point(100, 164), 0.8);
     page->answer({false, false});
     EXPECT_EQ(page->take(), (std::vector<std::string>{"touchstart 100,100", "touchend 100,100"}));
+}
+
+// Each touch reaches the page with the time of the window's event (when
+// the finger was there), not the time it is handed on; a runner that says
+// no time stamps it now.
+TEST_F(WebInputRulesTest, EachTouchCarriesTheTimeOfItsEvent) {
+    const double now = RunLoop::main().now();
+    window->touchDown(Point(100, 464), now - 0.064);
+    for (int i = 1; i <= 3; ++i) window->touchMove(Point(100, 464 - 10 * i), now - 0.064 + 0.016 * i);
+    window->touchUp(Point(100, 434), now - 0.008);
+    window->sendTap(Point(100, 164));
+    const std::vector<double> expected{now - 0.064, now - 0.048, now - 0.032, now - 0.016, now - 0.008, now, now};
+    ASSERT_EQ(page->times.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(page->times[i], expected[i], 1e-9) << "touch " << i;
 }
 
 // Who has a drag is settled on the page's side, as its handlers answer

@@ -9,7 +9,8 @@
 // answered here as a browser answers a pointer that is not active (never
 // by the engine's mouse's methods); any other pointer is the engine's.
 // A tap's click (the engine makes it with a mouse) says that a finger made
-// it: pointerType "touch" and the finger's pointerId.
+// it: pointerType "touch" and the finger's pointerId. A touch event is
+// stamped with the finger's own time (below).
 //
 // Once the web view scrolls with a finger, the finger's touchmoves are not
 // cancelable, and preventing them does nothing, as on a phone (the engine
@@ -72,6 +73,38 @@
     define(e, 'preventDefault', {value: function () {}});
     define(e, 'returnValue', {get: function () { return true; }, set: function () {}});
   }, {capture: true, passive: true});
+
+  // The finger's own times. The engine stamps a touch event as it dispatches
+  // it, so a burst of moves the app hands on late would reach the page as
+  // one instant (a momentum scroller would fly). Before each touch the web
+  // view says when the finger was there (touch-time.js; the top document
+  // hears it): each touch event of the engine's that it said so of takes
+  // that time, on the page's clock as the touch's start placed it there.
+  var perfNow = window.Performance && Performance.prototype.now, perf = window.performance;
+  var times = [], offset = null;
+  window.addEventListener('kit:touch-time', function (e) {
+    e.stopImmediatePropagation();
+    var w = typeof e.detail === 'string' ? e.detail.split(' ') : [];
+    if (w.length !== 5 || !perfNow) return;
+    var at = Number(w[3]), sent = Number(w[4]);
+    if (!isFinite(at) || !isFinite(sent)) return;
+    if (w[0] === 'touchstart' || offset === null) offset = perfNow.call(perf) - sent;
+    times.push({type: w[0], x: Number(w[1]), y: Number(w[2]), at: at + offset});
+    if (times.length > 32) times.shift();
+  }, true);
+  ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+    window.addEventListener(type, function (e) {
+      var touch = e.changedTouches && e.changedTouches[0];
+      if (!e.isTrusted || !touch) return;
+      for (var i = 0; i < times.length; ++i) {
+        var t = times[i];
+        if (t.type !== type || Math.abs(touch.clientX - t.x) > 1 || Math.abs(touch.clientY - t.y) > 1) continue;
+        times.splice(0, i + 1);
+        define(e, 'timeStamp', {value: t.at});
+        return;
+      }
+    }, {capture: true, passive: true});
+  });
 
   var finger = 0;
   window.addEventListener('pointerdown', function (e) {
