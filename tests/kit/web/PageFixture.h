@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +65,14 @@ public:
     void longPress(double x, double y) { window->sendLongPress(at(x, y), 0.8); }
     void drag(double x0, double y0, double x1, double y1, int steps) {
         window->sendDrag(at(x0, y0), at(x1, y1), steps);
+    }
+    // Turns the run loop for `seconds` of real time, as the page's timers run.
+    void pumpFor(double seconds, const std::function<void()>& meanwhile = {}) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        pumpUntil([&] {
+            if (meanwhile) meanwhile();
+            return std::chrono::steady_clock::now() >= end;
+        });
     }
     void waitFor(const std::string& event) {
         EXPECT_TRUE(pumpUntil([&] {

@@ -55,14 +55,6 @@ protected:
     }
     static Point centerOf(const ViewPtr& v) { return v->convertRectTo(v->bounds(), nullptr).center(); }
     void tapView(const ViewPtr& v) { window->sendTap(centerOf(v)); }
-    // Turns the run loop for `seconds` of real time, as the page's timers run.
-    void pumpFor(double seconds, const std::function<void()>& meanwhile = {}) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        pumpUntil([&] {
-            if (meanwhile) meanwhile();
-            return std::chrono::steady_clock::now() >= end;
-        });
-    }
     // The notes of the page without those `drop` says to leave out.
     std::vector<std::string> notes(const std::function<bool(const std::string&)>& drop = {}) const {
         std::vector<std::string> kept;

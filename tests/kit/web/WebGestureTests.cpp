@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -35,6 +36,7 @@
 #include "kit/ui/WebOptionSheet.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
+#include "kit/web/GtkWebPage.h"
 #include "kit/web/WebEngine.h"
 #include "kit/web/PageFixture.h"
 
@@ -565,6 +567,109 @@ document.title = 'ready';
     ASSERT_TRUE(pumpUntil([&] { return count("moved") == 2; }));
     pacedDrag(187, 400, 187, 300, 5);
     waitFor("moves 380 360 340 320 300");
+}
+
+// A page that the test serves, whose "/hold" keeps the page's script waiting
+// (a synchronous request: the page is busy, as with a heavy frame) until the
+// test lets it go.
+class HeldPage {
+public:
+    explicit HeldPage(std::string html) {
+        http.server.Get("/", [html](const httplib::Request&, httplib::Response& res) { res.set_content(html, "text/html"); });
+        http.server.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock<std::mutex> held(lock);
+            letGo.wait_for(held, std::chrono::seconds(10), [this] { return released; });
+            res.set_content("", "text/plain");
+        });
+        http.server.set_keep_alive_max_count(1);
+        http.start();
+    }
+    ~HeldPage() { release(); }
+    void release() {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            released = true;
+        }
+        letGo.notify_all();
+    }
+    std::string url() const { return http.url("/"); }
+
+private:
+    nettest::HttpServer http;
+    std::mutex lock;
+    std::condition_variable letGo;
+    bool released = false;
+};
+
+// The page is told as each move's dispatch begins that it took it, so the
+// finger's next move is on its way while the page is still busy with this
+// one: a page busy for a while with each move (a heavy frame) gets the next
+// as soon as it is done, one a frame of its own, not one a round trip.
+// Here the page is busy with the first move until the test lets it go; the
+// two moves the finger makes meanwhile reach it as they were made (the
+// first at once, the second as one, where the finger is then).
+TEST_F(FingerTest, ABusyPageGetsTheNextMoveAsItTakesThisOne) {
+    HeldPage held(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0'><div id=pad style='height:603px; touch-action: none'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var ys = [];
+pad.addEventListener('touchmove', function (e) {
+  ys.push(e.touches[0].clientY);
+  if (ys.length > 1) return;
+  note('busy');
+  var wait = new XMLHttpRequest();
+  wait.open('GET', '/hold', false);
+  wait.send();
+});
+pad.addEventListener('touchend', function () { note('moves ' + ys.join(' ')); ys = []; });
+document.title = 'ready';
+</script></body></html>)HTML");
+    web->loadRequest(held.url());
+    ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+    window->touchDown(at(187, 400));
+    window->touchMove(at(187, 390));
+    waitFor("busy");
+    window->touchMove(at(187, 380));
+    window->touchMove(at(187, 375));
+    window->touchMove(at(187, 370));
+    held.release();
+    window->touchUp(at(187, 370));
+    waitFor("moves 390 380 370");
+}
+
+// A page that answers no touch for a while has the defaults of its touches
+// on the run loop's clock, and a move held meanwhile goes on then; the
+// page then goes with a move still unanswered: nothing of it is left to
+// run (its timer went with it), however long the loop runs on.
+TEST_F(FingerTest, NothingOfAPageRunsAfterItWentWithALateMove) {
+    HeldPage held(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0'><div id=pad style='height:603px; touch-action: none'></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+pad.addEventListener('touchstart', function () {
+  note('busy');
+  var wait = new XMLHttpRequest();
+  wait.open('GET', '/hold', false);
+  wait.send();
+});
+document.title = 'ready';
+</script></body></html>)HTML");
+    web->loadRequest(held.url());
+    ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+    const std::size_t timers = RunLoop::main().pendingTimers();
+    window->touchDown(at(187, 400));
+    waitFor("busy");
+    for (double y : {390, 380, 370}) window->touchMove(at(187, y));
+    // The start and the first move are answered late, by default; the
+    // moves held meanwhile go on as one, and the finger lifts.
+    RunLoop::main().advance(GtkWebPage::kAnswerWait + 0.5);
+    window->touchUp(at(187, 370));
+    EXPECT_EQ(RunLoop::main().pendingTimers(), timers + 1);  // the late answer's, for what is now waiting
+    web->removeFromSuperview();
+    web.reset();
+    EXPECT_EQ(RunLoop::main().pendingTimers(), timers);
+    RunLoop::main().advance(3 * GtkWebPage::kAnswerWait);
+    held.release();
+    pumpFor(0.2);
 }
 
 // The page's touch events carry the finger's own times, not the times the
