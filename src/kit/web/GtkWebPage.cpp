@@ -1124,8 +1124,9 @@ void GtkWebPage::showOptions(void* menuPointer, const void* eventPointer, const 
                         event->button.x >= rect->x - 1 && event->button.x <= rect->x + rect->width + 1 &&
                         event->button.y >= rect->y - 1 && event->button.y <= rect->y + rect->height + 1;
     if (!tapped) {
-        // Closed once the engine is done showing it (closing it inside the
-        // engine's call leaves the page waiting on it).
+        // Closed once the engine is done opening it: closed within its call,
+        // the engine would go on taking it for open (the control script
+        // keeps a page's own presses from opening a list at all).
         g_idle_add_full(
             G_PRIORITY_HIGH_IDLE,
             [](gpointer data) -> gboolean {

@@ -165,7 +165,7 @@ document.title = 'ready';
 // A page cannot open its select's list by itself: not with a mousedown,
 // click, focus or key it makes up, in the handler of the user's tap
 // elsewhere or on a timer, nor from a frame of another origin inside it
-// (an ad). Only the user's own tap on the select opens it, and the bar's
+// (an ad), nor with a press kept inside a shadow tree. Only the user's own tap on the select opens it, and the bar's
 // back button leaves the page while a page tries on and on.
 TEST_F(PageControlsTest, ASelectsListOpensOnlyForTheUsersOwnTapOnIt) {
     // The page under a navigation bar with a back button.
@@ -201,7 +201,19 @@ function open(kind) {
   else if (kind === 'focus') s.focus();
   else s.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', code: 'Space', keyCode: 32, bubbles: true}));
 }
-pad.addEventListener('mousedown', function () { kinds.forEach(open); note('opened in a tap'); });
+// A select in a shadow tree, opened with a press that stays inside it.
+var host = document.createElement('div');
+host.style.cssText = 'position:absolute;left:240px;top:100px;width:120px;height:40px';
+document.body.appendChild(host);
+var hidden = host.attachShadow({mode: 'closed'});
+hidden.innerHTML = '<select style="width:120px;height:40px"><option>h</option></select>';
+pad.addEventListener('mousedown', function () {
+  kinds.forEach(open);
+  hidden.firstChild.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, cancelable: true, button: 0}));
+  // A press of the page's own on a select has no default.
+  var opened = s.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, cancelable: true, button: 0}));
+  note('opened in a tap: ' + (opened ? 'default done' : 'default prevented'));
+});
 pad.addEventListener('click', function () {
   kinds.forEach(open);
   ad.contentWindow.postMessage('go', '*');
@@ -216,7 +228,7 @@ document.title = 'ready';
     tap(187, 350);
     ASSERT_TRUE(pumpUntil([&] {
         shown = shown || sheet<WebSheet>();
-        return count("opened in a tap") && count("opened on a timer") && count("opened from a frame");
+        return count("opened in a tap: default prevented") && count("opened on a timer") && count("opened from a frame");
     }, 5)) << ::testing::PrintToString(events->got);
     EXPECT_FALSE(shown);
     EXPECT_EQ(kittest::shownDesktopWindows(), std::vector<std::string>{});

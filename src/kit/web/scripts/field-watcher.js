@@ -6,9 +6,7 @@
 //
 // Called with the name of the message handler that hears it.
 (function (handler) {
-  // Inputs that take no typing: a tap presses them, or opens a picker.
-  var plain = ["button", "checkbox", "color", "date", "datetime-local", "file", "hidden", "image", "month", "radio",
-               "range", "reset", "submit", "time"];
+  var plain = ["button", "checkbox", "color", "file", "hidden", "image", "radio", "range", "reset", "submit"];
   function isField(t) {
     if (!t || t.nodeType !== 1) return false;
     if (t.isContentEditable) return true;

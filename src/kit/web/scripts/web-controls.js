@@ -15,9 +15,10 @@
 // "input" and "change" as a phone's picker fires them. A page's own click()
 // or dispatched events open nothing.
 //
-// A select's list. The engine shows it as the default of the user's
-// mousedown on the select, with the options as they are then; the web view
-// chooses an option by its row. While the list is open, a change of the
+// A select's list. The engine shows it as the default of a mousedown on
+// the select, with the options as they are then; the web view chooses an
+// option by its row. A mousedown the page makes up (not the user's) has its
+// default prevented: it opens no list, in the page or in a frame of it. While the list is open, a change of the
 // select's options (or the select leaving the page) is told to the web view
 // through `names.control` ("options changed"), which closes the list with
 // nothing chosen; a row chosen before that word arrived is no choice: its
@@ -74,7 +75,8 @@
   }
   window.addEventListener('mousedown', function (e) {
     var el = e.composedPath()[0];
-    if (!e.isTrusted || !el || el.localName !== 'select' || el.multiple || el.size > 1) return;
+    if (!el || el.localName !== 'select' || el.multiple || el.size > 1) return;
+    if (!e.isTrusted) return e.preventDefault();
     forget();
     var mine = {el: el, changed: false, after: -1, watch: null};
     opened = mine;
