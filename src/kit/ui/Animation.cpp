@@ -279,6 +279,8 @@ std::shared_ptr<AnimationGroup> newGroup(const Animator::Timing& timing, Animato
             clear(slot->transform);
             clear(slot->alpha);
             clear(slot->background);
+            clear(slot->shift);
+            clear(slot->fade);
             tidy(*v);
         }
         stopFramesWhenStill();
@@ -312,11 +314,38 @@ void dropStale(View& view) {
     if (p->background && !(p->background->to == view.backgroundColor)) dropRecord(p->background);
 }
 
+// Lets go of ghosts and kept-shown marks whose time is over, and of what
+// stale animations were left.
+void prune(double now) {
+    // Ghosts let go are released after the walk: a ghost may be the last
+    // owner of views that are on the list too.
+    std::vector<ViewPtr> released;
+    auto views = state().views;
+    for (View* v : views) {
+        auto& p = slotOf(*v);
+        if (!p) continue;
+        dropStale(*v);
+        for (auto it = p->ghosts.begin(); it != p->ghosts.end();) {
+            if (it->view && it->until > now + 1e-9) {
+                ++it;
+                continue;
+            }
+            released.push_back(std::move(it->view));
+            it = p->ghosts.erase(it);
+        }
+        if (p->shownUntil >= 0 && p->shownUntil <= now + 1e-9) p->shownUntil = -1;
+        tidy(*v);
+    }
+    released.clear();
+}
+
 // Nothing moves any more: the loop is asked for no more frames (the frame
 // of the end is drawn after the timer that ended it, as after any work).
 void stopFramesWhenStill() {
     auto& st = state();
-    if (!st.frameAsked || latestEnd() > loop().now() + 1e-9) return;
+    if (!st.frameAsked) return;
+    prune(loop().now());
+    if (latestEnd() > loop().now() + 1e-9) return;
     st.frameAsked = false;
     loop().removeFrameCallback(st.frame);
     loop().markScreenChanged();
@@ -324,15 +353,7 @@ void stopFramesWhenStill() {
 
 // One frame: what ended is let go; frames go on while anything moves.
 bool onFrame(double now) {
-    auto views = state().views;
-    for (View* v : views) {
-        auto& p = slotOf(*v);
-        if (!p) continue;
-        dropStale(*v);
-        std::erase_if(p->ghosts, [now](const Ghost& g) { return !g.view || g.until <= now; });
-        if (p->shownUntil >= 0 && p->shownUntil <= now) p->shownUntil = -1;
-        tidy(*v);
-    }
+    prune(now);
     // Something moved since the last frame: the window draws.
     loop().markScreenChanged();
     if (latestEnd() > now + 1e-9) return true;
@@ -434,12 +455,36 @@ void Animator::animateTransform(View& view, const AffineTransform& from, const T
     animateOne(view, &Presentation::transform, from, view.transform(), timing);
 }
 
+void Animator::slide(View& view, Point from, Point to, const Timing& timing) {
+    auto group = newGroup(timing, nullptr);
+    startRecord(view, &Presentation::shift, from, to, timing, group);
+    askFrames();
+}
+
+void Animator::fade(View& view, double from, double to, const Timing& timing) {
+    auto group = newGroup(timing, nullptr);
+    startRecord(view, &Presentation::fade, from, to, timing, group);
+    askFrames();
+}
+
 void Animator::addGhost(View& host, const ViewPtr& ghost, const std::weak_ptr<View>& below, double until) {
     if (!ghost || ghost.get() == &host || until <= loop().now()) return;
     auto& p = presentationOf(host, slot(host));
     std::erase_if(p.ghosts, [&](const Ghost& g) { return g.view == ghost; });
     p.ghosts.push_back(Ghost{ghost, below, until});
     askFrames();
+}
+
+void Animator::crossFadeSubviews(View& host, const std::vector<ViewPtr>& before, const Timing& timing) {
+    const auto& now = host.subviews();
+    const double until = loop().now() + timing.delay + timing.duration;
+    for (const auto& old : before) {
+        if (!old || old->superviewPointer() || std::find(now.begin(), now.end(), old) != now.end()) continue;
+        fade(*old, 1, 0, timing);
+        addGhost(host, old, {}, until);
+    }
+    for (const auto& added : now)
+        if (added && std::find(before.begin(), before.end(), added) == before.end()) fade(*added, 0, 1, timing);
 }
 
 void Animator::keepShown(View& view, double until) {
@@ -504,6 +549,8 @@ void Animator::viewRemoved(View& view) {
         dropRecord(p->transform);
         dropRecord(p->alpha);
         dropRecord(p->background);
+        dropRecord(p->shift);
+        dropRecord(p->fade);
         tidy(*v);
     }
 }
@@ -516,8 +563,18 @@ void Animator::viewDestroyed(View* view) {
         dropRecord(p->transform);
         dropRecord(p->alpha);
         dropRecord(p->background);
+        dropRecord(p->shift);
+        dropRecord(p->fade);
     }
     forget(view);
+}
+
+void Animator::viewAdded(View& view) {
+    auto& p = slot(view);
+    if (!p) return;
+    dropRecord(p->shift);
+    dropRecord(p->fade);
+    tidy(view);
 }
 
 void Animator::propertySet(View& view) {
@@ -535,7 +592,10 @@ void resetState() {
     auto& st = state();
     auto views = std::move(st.views);
     st.views.clear();
-    for (View* v : views) Animator::slot(*v).reset();
+    // Taken out of every view first: letting one go may let go of views
+    // (its ghosts) that are on the list too.
+    std::vector<std::unique_ptr<Presentation>> gone;
+    for (View* v : views) gone.push_back(std::move(Animator::slot(*v)));
     for (auto& g : st.groups) {
         g->done = true;
         g->completion = nullptr;
@@ -543,6 +603,8 @@ void resetState() {
     st.groups.clear();
     st.frameAsked = false;
     st.transitionEnd = -1;
+    gone.clear();
+    st.views.clear();
 }
 
 }  // namespace

@@ -74,13 +74,29 @@ struct Presentation {
     std::optional<PropertyAnimation<AffineTransform>> transform;
     std::optional<PropertyAnimation<double>> alpha;
     std::optional<PropertyAnimation<Color>> background;
+    // Motion of the screen's own (transitions), not of a model value: the
+    // view is shown moved by `shift` (in its superview's coordinates) and
+    // with its alpha times `fade`; each ends by itself.
+    std::optional<PropertyAnimation<Point>> shift;
+    std::optional<PropertyAnimation<double>> fade;
     // Drawn as if shown until then, though hidden (a bar that slides away
     // with the screen it belongs to).
     double shownUntil = -1;
     std::vector<Ghost> ghosts;
 
-    bool hasAnimations() const { return center || bounds || transform || alpha || background; }
+    bool hasAnimations() const { return center || bounds || transform || alpha || background || shift || fade; }
     bool empty() const { return !hasAnimations() && ghosts.empty() && shownUntil < 0; }
+};
+
+// How long the kit's own transitions take.
+struct TransitionTimes {
+    static constexpr double kPush = 0.35;      // push and pop
+    static constexpr double kPresent = 0.4;    // present and dismiss (slide up, down)
+    static constexpr double kAlertIn = 0.25;   // an alert fades in, an action sheet rises
+    static constexpr double kAlertOut = 0.2;
+    static constexpr double kKeyboard = 0.25;  // the keyboard panel slides
+    static constexpr double kDeselect = 0.3;   // a row's highlight fades
+    static constexpr double kRowChange = 0.3;  // rows inserted or deleted
 };
 
 // The kit's animations, on the main run loop's clock (the manual clock of
@@ -112,9 +128,19 @@ public:
     static void animateCenter(View& view, Point from, const Timing& timing);
     static void animateAlpha(View& view, double from, const Timing& timing);
     static void animateTransform(View& view, const AffineTransform& from, const Timing& timing);
+    // Transitions' own motion: `view` is shown moved by an offset going
+    // from `from` to `to`, or with its alpha times a factor going from
+    // `from` to `to`; once the time is over it shows as it is again. A view
+    // put into another superview loses both.
+    static void slide(View& view, Point from, Point to, const Timing& timing);
+    static void fade(View& view, double from, double to, const Timing& timing);
     // `ghost`, just taken out of `host`, is still drawn there under `below`
     // until `until` (run loop time).
     static void addGhost(View& host, const ViewPtr& ghost, const std::weak_ptr<View>& below, double until);
+    // The subviews `host` has now and had in `before` cross-fade: those
+    // that left fade out where they were (drawn as ghosts on top), those
+    // that came fade in.
+    static void crossFadeSubviews(View& host, const std::vector<ViewPtr>& before, const Timing& timing);
     // `view` is drawn until `until` even while it is hidden.
     static void keepShown(View& view, double until);
     // A picture of `view` as it is shown now, laid over it and fading out
@@ -145,6 +171,7 @@ public:
     // of its subviews) end early.
     static void viewRemoved(View& view);
     static void viewDestroyed(View* view);
+    static void viewAdded(View& view);
     // An animated property changed outside an animation: its animation ends.
     static void propertySet(View& view);
     // The view's presentation (the animator's own; View keeps it).

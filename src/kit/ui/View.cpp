@@ -122,9 +122,12 @@ AffineTransform View::presentedTransform() const {
 }
 
 double View::presentedAlpha() const {
-    if (presentation_ && presentation_->alpha && presentation_->alpha->to == alpha)
-        return presentation_->alpha->at(RunLoop::main().now());
-    return alpha;
+    if (!presentation_) return alpha;
+    const double now = RunLoop::main().now();
+    double shown = alpha;
+    if (presentation_->alpha && presentation_->alpha->to == alpha) shown = presentation_->alpha->at(now);
+    if (presentation_->fade) shown *= presentation_->fade->at(now);
+    return shown;
 }
 
 Color View::presentedBackgroundColor() const {
@@ -138,8 +141,10 @@ AffineTransform View::presentedTransformToSuperview() const {
     const Rect b = presentedBounds();
     const Point c = presentedCenter();
     const double bcx = b.x() + b.width() / 2, bcy = b.y() + b.height() / 2;
+    Point shift;
+    if (presentation_->shift) shift = presentation_->shift->at(RunLoop::main().now());
     return AffineTransform::translation(-bcx, -bcy).concat(presentedTransform()).concat(
-        AffineTransform::translation(c.x, c.y));
+        AffineTransform::translation(c.x + shift.x, c.y + shift.y));
 }
 
 Rect View::presentedFrame() const {
@@ -147,7 +152,9 @@ Rect View::presentedFrame() const {
     const Rect b = presentedBounds();
     const Point c = presentedCenter();
     const double w = b.width(), h = b.height();
-    return presentedTransform().apply(Rect(-w / 2, -h / 2, w, h)).offset(c.x, c.y);
+    Point shift;
+    if (presentation_->shift) shift = presentation_->shift->at(RunLoop::main().now());
+    return presentedTransform().apply(Rect(-w / 2, -h / 2, w, h)).offset(c.x + shift.x, c.y + shift.y);
 }
 
 bool View::isShownForDrawing() const {
@@ -279,6 +286,7 @@ void View::insertAt(const ViewPtr& view, std::size_t index) {
         subs.erase(std::remove(subs.begin(), subs.end(), view), subs.end());
     }
     view->superview_ = this;
+    if (view->presentation_) Animator::viewAdded(*view);
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->setNeedsLayout();
