@@ -74,8 +74,13 @@ Rect interpolate(const Rect& a, const Rect& b, double t) {
             interpolate(a.height(), b.height(), t)};
 }
 
+// A clear end takes the colour of the other end: a fade to clear does not
+// pass through black.
 Color interpolate(const Color& a, const Color& b, double t) {
-    return {interpolate(a.r, b.r, t), interpolate(a.g, b.g, t), interpolate(a.b, b.b, t), interpolate(a.a, b.a, t)};
+    const Color from = a.a <= 0 ? b.withAlpha(0) : a;
+    const Color to = b.a <= 0 ? a.withAlpha(0) : b;
+    return {interpolate(from.r, to.r, t), interpolate(from.g, to.g, t), interpolate(from.b, to.b, t),
+            interpolate(from.a, to.a, t)};
 }
 
 namespace {
@@ -453,6 +458,10 @@ void Animator::animateAlpha(View& view, double from, const Timing& timing) {
 
 void Animator::animateTransform(View& view, const AffineTransform& from, const Timing& timing) {
     animateOne(view, &Presentation::transform, from, view.transform(), timing);
+}
+
+void Animator::animateBackground(View& view, const Color& from, const Timing& timing) {
+    animateOne(view, &Presentation::background, from, view.backgroundColor, timing);
 }
 
 void Animator::slide(View& view, Point from, Point to, const Timing& timing) {

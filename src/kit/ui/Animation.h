@@ -128,6 +128,7 @@ public:
     static void animateCenter(View& view, Point from, const Timing& timing);
     static void animateAlpha(View& view, double from, const Timing& timing);
     static void animateTransform(View& view, const AffineTransform& from, const Timing& timing);
+    static void animateBackground(View& view, const Color& from, const Timing& timing);
     // Transitions' own motion: `view` is shown moved by an offset going
     // from `from` to `to`, or with its alpha times a factor going from
     // `from` to `to`; once the time is over it shows as it is again. A view

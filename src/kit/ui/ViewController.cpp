@@ -278,7 +278,7 @@ void ViewController::present(const std::shared_ptr<ViewController>& vc, bool ani
             Animator::Timing timing;
             if (over) {
                 timing.duration = TransitionTimes::kAlertIn;
-                Animator::fade(*shown, 0, 1, timing);
+                if (!vc->animateOverScreen(true, timing.duration)) Animator::fade(*shown, 0, 1, timing);
             } else {
                 timing.duration = TransitionTimes::kPresent;
                 Animator::slide(*shown, Point(0, win->bounds().height()), Point(), timing);
@@ -345,8 +345,11 @@ void ViewController::dismissPresented(bool animated, Completion completion) {
     if (leaving && !leaving->superviewPointer()) {
         Animator::Timing timing;
         timing.duration = over ? TransitionTimes::kAlertOut : TransitionTimes::kPresent;
-        if (over) Animator::fade(*leaving, 1, 0, timing);
-        else Animator::slide(*leaving, Point(), Point(0, win->bounds().height()), timing);
+        if (over) {
+            if (!top->animateOverScreen(false, timing.duration)) Animator::fade(*leaving, 1, 0, timing);
+        } else {
+            Animator::slide(*leaving, Point(), Point(0, win->bounds().height()), timing);
+        }
         Animator::addGhost(*win, leaving, under, RunLoop::main().now() + timing.duration);
         Animator::beginTransition(timing.duration);
     }
