@@ -12,7 +12,11 @@
 #include "ViewTestSupport.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Animation.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/View.h"
+#include "kit/ui/Window.h"
 
 using namespace kit;
 
@@ -258,4 +262,85 @@ TEST_F(AnimationTest, FramesAreAskedOnlyWhileSomethingMoves) {
     advance(0.25);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+// ---- rows ----------------------------------------------------------------------
+
+namespace {
+
+struct Names : TableViewDataSource, TableViewDelegate {
+    std::vector<std::string> names;
+    explicit Names(int n) {
+        for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
+    }
+    long numberOfRowsInSection(TableView&, long) override { return static_cast<long>(names.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) override {
+        auto cell = tv.dequeueReusableCell("Row");
+        if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Row");
+        cell->textLabel()->setText(names[static_cast<std::size_t>(ip.row)]);
+        return cell;
+    }
+    double heightForRowAtIndexPath(TableView&, const IndexPath&) override { return 44; }
+    void didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) override { tv.deselectRowAtIndexPath(ip, true); }
+};
+
+struct RowsInWindow {
+    std::shared_ptr<Names> names;
+    std::shared_ptr<Window> window = make<Window>(Rect(0, 0, 375, 667));
+    std::shared_ptr<TableView> table = make<TableView>(Rect(0, 0, 375, 667));
+    explicit RowsInWindow(int n) : names(std::make_shared<Names>(n)) {
+        table->setDataSource(names);
+        table->setDelegate(names);
+        window->addSubview(table);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+    std::shared_ptr<TableViewCell> cell(long row) { return table->cellForRowAtIndexPath(IndexPath::forRow(row, 0)); }
+};
+
+}  // namespace
+
+// A tapped row that its screen deselects with an animation: the highlight
+// is gone from the model at once and fades on the screen.
+TEST_F(AnimationTest, ARowDeselectedWithAnAnimationFadesItsHighlight) {
+    RowsInWindow rows(5);
+    auto cell = rows.cell(1);
+    ASSERT_TRUE(cell);
+    rows.window->sendTap(Point(100, 44 + 22));
+    EXPECT_FALSE(cell->isSelected());
+    const Color grey = Color::fromHex(0xd9d9d9);
+    EXPECT_EQ(cell->presentedBackgroundColor().hex(), grey.hex());
+    advance(TransitionTimes::kDeselect / 2);
+    const Color mid = cell->presentedBackgroundColor();
+    EXPECT_GT(mid.r, grey.r + 0.03);
+    EXPECT_LT(mid.r, 0.97);
+    advance(TransitionTimes::kDeselect / 2);
+    EXPECT_EQ(cell->presentedBackgroundColor().hex(), Color::white().hex());
+
+    // A row that shows no selection has nothing to fade.
+    cell->selectionStyle = TableViewCellSelectionStyle::None;
+    rows.window->sendTap(Point(100, 44 + 22));
+    EXPECT_EQ(cell->presentation(), nullptr);
+}
+
+// A deleted row: the rows after it are in their new places at once and are
+// shown moving up from their old ones.
+TEST_F(AnimationTest, RowsAfterADeletedOneMoveUpIntoItsPlace) {
+    RowsInWindow rows(6);
+    rows.names->names.erase(rows.names->names.begin() + 2);
+    rows.table->deleteRowsAtIndexPaths({IndexPath::forRow(2, 0)});
+    auto moved = rows.cell(2);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->textLabel()->text(), "row 3");
+    EXPECT_EQ(moved->frame().y(), 88);
+    EXPECT_EQ(moved->presentedFrame().y(), 132);  // where "row 3" was
+    advance(TransitionTimes::kRowChange / 2);
+    EXPECT_NEAR(moved->presentedFrame().y(), 110, 1e-6);
+    EXPECT_EQ(rows.cell(1)->presentedFrame().y(), 44);  // rows before it stay
+    advance(TransitionTimes::kRowChange / 2);
+    EXPECT_EQ(moved->presentedFrame().y(), 88);
+    // Without an animation the rows are in place at once.
+    rows.names->names.erase(rows.names->names.begin());
+    rows.table->deleteRowsAtIndexPaths({IndexPath::forRow(0, 0)}, TableViewRowAnimation::None);
+    EXPECT_EQ(rows.cell(0)->presentedFrame().y(), 0);
 }
