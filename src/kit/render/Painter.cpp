@@ -251,26 +251,57 @@ void Painter::renderInto(View& root, Surface& surface, bool clear) {
     paintRoot(root, canvas);
 }
 
+namespace {
+
+// The region as separate patches: boxes that touch or overlap go into the
+// box around them, until no two patches touch. Drawing a patch under one
+// rectangular clip gives its pixels exactly as a whole repaint does (a clip
+// of several boxes takes Cairo another way round that can round an edge
+// pixel of a shape at a fractional place one level apart); the pixels a
+// patch holds beyond the region are drawn the same as they were.
+std::vector<PixelBox> patches(const PixelRegion& region) {
+    constexpr int kMostPatches = 64;
+    if (region.boxCount() > kMostPatches) return {region.bounds()};
+    std::vector<PixelBox> out = region.boxes();
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < out.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < out.size(); ++j)
+                if (out[i].outset(1).intersects(out[j])) {
+                    out[i] = out[i].united(out[j]);
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+    }
+    return out;
+}
+
+}  // namespace
+
 void Painter::renderInto(View& root, Surface& surface, const PixelRegion& region) {
     if (!surface || region.empty()) return;
     root.layoutIfNeeded();
-    CairoCanvas canvas(surface);
-    cairo_t* cr = canvas.context();
-    // The region in pixels, whatever the canvas's scale; the clip stays.
-    cairo_matrix_t scale;
-    cairo_get_matrix(cr, &scale);
-    cairo_identity_matrix(cr);
-    cairo_new_path(cr);
-    for (const PixelBox& box : region.boxes()) cairo_rectangle(cr, box.x0, box.y0, box.width(), box.height());
-    cairo_clip(cr);
-    cairo_set_matrix(cr, &scale);
-    if (!covers(root, surface)) {
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_restore(cr);
+    const bool opaque = covers(root, surface);
+    for (const PixelBox& patch : patches(region)) {
+        CairoCanvas canvas(surface);
+        cairo_t* cr = canvas.context();
+        // The patch in pixels, whatever the canvas's scale; the clip stays.
+        cairo_matrix_t scale;
+        cairo_get_matrix(cr, &scale);
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, patch.x0, patch.y0, patch.width(), patch.height());
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &scale);
+        if (!opaque) {
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        paintRoot(root, canvas);
     }
-    paintRoot(root, canvas);
 }
 
 std::vector<View*> Painter::drawnViews(View& root) {
