@@ -56,8 +56,9 @@ void KeyboardManager::update() {
         return;
     }
     panel_->setFrame(window->convertRectFrom(keyboardFrame(), nullptr));
+    // Once in the window it stays over everything else: the window brings
+    // it to the front whenever a view is put in or brought forward.
     if (panel_->superview() != window) window->addSubview(panel_);
-    else window->bringSubviewToFront(panel_);
 }
 
 void KeyboardManager::editingChanged(View& input) {
