@@ -241,11 +241,9 @@ TEST_F(FrameRegionTest, AFilledShapeAtAFractionalPositionMovesWithoutLeavingAnEd
 // glides by fractions of a point while a count beside it, in the same rows,
 // changes every frame. Each frame equals a whole repaint: the card's partly
 // covered edge pixels come out as a whole repaint draws them, though the
-// changed boxes lie side by side. Disabled: drawn through a clip of several
-// boxes in the same rows, a fill's partly covered edge pixels come out one
-// level off a whole repaint (0xffb5c6e3 for 0xffb4c5e2); drawn one box at a
-// time they match, but a shadow cast from content then does not.
-TEST_F(FrameRegionTest, DISABLED_AGlidingCardBesideACountInTheSmallModeLeavesNoEdge) {
+// changed boxes lie side by side (drawn through one clip of several boxes,
+// such an edge pixel came out one level off: 0xffb5c6e3 for 0xffb4c5e2).
+TEST_F(FrameRegionTest, AGlidingCardBesideACountInTheSmallModeLeavesNoEdge) {
     Screen::main().setMode(Size{640, 960});
     root = make<Window>(Screen::main().bounds());
     root->backgroundColor = Color::white();

@@ -246,3 +246,30 @@ TEST_F(MotionFrameTest, InterruptedAndRemovedMotionAndACrossDissolveLeaveNothing
     EXPECT_EQ(renderToSurface(*window).colorAt(290, 140).hex(), 0x0000ffu);
     EXPECT_EQ(card->presentedFrame(), Rect(20, 200, 120, 80));
 }
+
+// A small ball glides by fractions of a point over a field of rounded
+// cards and round badges: every frame redraws only where the ball was and
+// is, cutting through the shapes it passes, and still equals a whole
+// repaint pixel for pixel (the shapes' edge pixels come out the same
+// whichever part of them a frame draws).
+TEST_F(MotionFrameTest, ABallGlidingOverRoundedShapesLeavesTheirEdgesAsAWholeRepaint) {
+    SdlWindow sdl(*window, 1.0);
+    if (!sdl.isOpen()) GTEST_SKIP() << "no SDL video: " << sdl.error();
+    auto root = home->view();
+    for (int i = 0; i < 12; ++i) {
+        auto shape = make<View>(Rect(15.3 + (i % 4) * 88.7, 150.6 + (i / 4) * 97.9, 60 + i % 3 * 7.1, 44 + i % 2 * 21.3));
+        shape->backgroundColor = Color::fromHex(0x3050a0 + 0x0a1408 * i);
+        shape->cornerRadius = i % 2 ? 9.5 : 30;
+        shape->borderWidth = i % 3 == 0 ? 1.5 : 0;
+        shape->borderColor = Color::fromHex(0xffb23c);
+        root->addSubview(shape);
+    }
+    auto ball = make<View>(Rect(10, 140, 14, 14));
+    ball->backgroundColor = Color::fromHex(0xff5151);
+    ball->cornerRadius = 7;
+    root->addSubview(ball);
+    sdl.step(0);
+    View::animate(1.0, [&] { ball->setFrame(Rect(352.7, 431.3, 14, 14)); });
+    EXPECT_GT(play(sdl, 1.05, "ball"), 50);
+    expectStill(sdl);
+}
