@@ -77,7 +77,8 @@ TEST_F(CatalogueMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          0.25,
          {{"x", [&] { return home->redLine->presentedFrame().x(); }, [&] { return home->redLine->frame().x(); }, 0,
            W / 3}},
-         nullptr},
+         nullptr,
+         "motion-home-redline-hot"},
 
         {"and back under 最新上架",
          [&] {
@@ -89,7 +90,8 @@ TEST_F(CatalogueMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          0.25,
          {{"x", [&] { return home->redLine->presentedFrame().x(); }, [&] { return home->redLine->frame().x(); }, W / 3,
            0}},
-         nullptr},
+         nullptr,
+         "motion-home-redline-new"},
 
         {"a small icon of my games takes the lead in 0.5 s, the labels follow at the end",
          [&] {
@@ -113,7 +115,8 @@ TEST_F(CatalogueMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
           {"leading x", shownX(leading), modelX(leading), slot.x(), cell.x()},
           {"leading width", [&] { return leading->presentedFrame().width(); },
            [&] { return leading->frame().width(); }, 60, 40}},
-         [&] { return mine->syNameLab->text() == "我的游戏3"; }},
+         [&] { return mine->syNameLab->text() == "我的游戏3"; },
+         "motion-mygames-swap"},
 
         {"the hall's search bar pushes the search screen, sliding in",
          [&] {
@@ -123,7 +126,8 @@ TEST_F(CatalogueMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          kit::TransitionTimes::kPush,
          {{"x", shownX(screen), modelX(screen), W, 0}},
-         nullptr},
+         nullptr,
+         "motion-hall-search-bar"},
 
         {"the hall's field hook pushes the search screen at once",
          [&] {
@@ -135,7 +139,8 @@ TEST_F(CatalogueMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          0,
          {{"x", shownX(screen), modelX(screen), 0, 0}},
-         [&] { return std::dynamic_pointer_cast<SearchVC>(ui.topScreen()) != nullptr; }},
+         [&] { return std::dynamic_pointer_cast<SearchVC>(ui.topScreen()) != nullptr; },
+         "motion-hall-field-hook"},
 
         {"游戏大厅 pushes the hall, sliding in",
          [&] {
@@ -145,7 +150,8 @@ TEST_F(CatalogueMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          kit::TransitionTimes::kPush,
          {{"x", shownX(screen), modelX(screen), W, 0}},
-         nullptr},
+         nullptr,
+         "motion-push-hall"},
     };
     for (const auto& m : motions) {
         expectPlays(ui, m);

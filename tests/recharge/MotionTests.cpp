@@ -66,7 +66,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          0.25,
          {{"x", [&] { return page->redLine->presentedFrame().x(); }, [&] { return page->redLine->frame().x(); },
            (W - 220) / 2, (W - 220) / 2 + 80}},
-         nullptr},
+         nullptr,
+         "motion-page-redline"},
 
         {"a question opens: its arrow turns and the rows under it move down in 0.25 s, then its answer shows",
          [&] {
@@ -79,7 +80,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
            160},
           {"row 4", [&] { return panel->btn4->presentedFrame().y(); }, [&] { return panel->btn4->frame().y(); }, 130,
            220}},
-         answerShown},
+         answerShown,
+         "motion-question-opens"},
 
         {"the page grows with the opened answer in 0.3 s",
          [&] {
@@ -91,7 +93,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
            160, 250},
           {"form height", [&] { return page->czddView->presentedFrame().height(); },
            [&] { return page->czddView->frame().height(); }, 400, 490}},
-         nullptr},
+         nullptr,
+         "motion-page-grows"},
 
         {"an open question closes: its answer goes at once, the arrow turns back and the rows move up in 0.25 s",
          [&] {
@@ -107,7 +110,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
            70},
           {"answer 1 drawn", [&] { return panel->view1->isShownForDrawing() ? 1.0 : 0.0; },
            [&] { return panel->view1->hidden ? 0.0 : 1.0; }, 0, 0}},
-         nullptr},
+         nullptr,
+         "motion-question-closes"},
 
         {"the page shrinks back in 0.3 s",
          [&] {
@@ -119,7 +123,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          0.3,
          {{"panel height", [&] { return panel->presentedFrame().height(); }, [&] { return panel->frame().height(); },
            250, 160}},
-         nullptr},
+         nullptr,
+         "motion-page-shrinks"},
 
         {"联系客服 pushes customer service, sliding in from the right",
          [&] {
@@ -129,7 +134,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          kit::TransitionTimes::kPush,
          {{"x", [&] { return screen->presentedFrame().x(); }, [&] { return screen->frame().x(); }, W, 0}},
-         nullptr},
+         nullptr,
+         "motion-push-service"},
 
         {"消息 signed out presents the sign-in screen, rising from the bottom",
          [&] {
@@ -139,7 +145,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          kit::TransitionTimes::kPresent,
          {{"y", [&] { return screen->presentedFrame().y(); }, [&] { return screen->frame().y(); }, H, 0}},
-         nullptr},
+         nullptr,
+         "motion-present-signin"},
 
         {"Alipay's answer presents the result screen at once",
          [&] {
@@ -153,7 +160,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          0,
          {{"y", [&] { return screen->presentedFrame().y(); }, [&] { return screen->frame().y(); }, 0, 0}},
-         nullptr},
+         nullptr,
+         "motion-alipay-result"},
 
         {"the companion app's return presents the result screen, rising",
          [&] {
@@ -167,7 +175,8 @@ TEST_F(PageMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          kit::TransitionTimes::kPresent,
          {{"y", [&] { return screen->presentedFrame().y(); }, [&] { return screen->frame().y(); }, H, 0}},
-         nullptr},
+         nullptr,
+         "motion-companion-result"},
     };
     for (const auto& m : motions) {
         kit::AlipayClient::shared().reset();

@@ -13,6 +13,7 @@
 // a screen is under way.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct Motion {
     double duration = 0;
     std::vector<MotionProbe> probes;
     std::function<bool()> done;  // the completion's effect; null when it has none
+    std::string shot;            // with VEXO_KEEP_SHOTS: pictures <shot>-start, -middle, -end
 };
 
 // Angle of a view's rotation as the screen shows it, and its model value.
@@ -54,6 +56,10 @@ inline void expectPlays(ScreenDriver& ui, const Motion& m)
     m.start();
     if (::testing::Test::HasFatalFailure())
         return;
+    auto keep = [&](const char* when) {
+        if (!m.shot.empty() && std::getenv("VEXO_KEEP_SHOTS"))
+            ui.keepShot(m.shot + "-" + when);
+    };
     auto each = [&](const char* when, auto&& check) {
         for (const auto& p : m.probes) {
             SCOPED_TRACE(p.what + ", " + when);
@@ -64,18 +70,21 @@ inline void expectPlays(ScreenDriver& ui, const Motion& m)
     if (m.duration <= 0) {
         each("at once", [](const MotionProbe& p, double tol) { EXPECT_NEAR(p.shown(), p.to, tol) << "shown"; });
         EXPECT_FALSE(kit::Animator::transitionUnderWay()) << "a screen is still moving";
+        keep("at-once");
         if (m.done) {
             EXPECT_TRUE(m.done());
         }
         return;
     }
     each("at the start", [](const MotionProbe& p, double tol) { EXPECT_NEAR(p.shown(), p.from, tol); });
+    keep("start");
     if (m.done) {
         EXPECT_FALSE(m.done()) << "completed at the start";
     }
     ui.advance(m.duration / 2);
     // The ease-in-ease-out curve is half way at half the time.
     each("in the middle", [](const MotionProbe& p, double tol) { EXPECT_NEAR(p.shown(), (p.from + p.to) / 2, tol); });
+    keep("middle");
     if (m.done) {
         EXPECT_FALSE(m.done()) << "completed in the middle";
     }
@@ -91,6 +100,7 @@ inline void expectPlays(ScreenDriver& ui, const Motion& m)
     if (m.done) {
         EXPECT_TRUE(m.done()) << "not completed at the end";
     }
+    keep("end");
 }
 
 }  // namespace screentests

@@ -85,7 +85,8 @@ TEST_F(UsercentreMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          0.25,
          {{"y", shownY(panel), modelY(panel), H, H - 370},
           {"dim layer", [&] { return layer->presentedAlpha(); }, [&] { return layer->alpha; }, 1, 1}},
-         nullptr},
+         nullptr,
+         "motion-share-panel-up"},
 
         {"a tap on the dim layer slides it down in 0.25 s; both leave at the end",
          [&] {
@@ -97,7 +98,8 @@ TEST_F(UsercentreMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          0.25,
          {{"y", shownY(panel), modelY(panel), H - 370, H}},
-         [&] { return gone(panel) && gone(layer) && !page->yqView && !page->mask; }},
+         [&] { return gone(panel) && gone(layer) && !page->yqView && !page->mask; },
+         "motion-share-panel-down"},
 
         {"a press on the QR card slides the save sheet up in 0.25 s",
          [&] {
@@ -108,7 +110,8 @@ TEST_F(UsercentreMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          0.25,
          {{"y", shownY(sheet), modelY(sheet), H, H - 100}},
-         nullptr},
+         nullptr,
+         "motion-save-sheet-up"},
 
         {"取消 slides the save sheet down in 0.25 s; it leaves with its dim layer, the panel stays",
          [&] {
@@ -123,7 +126,8 @@ TEST_F(UsercentreMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          0.25,
          {{"y", shownY(sheet), modelY(sheet), H - 100, H}},
-         [&] { return gone(sheet) && gone(layer) && !page->chooseView && !page->mask1 && !gone(panel); }},
+         [&] { return gone(sheet) && gone(layer) && !page->chooseView && !page->mask1 && !gone(panel); },
+         "motion-save-sheet-down"},
 
         {"查看奖励 pushes the rewards, sliding in",
          [&] {
@@ -137,7 +141,8 @@ TEST_F(UsercentreMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          kit::TransitionTimes::kPush,
          {{"x", [&] { return screen->presentedFrame().x(); }, [&] { return screen->frame().x(); }, W, 0}},
-         nullptr},
+         nullptr,
+         "motion-push-award"},
 
         {"a deleted message's row goes, the row under it moves up into its place",
          [&] {
@@ -166,7 +171,8 @@ TEST_F(UsercentreMotionTest, EachAnimationShowsItsWayAndCompletesAtItsEnd)
          },
          kit::TransitionTimes::kRowChange,
          {{"y", shownY(row), modelY(row), 70, 0}},
-         nullptr},
+         nullptr,
+         "motion-message-deleted"},
     };
     for (const auto& m : motions) {
         expectPlays(ui, m);
