@@ -532,7 +532,7 @@ void Animator::beginTransition(double duration) {
     st.transitionEnd = std::max(st.transitionEnd, loop().now() + std::max(0.0, duration));
 }
 
-bool Animator::transitionUnderWay() { return state().transitionEnd > loop().now(); }
+bool Animator::transitionUnderWay() { return state().transitionEnd > loop().now() + 1e-9; }
 
 double Animator::transitionRemaining() { return std::max(0.0, state().transitionEnd - loop().now()); }
 

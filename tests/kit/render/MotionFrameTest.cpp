@@ -165,6 +165,9 @@ TEST_F(MotionFrameTest, APresentedScreenRisesAndGoesDown) {
     const double y = login->view()->presentedFrame().y();
     EXPECT_GT(y, 0.2 * h);
     EXPECT_LT(y, 0.8 * h);
+    // Above it the screen it covers still shows, though it left the tree.
+    EXPECT_EQ(tabs->view()->superview(), nullptr);
+    EXPECT_EQ(renderToSurface(*window).colorAt(300, 0.1 * h).hex(), 0xeeeeeeu);
     sdl.step(0);
     EXPECT_GT(play(sdl, TransitionTimes::kPresent, "present"), 5);
     expectStill(sdl);
@@ -203,4 +206,70 @@ TEST_F(MotionFrameTest, APanelSlidingAndAnArrowTurningDrawEveryFrameAsAWholeRepa
     EXPECT_GT(play(sdl, 0.3, "panel"), 10);
     expectStill(sdl);
     EXPECT_EQ(panel->presentedFrame(), Rect(0, 467, 375, 200));
+}
+
+// What ends early leaves nothing behind: a slide taken over mid-way by
+// another, a view taken out while it moves; and a cross-dissolve shows the
+// old look fading into the new one.
+TEST_F(MotionFrameTest, InterruptedAndRemovedMotionAndACrossDissolveLeaveNothingStale) {
+    SdlWindow sdl(*window, 1.0);
+    if (!sdl.isOpen()) GTEST_SKIP() << "no SDL video: " << sdl.error();
+    auto root = home->view();
+    auto card = make<View>(Rect(20, 300, 120, 80));
+    card->backgroundColor = Color::fromHex(0x77a7ff);
+    card->cornerRadius = 10;
+    root->addSubview(card);
+    auto ball = make<View>(Rect(300, 500, 40, 40));
+    ball->backgroundColor = Color::fromHex(0xffb23c);
+    ball->cornerRadius = 20;
+    root->addSubview(ball);
+    auto badge = make<View>(Rect(240, 120, 100, 40));
+    badge->backgroundColor = Color::fromHex(0xff0000);
+    root->addSubview(badge);
+    sdl.step(0);
+
+    View::animate(0.4, [&] {
+        card->setFrame(Rect(200, 420, 120, 80));
+        ball->setCenter(Point(60, 600));
+    });
+    View::transition(badge, 0.4, View::kTransitionCrossDissolve, [&] { badge->backgroundColor = Color::fromHex(0x0000ff); });
+    play(sdl, 0.2, "interrupted-before");
+    // Half way: the badge is a blend of red and blue.
+    const Color mid = renderToSurface(*window).colorAt(290, 140);
+    EXPECT_GT(mid.r, 0.2);
+    EXPECT_GT(mid.b, 0.2);
+    // Taken over from where it is, and the ball taken out mid-way.
+    View::animate(0.3, [&] { card->setFrame(Rect(20, 200, 120, 80)); });
+    ball->removeFromSuperview();
+    play(sdl, 0.4, "interrupted-after");
+    expectStill(sdl);
+    EXPECT_EQ(renderToSurface(*window).colorAt(290, 140).hex(), 0x0000ffu);
+    EXPECT_EQ(card->presentedFrame(), Rect(20, 200, 120, 80));
+}
+
+// A small ball glides by fractions of a point over a field of rounded
+// cards and round badges: every frame redraws only where the ball was and
+// is, cutting through the shapes it passes, and still equals a whole
+// repaint pixel for pixel (the shapes' edge pixels come out the same
+// whichever part of them a frame draws).
+TEST_F(MotionFrameTest, ABallGlidingOverRoundedShapesLeavesTheirEdgesAsAWholeRepaint) {
+    SdlWindow sdl(*window, 1.0);
+    if (!sdl.isOpen()) GTEST_SKIP() << "no SDL video: " << sdl.error();
+    auto root = home->view();
+    for (int i = 0; i < 12; ++i) {
+        auto shape = make<View>(Rect(15.3 + (i % 4) * 88.7, 150.6 + (i / 4) * 97.9, 60 + i % 3 * 7.1, 44 + i % 2 * 21.3));
+        shape->backgroundColor = Color::fromHex(0x3050a0 + 0x0a1408 * i);
+        shape->cornerRadius = i % 2 ? 9.5 : 30;
+        shape->borderWidth = i % 3 == 0 ? 1.5 : 0;
+        shape->borderColor = Color::fromHex(0xffb23c);
+        root->addSubview(shape);
+    }
+    auto ball = make<View>(Rect(10, 140, 14, 14));
+    ball->backgroundColor = Color::fromHex(0xff5151);
+    ball->cornerRadius = 7;
+    root->addSubview(ball);
+    sdl.step(0);
+    View::animate(1.0, [&] { ball->setFrame(Rect(352.7, 431.3, 14, 14)); });
+    EXPECT_GT(play(sdl, 1.05, "ball"), 50);
+    expectStill(sdl);
 }
