@@ -134,39 +134,38 @@ bool passing(int rc)
     }
 }
 
-std::string kindOf(const struct stat& st)
+// What the item `st` describes is when it is no file of the database's:
+// of another kind (a link too: it is never followed), or a file with another
+// name as well (a hard link: SQLite would write, and close up, whatever that
+// name is). Empty for a file of its own.
+std::string foreignKind(const struct stat& st)
 {
-    if (S_ISDIR(st.st_mode))
-        return "a folder";
-    if (S_ISLNK(st.st_mode))
-        return "a link";
-    if (S_ISFIFO(st.st_mode))
-        return "a pipe";
-    if (S_ISSOCK(st.st_mode))
-        return "a socket";
-    return "a device";
+    if (!S_ISREG(st.st_mode))
+        return kit::LocalFiles::kindOf(st.st_mode);
+    if (st.st_nlink > 1)
+        return "a file with " + std::to_string(st.st_nlink) + " names (a hard link)";
+    return "";
 }
 
 // Makes `path` a regular file readable by its owner only, creating it when
-// missing; something else in its place (a link too: it is never followed)
-// is set aside (then true is returned), and so is anything but a file in
-// the place of its journal. SQLite gives a new journal the database's
-// permissions.
+// missing; something else in its place, or a file with another name, is set
+// aside (then true is returned), and so is such an item in the place of its
+// journal. SQLite gives a new journal the database's permissions.
 bool prepareFile(const std::string& path)
 {
     bool replaced = false;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        replaced = !kit::LocalFiles::setAside(path, "is " + kindOf(st) + ", not a database", kCompanions).empty();
+    if (::lstat(path.c_str(), &st) == 0 && !foreignKind(st).empty())
+        replaced = !kit::LocalFiles::setAside(path, "is " + foreignKind(st) + ", not a database", kCompanions).empty();
     for (const std::string& suffix : kCompanions) {
         const std::string companion = path + suffix;
-        if (::lstat(companion.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            kit::LocalFiles::setAside(companion, "is " + kindOf(st) + ", not a file of the database");
+        if (::lstat(companion.c_str(), &st) == 0 && !foreignKind(st).empty())
+            kit::LocalFiles::setAside(companion, "is " + foreignKind(st) + ", not a file of the database");
     }
     // A file an older version left closed even to its owner is opened up
     // first (never through a link). Another user's file keeps its mode.
     const uid_t user = ::geteuid();
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 0600) != 0600)
+    if (::lstat(path.c_str(), &st) == 0 && foreignKind(st).empty() && st.st_uid == user && (st.st_mode & 0600) != 0600)
         ::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
     constexpr int kFlags = O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
     int fd = ::open(path.c_str(), kFlags, 0600);
@@ -179,12 +178,12 @@ bool prepareFile(const std::string& path)
     if (fd >= 0) {
         // Also closes up a file that an older version left open to others (or
         // to nobody).
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 07777) != 0600)
+        if (::fstat(fd, &st) == 0 && foreignKind(st).empty() && st.st_uid == user && (st.st_mode & 07777) != 0600)
             ::fchmod(fd, 0600);
         ::close(fd);
     }
     for (const std::string& suffix : kCompanions)
-        if (::lstat((path + suffix).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user)
+        if (::lstat((path + suffix).c_str(), &st) == 0 && foreignKind(st).empty() && st.st_uid == user)
             ::fchmodat(AT_FDCWD, (path + suffix).c_str(), 0600, AT_SYMLINK_NOFOLLOW);
     return replaced;
 }

@@ -20,8 +20,9 @@ struct sqlite3;
 // The file is the app's own but may still be broken: the first opening in a
 // run checks it (and any opening after a statement found it damaged).
 // Something that is not a database file of the app (a folder, garbage, a
-// truncated file, a link wherever it leads, a sound file that holds tables
-// or triggers the app never makes) is set aside under a name with the time,
+// truncated file, a sound file that holds tables or triggers the app never
+// makes; before SQLite opens it, a link wherever it leads and a file with
+// another name too) is set aside under a name with the time,
 // kept, and an empty database with both tables takes its place, so that the
 // user can sign in and keep messages in that same run. Connections run in
 // SQLite's defensive mode and trust nothing in the file's schema.

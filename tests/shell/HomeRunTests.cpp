@@ -445,6 +445,74 @@ TEST_F(HomeRun, LinksInThePlaceOfTheAppsOwnItemsChangeNothingWhereTheyLead)
     }
 }
 
+// The app's own files as hard links to files outside the home (of the same
+// user, open to others): nothing outside is written or closed up, and each
+// link is kept aside, its other name untouched, with a fresh file of the
+// app's in its place. The database outside holds a signed-in user, whom
+// the app would sign in again had it used the file.
+TEST_F(HomeRun, HardLinksInThePlaceOfTheAppsOwnFilesChangeNothingOutside)
+{
+    const std::vector<std::string> items = {"Logs/vexo.log", "Documents/ozq.db", "Documents/ozq.db-journal",
+                                            "Preferences/defaults.json", "vexo.lock"};
+    std::map<std::string, std::string> outside;  // item -> the file outside
+    for (const std::string& item : items) {
+        const std::string target = scratch + "/outside-" + fs::path(item).filename().string();
+        if (item == "Documents/ozq.db") {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(target.c_str(), &db), SQLITE_OK);
+            sqlite3_exec(db,
+                         "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
+                         "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
+                         "insert into user values('13800000009','auth-9','1','2',0,'theirs',9,1);",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        } else if (item == "Preferences/defaults.json") {
+            std::ofstream(target) << R"({"isFirstOpen":"NO","clientId":"theirs"})";
+        } else {
+            std::ofstream(target) << "their own " << item << "\n";
+        }
+        ::chmod(target.c_str(), 0644);
+        const std::string path = home + "/" + item;
+        fs::create_directories(fs::path(path).parent_path());
+        fs::create_hard_link(target, path);
+        outside[item] = target;
+    }
+    const auto before = snapshot(scratch);
+
+    auto run = start("linked");
+    EXPECT_EQ(run->wait(), 0) << run->err();
+    EXPECT_TRUE(fs::exists(scratch + "/linked.png"));
+    fs::remove(scratch + "/linked.png");
+    fs::remove(scratch + "/linked.err");
+    EXPECT_EQ(snapshot(scratch), before) << "a file outside was written or closed up";
+    EXPECT_EQ(service.count("login_by_auth"), 0u) << "the database outside was used";
+    for (const std::string& item : items) {
+        SCOPED_TRACE(item);
+        const std::string path = home + "/" + item;
+        std::vector<fs::path> aside = asideOf(path);
+        if (item == "Documents/ozq.db-journal") {
+            // It went with the database it belongs to.
+            aside.clear();
+            for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+                if (e.path().filename().string().rfind("ozq.db.broken-", 0) == 0 &&
+                    e.path().filename().string().find("-journal") != std::string::npos)
+                    aside.push_back(e.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(fs::equivalent(aside[0], outside[item])) << "not the link kept aside";
+        EXPECT_EQ(fs::hard_link_count(outside[item]), 2u);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_nlink, 1u);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        } else {
+            EXPECT_EQ(item, "Documents/ozq.db-journal") << "no fresh file of the app's";
+        }
+    }
+    EXPECT_EQ(readAll(home + "/vexo.lock"), std::to_string(run->pid()) + "\n");
+}
+
 // The photo album's folder is the app's own too: a link in its place is
 // kept aside and the picture is saved in a fresh folder of the app's.
 TEST_F(HomeRun, ALinkInThePlaceOfThePhotoAlbumLeadsNowhere)

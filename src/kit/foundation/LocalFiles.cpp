@@ -54,6 +54,15 @@ std::string theirsWhy(const struct stat& st) {
     return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
 }
 
+// A file that has another name too (a hard link): the other name may lie
+// anywhere on the same disk, so the file is not the app's own to write or
+// close up, any more than what a symbolic link leads to.
+bool otherNames(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink > 1; }
+
+std::string otherNamesWhy(const struct stat& st) {
+    return "is a file with " + std::to_string(st.st_nlink) + " names (a hard link), not the app's own";
+}
+
 std::string linkTarget(const std::string& path) {
     char buf[4096];
     const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
@@ -99,10 +108,12 @@ void closeUpFd(int fd, mode_t mode) {
 
 // Closes up the item `name` of the folder `dir` to its owner: 0700 a
 // folder, 0600 anything else. A link is left as it is: nothing it leads to
-// is changed; so is what another user owns.
+// is changed; so is a file with another name, and what another user owns.
 void closeUpAt(int dir, const std::string& name) {
     struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode) || !ours(st)) return;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode) || otherNames(st) ||
+        !ours(st))
+        return;
     const mode_t mode = S_ISDIR(st.st_mode) ? 0700 : 0600;
     if ((st.st_mode & 07777) != mode) ::fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
 }
@@ -521,11 +532,17 @@ bool LocalFiles::writeFile(const std::string& path, std::string_view bytes, Writ
     return true;
 }
 
-void LocalFiles::closeUp(const std::string& path) {
-    if (!insideHome(path)) return;
+bool LocalFiles::closeUp(const std::string& path) {
+    if (!insideHome(path)) return true;
     const fs::path target(normal(path));
     Folder folder = openFolder(target.parent_path().string(), false, false);
-    if (folder.fd) closeUpAt(folder.fd.get(), target.filename().string());
+    if (!folder.fd) return true;
+    const std::string name = target.filename().string();
+    struct stat st {};
+    if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && otherNames(st))
+        return setAsideIn(folder.fd.get(), name, path, otherNamesWhy(st), {}).empty();
+    closeUpAt(folder.fd.get(), name);
+    return true;
 }
 
 int LocalFiles::removeLeftovers(const std::string& dir) {
@@ -557,6 +574,15 @@ int LocalFiles::openToAppend(const std::string& path, std::string* why, int* fol
             }
             continue;
         }
+        // Appending to a file with another name would write, and close up,
+        // whatever that name is.
+        if (there && inside && otherNames(st)) {
+            if (setAsideIn(dir, name, path, otherNamesWhy(st), {}).empty()) {
+                if (why) *why = otherNamesWhy(st);
+                return -1;
+            }
+            continue;
+        }
         // Someone else's file is neither changed nor written to by the app;
         // outside the home it is the place someone chose, used as it is.
         if (there && !ours(st) && (theirs == Theirs::Refuse || inside)) {
@@ -577,7 +603,8 @@ int LocalFiles::openToAppend(const std::string& path, std::string* why, int* fol
                 continue;
             break;
         }
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Put there since (a link made in between): looked at again.
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (inside && otherNames(st))) continue;
         if (!ours(st)) {
             // Put there since by someone else (a new file is ours): looked at again.
             if (theirs == Theirs::Refuse || inside) continue;
