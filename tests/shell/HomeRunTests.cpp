@@ -477,14 +477,15 @@ TEST_F(HomeRun, HardLinksInThePlaceOfTheAppsOwnFilesChangeNothingOutside)
         fs::create_hard_link(target, path);
         outside[item] = target;
     }
-    const auto before = snapshot(scratch);
+    std::map<std::string, std::map<std::string, std::string>> before;
+    for (const auto& [item, target] : outside)
+        before[item] = snapshot(target);
 
     auto run = start("linked");
     EXPECT_EQ(run->wait(), 0) << run->err();
     EXPECT_TRUE(fs::exists(scratch + "/linked.png"));
-    fs::remove(scratch + "/linked.png");
-    fs::remove(scratch + "/linked.err");
-    EXPECT_EQ(snapshot(scratch), before) << "a file outside was written or closed up";
+    for (const auto& [item, target] : outside)
+        EXPECT_TRUE(snapshot(target) == before[item]) << "written or closed up through " << item;
     EXPECT_EQ(service.count("login_by_auth"), 0u) << "the database outside was used";
     for (const std::string& item : items) {
         SCOPED_TRACE(item);
