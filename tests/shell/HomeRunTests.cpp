@@ -512,6 +512,8 @@ TEST_F(HomeRun, HardLinksInThePlaceOfTheAppsOwnFilesChangeNothingOutside)
         }
     }
     EXPECT_EQ(readAll(home + "/vexo.lock"), std::to_string(run->pid()) + "\n");
+    EXPECT_EQ(readAll(home + "/Preferences/defaults.json").find("theirs"), std::string::npos)
+        << "the defaults outside were used";
 }
 
 // The photo album's folder is the app's own too: a link in its place is
