@@ -13,6 +13,7 @@
 #include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "service/EncDec.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ const char* const kUserTable =
 const char* const kMsgTable =
     "create table msg(mid integer primary key autoincrement,title varchar(50),content text,"
     "date integer,read integer,isDelete integer,isExtend integer,page_type integer)";
+// The push service's ids of the messages stored, so that a message that
+// comes again (delivered once more after a start that stored it and was
+// ended before it acknowledged it) is stored once.
+const char* const kPushedTable = "create table pushed(msgid text primary key)";
+// Ids kept: the latest ones. A message comes again only until it is
+// acknowledged, long before this many more have come.
+constexpr long long kPushedKept = 1000;
+// An id longer than this is kept as its digest.
+constexpr std::size_t kLongestPushId = 128;
 
 // A create statement as SQLite keeps it in the schema: its first two words
 // in capitals.
@@ -290,8 +300,10 @@ DBHelper::Health DBHelper::checkFile(std::string& why)
         const std::string sql = object.stringForColumn("sql").value_or("");
         const bool ours = (type == "table" && name == "user" && sql == schemaText(kUserTable)) ||
                           (type == "table" && name == "msg" && sql == schemaText(kMsgTable)) ||
+                          (type == "table" && name == "pushed" && sql == schemaText(kPushedTable)) ||
                           (type == "table" && name == "sqlite_sequence" && sql == "CREATE TABLE sqlite_sequence(name,seq)") ||
-                          (type == "index" && name == "sqlite_autoindex_user_1" && sql.empty());
+                          (type == "index" && name == "sqlite_autoindex_user_1" && sql.empty()) ||
+                          (type == "index" && name == "sqlite_autoindex_pushed_1" && sql.empty());
         if (!ours) {
             why = "it holds " + type + " " + name + ", not made by this app";
             return Health::Damaged;
@@ -385,6 +397,8 @@ void DBHelper::inittables()
         exec(kUserTable);
     if (!istableexits("msg"))
         exec(kMsgTable);
+    if (!istableexits("pushed"))
+        exec(kPushedTable);
 }
 
 bool DBHelper::upsertUser(const std::optional<std::string>& username, const UserModel& u)
@@ -447,6 +461,36 @@ void DBHelper::addmsgWithMid(const std::optional<std::string>& title,
 {
     exec("insert into msg(title,content,date,read,isDelete,isExtend,page_type) values(?,?,?,0,0,0,?)",
          {textOrNull(title), textOrNull(content), (long long)date, (long long)page_type});
+}
+
+DBHelper::Stored DBHelper::addPushedMessage(const std::string& pushId, const std::optional<std::string>& title,
+                                            const std::optional<std::string>& content, int32_t date,
+                                            int32_t page_type)
+{
+    if (!db_)
+        return Stored::Failed;
+    // A database of an older version has no ids yet.
+    if (!istableexits("pushed") && !exec(kPushedTable))
+        return Stored::Failed;
+    const std::string id = pushId.size() > kLongestPushId ? "md5:" + EncDec::md5(pushId) : pushId;
+    if (!exec("begin immediate"))
+        return Stored::Failed;
+    Stored stored = Stored::Failed;
+    const auto known = id.empty() ? std::optional<Rows>(Rows{}) : query("select 1 from pushed where msgid=?", {id});
+    if (known && !known->empty()) {
+        stored = Stored::Again;
+    } else if (known &&
+               exec("insert into msg(title,content,date,read,isDelete,isExtend,page_type) values(?,?,?,0,0,0,?)",
+                    {textOrNull(title), textOrNull(content), (long long)date, (long long)page_type}) &&
+               (id.empty() || (exec("insert into pushed(msgid) values(?)", {id}) &&
+                               exec("delete from pushed where rowid<=(select max(rowid) from pushed)-?",
+                                    {kPushedKept})))) {
+        stored = Stored::New;
+    }
+    if (stored != Stored::Failed && exec("commit"))
+        return stored;
+    exec("rollback");
+    return Stored::Failed;
 }
 
 DBHelper::Rows DBHelper::getallmsg()
