@@ -16,6 +16,11 @@
 
 using servicetests::FreshHome;
 
+void PrintTo(DBHelper::Stored stored, std::ostream* out)
+{
+    *out << (stored == DBHelper::Stored::New ? "New" : stored == DBHelper::Stored::Again ? "Again" : "Failed");
+}
+
 namespace {
 
 // One user row as read back by column name.
@@ -277,6 +282,13 @@ TEST_F(Database, APushedMessageIsStoredOnceByItsId)
     EXPECT_EQ(db.addPushedMessage("", "no id", "5", 500, 0), Stored::New);
     EXPECT_EQ(db.addPushedMessage("", "no id", "5", 500, 0), Stored::New);
     EXPECT_EQ(titles(), (std::vector<std::string>{"no id", "no id", "other long", "long", "b"}));
+    // An id is kept within a size of its own whatever the service sends.
+    sqlite3_stmt* longest = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.connection(), "select max(length(msgid)) from pushed", -1, &longest, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(longest), SQLITE_ROW);
+    EXPECT_LE(sqlite3_column_int(longest, 0), 128);
+    sqlite3_finalize(longest);
 
     // A message that cannot be stored leaves no id behind: it is stored
     // when it comes again.
@@ -285,6 +297,17 @@ TEST_F(Database, APushedMessageIsStoredOnceByItsId)
     raw("drop trigger refuse");
     EXPECT_EQ(db.addPushedMessage("M3", "c", "6", 600, 0), Stored::New);
     EXPECT_EQ(titles().front(), "c");
+
+    // The ids of the latest thousand are kept, not every one ever stored.
+    raw("with recursive n(i) as (select 1 union all select i+1 from n where i<2000) "
+        "insert into pushed(msgid) select 'earlier-'||i from n");
+    EXPECT_EQ(db.addPushedMessage("M4", "d", "7", 700, 0), Stored::New);
+    EXPECT_EQ(db.addPushedMessage("M4", "d", "7", 700, 0), Stored::Again);
+    sqlite3_stmt* kept = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.connection(), "select count(*) from pushed", -1, &kept, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(kept), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(kept, 0), 1000);
+    sqlite3_finalize(kept);
 }
 
 TEST_F(Database, ColumnsReadByNameNullAndMissing)
