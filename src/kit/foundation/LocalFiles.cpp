@@ -219,6 +219,31 @@ Folder openPlain(const std::string& dir, bool make, bool closeUp, bool self = tr
     return f;
 }
 
+// What openPlain(dir, make) would meet, looking only: 0 when `dir` is a
+// folder (`exists`) or would be made, else the error that would end it, and
+// `why` says it as openPlain would.
+int probePlain(const std::string& dir, bool self, std::string& why, bool& exists) {
+    exists = false;
+    if (Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) {
+        exists = true;
+        return 0;
+    }
+    int err = errno;
+    struct stat st {};
+    if (err == ENOENT && ::lstat(dir.c_str(), &st) != 0) {
+        // Made in the folder above, or in one made on the way.
+        const std::string parent = fs::path(dir).parent_path().string();
+        bool parentExists = true;
+        if (!parent.empty() && parent != dir)
+            if (const int up = probePlain(parent, false, why, parentExists)) return up;
+        const std::string in = parent.empty() ? "." : parent;
+        if (!parentExists || ::faccessat(AT_FDCWD, in.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+        err = errno;
+    }
+    why = describe(dir, self, err);
+    return err;
+}
+
 // Opens the folder `dir`. Inside the home each folder from the home down is
 // opened relative to the one above it without following a link, so that
 // the descriptor is the folder that path names inside the home and no link
@@ -453,6 +478,14 @@ bool LocalFiles::makeFolder(const std::string& dir, bool closeUp, std::string* w
     Folder f = openFolder(dir, true, closeUp);
     if (!f.fd && why) *why = f.why;
     return static_cast<bool>(f.fd);
+}
+
+bool LocalFiles::folderCouldBeMade(const std::string& dir, std::string* why) {
+    std::string said;
+    bool exists = false;
+    const bool could = !dir.empty() && probePlain(normal(dir), true, said, exists) == 0;
+    if (why) *why = dir.empty() ? "no folder was named" : said;
+    return could;
 }
 
 bool LocalFiles::writeFile(const std::string& path, std::string_view bytes, Write how) {

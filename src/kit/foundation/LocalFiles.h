@@ -56,6 +56,10 @@ public:
     // when not, `why` says why ("its file system is read-only", "it is a
     // file, not a folder", ...).
     static bool makeFolder(const std::string& dir, bool closeUp = true, std::string* why = nullptr);
+    // Whether makeFolder would give a folder at `dir`, a place outside the
+    // home (or the home itself), looking only: nothing is made or closed
+    // up. When not, `why` says what makeFolder would say.
+    static bool folderCouldBeMade(const std::string& dir, std::string* why = nullptr);
 
     enum class Write {
         Whole,    // no reader ever finds half a file
