@@ -362,9 +362,107 @@ TEST_F(HomeRun, AHomeThatCannotBeUsedIsNamedForWhatItIs)
         EXPECT_EQ(status, 1);
         EXPECT_EQ(run->err(), "vexo: cannot use " + c.home + " as the home folder: " + c.says + "\n");
         EXPECT_EQ(service.count(), 0u);
+        // Asked only whether it could start, the app says the same.
+        VexoRun check({"--home", c.home, "--check-home"}, scratch + "/check.err",
+                      c.readOnly ? std::function<bool()>([&ro] { return ro.enter(); }) : std::function<bool()>());
+        EXPECT_EQ(check.wait(), 1);
+        EXPECT_EQ(check.err(), run->err());
     }
     EXPECT_EQ(readAll(file), "not a folder");
     EXPECT_FALSE(fs::exists(scratch + "/unplugged"));
+}
+
+// Asked whether a home could be used, the app only looks: it makes no home
+// or folder, sets no odd lock aside, writes no note, removes no leftover of
+// a write cut short, closes nothing up. It answers as a start on that home
+// would: 0 exactly when the start goes on, else the start's line and status.
+TEST_F(HomeRun, CheckingAHomeChangesNothingAndAnswersAsAStartWould)
+{
+    const std::string homes = scratch + "/homes";
+    fs::create_directories(homes);
+    ::chmod(homes.c_str(), 0755);
+    int holder = -1;
+    const struct {
+        const char* what;
+        std::string home;  // in `homes`
+        std::function<void(const std::string& home)> make;
+        int status;
+        std::string says;  // after "vexo: <home> "
+    } cases[] = {
+        {"a home not made yet, in a folder not made yet", "missing/home", [](const std::string&) {}, 0, ""},
+        {"a lock that is a link", "link",
+         [&](const std::string& h) {
+             std::ofstream(homes + "/theirs") << "theirs\n";
+             ::chmod((homes + "/theirs").c_str(), 0644);
+             fs::create_symlink(homes + "/theirs", h + "/vexo.lock");
+         },
+         0, ""},
+        {"a lock that is a folder", "folder", [](const std::string& h) { fs::create_directories(h + "/vexo.lock/in"); },
+         0, ""},
+        {"a lock that is a pipe", "pipe", [](const std::string& h) { ::mkfifo((h + "/vexo.lock").c_str(), 0644); }, 0,
+         ""},
+        {"a lock with a second name", "second-name",
+         [&](const std::string& h) {
+             std::ofstream(h + "/vexo.lock") << "77\n";
+             fs::create_hard_link(h + "/vexo.lock", homes + "/backup.lock");
+         },
+         0, ""},
+        {"a lock and a write cut short that a crashed run left, open to others", "crashed",
+         [](const std::string& h) {
+             std::ofstream(h + "/vexo.lock") << "2147483000\n";
+             ::chmod((h + "/vexo.lock").c_str(), 0644);
+             fs::create_directories(h + "/Preferences");
+             std::ofstream(h + "/Preferences/.defaults.json.part-2147483000-1-00ab") << "{\"isFirst";
+             ::chmod((h + "/Preferences").c_str(), 0755);
+         },
+         0, ""},
+        {"a lock held by a running app", "held",
+         [&](const std::string& h) {
+             std::ofstream(h + "/vexo.lock") << "4242\n";
+             holder = ::open((h + "/vexo.lock").c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+         },
+         3, "is in use by another vexo (process 4242); close that one first, or start this one with --home DIR"},
+        {"a home that is a file", "file",
+         [](const std::string& h) {
+             fs::remove(h);
+             std::ofstream(h) << "a file";
+         },
+         1, "as the home folder: it is a file, not a folder"},
+        {"a home closed to writing", "closed",
+         [](const std::string& h) { ::chmod(h.c_str(), 0500); },
+         ::geteuid() == 0 ? 0 : 1,
+         ::geteuid() == 0 ? "" : "as the home folder: its lock file " + homes + "/closed/vexo.lock cannot be opened "
+                                 "(permission denied)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string caseHome = homes + "/" + c.home;
+        if (c.home.find('/') == std::string::npos) {
+            fs::create_directories(caseHome);
+            ::chmod(caseHome.c_str(), 0755);
+        }
+        c.make(caseHome);
+        const auto before = snapshot(homes);
+        const std::string says =
+            c.status == 0 ? "" : "vexo: " + (c.status == 3 ? caseHome + " " : "cannot use " + caseHome + " ") + c.says + "\n";
+
+        VexoRun check({"--home", caseHome, "--check-home"}, scratch + "/check.err");
+        EXPECT_EQ(check.wait(), c.status);
+        EXPECT_EQ(check.err(), says);
+        EXPECT_TRUE(snapshot(homes) == before) << "the check changed " << ::testing::PrintToString(snapshot(homes));
+
+        auto run = start("start", caseHome);
+        EXPECT_EQ(run->wait(), c.status) << run->err();
+        if (c.status != 0) {
+            EXPECT_EQ(run->err(), says);
+        }
+        if (holder >= 0)
+            ::close(holder);
+        holder = -1;
+        ::chmod(caseHome.c_str(), 0700);
+        fs::remove_all(homes + "/backup.lock");
+    }
 }
 
 // Links in the place of the app's own folders, and then of its own files,
