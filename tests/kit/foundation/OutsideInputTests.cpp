@@ -451,6 +451,21 @@ TEST_F(LogFile, LinesBeforeAndAfterGoThereMaskedAndPrivateRotatedOnce) {
     EXPECT_NE(Log::recent().back().find("bytes in all)"), std::string::npos);
 }
 
+// The log removed while the app runs (the user clearing space): the lines
+// up to its size go nowhere, and at the rotation a new file takes them up.
+TEST_F(LogFile, ALogRemovedWhileInUseIsMadeAgainAtTheRotation) {
+    const std::string path = Paths::logs() + "/vexo.log";
+    ASSERT_TRUE(Log::toFile(path, 400));
+    Log::line("before the removal");
+    ASSERT_TRUE(std::filesystem::remove(path));
+    for (int i = 0; i < 30; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));
+    const std::string text = read(path);
+    EXPECT_NE(text.find("line 29"), std::string::npos) << text;
+    EXPECT_EQ(text.find("before the removal"), std::string::npos);
+    EXPECT_LE(text.size(), 400u);
+    EXPECT_EQ(mode(path), 0600u);
+}
+
 TEST_F(LogFile, AFolderWhereTheFileShouldBeIsSetAside) {
     const std::string path = Paths::logs() + "/vexo.log";
     std::filesystem::create_directories(path + "/inside");
