@@ -288,9 +288,9 @@ TEST(LogTest, SecretsInOtherSpellingsAreMasked) {
          "accessToken=***&refreshToken=***&authToken=***&auth_token=***&idToken=***&smsCode=***&verify_code=***"},
         {"more keys as members",
          R"({"privateKey":"K","private_key":"L","passwd":"p","pass":"q","pin":1234,"smscode":"5","captcha":"c",)"
-         R"("id_token":"i","jwt":"j","Api-Key":"k"})",
+         R"("id_token":"i","jwt":"j","Api-Key":"k","X-Api-Key":"x"})",
          R"({"privateKey":"***","private_key":"***","passwd":"***","pass":"***","pin":"***","smscode":"***",)"
-         R"("captcha":"***","id_token":"***","jwt":"***","Api-Key":"***"})"},
+         R"("captcha":"***","id_token":"***","jwt":"***","Api-Key":"***","X-Api-Key":"***"})"},
         {"keys in kebab case and header style", "X-Api-Key: k1\napi-key=k2&x-auth-token=k3 X-CSRF-Token: k4",
          "X-Api-Key: ***\napi-key=***&x-auth-token=*** X-CSRF-Token: ***"},
         {"a member's key, a tab or line break, its colon",
@@ -320,8 +320,8 @@ TEST(LogTest, UsefulNumbersAndSentencesStayReadable) {
          R"({"t":1700000000004,"at":"1712345678901"})"},
         {"amounts, games, statuses", "paid 35.00 of 1234567.89 for cid=101&gameid=3001 {\"code\":200,\"state\":\"ok\"}",
          "paid 35.00 of 1234567.89 for cid=101&gameid=3001 {\"code\":200,\"state\":\"ok\"}"},
-        {"no id without its check character", "110105194912310021 210101202301310012",
-         "110105194912310021 210101202301310012"},
+        {"no id without its birth date and check character", "110105194912310021 202401011234567896",
+         "110105194912310021 202401011234567896"},
         {"numbers in groups that are neither", "2024-01-01 100 1234 5678 1234 5678 9012",
          "2024-01-01 100 1234 5678 1234 5678 9012"},
         {"sentences after a word that is a key",
