@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Input input;  // keeps nothing for the next input
     const std::string payload = fuzz::text(data, size);
     const std::string id = std::string(size % 2 ? 300 : 0, 'm') + "msg-" + std::to_string(inputs);
-    auto counts = [] {
-        return std::make_pair(DBHelper().getallmsg().size(), kit::PushClient::shared().feedbacks().size());
+    DBHelper seen;  // sees what the delegate's own connections store
+    auto counts = [&seen] {
+        return std::make_pair(seen.getmsgmaxid(), kit::PushClient::shared().feedbacks().size());
     };
     const auto before = counts();
     delegate->didReceivePayload(payload, "task-1", id, false, "app");
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(once.second == before.second + (stored ? 1 : 0), "a payload acknowledged unless it was stored");
     fuzz::require(twice.first == once.first, "a payload that came again was stored again");
     fuzz::require(twice.second == once.second + (stored ? 1 : 0), "a payload stored already not acknowledged again");
+    seen.close();
     kit::RunLoop::main().reset();
     kit::Log::clearRecent();
     // Keep the stored messages and the acknowledgements from piling up.
