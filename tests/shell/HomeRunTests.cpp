@@ -73,6 +73,20 @@ std::vector<fs::path> asideOf(const std::string& path)
     return found;
 }
 
+// A database of the app's shape with a user who asked to stay signed in: a
+// start that used it would sign that user in again.
+void writeSignedInDatabase(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
+                 "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
+                 "insert into user values('13800000009','auth-9','1','2',0,'theirs',9,1);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 // Saves a small PNG to the album: the error it ended with (none), or
 // nothing when it never ended.
 std::optional<std::optional<std::string>> savePictureToAlbum()
@@ -495,14 +509,7 @@ TEST_F(HomeRun, LinksInThePlaceOfTheAppsOwnItemsChangeNothingWhereTheyLead)
             // would sign it in.
             const std::string dbPath = item.folder ? target + "/ozq.db" : target;
             fs::create_directories(fs::path(dbPath).parent_path());
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
-            sqlite3_exec(db,
-                         "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
-                         "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
-                         "insert into user values('13800000009','auth-9','1','2',0,'theirs',9,1);",
-                         nullptr, nullptr, nullptr);
-            sqlite3_close(db);
+            ASSERT_NO_FATAL_FAILURE(writeSignedInDatabase(dbPath));
             ::chmod(dbPath.c_str(), 0644);
             if (item.folder)
                 ::chmod(target.c_str(), 0755);
@@ -556,14 +563,7 @@ TEST_F(HomeRun, HardLinksInThePlaceOfTheAppsOwnFilesChangeNothingOutside)
     for (const std::string& item : items) {
         const std::string target = scratch + "/outside-" + fs::path(item).filename().string();
         if (item == "Documents/ozq.db") {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(target.c_str(), &db), SQLITE_OK);
-            sqlite3_exec(db,
-                         "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
-                         "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
-                         "insert into user values('13800000009','auth-9','1','2',0,'theirs',9,1);",
-                         nullptr, nullptr, nullptr);
-            sqlite3_close(db);
+            ASSERT_NO_FATAL_FAILURE(writeSignedInDatabase(target));
         } else if (item == "Preferences/defaults.json") {
             std::ofstream(target) << R"({"isFirstOpen":"NO","clientId":"theirs"})";
         } else {
