@@ -481,6 +481,13 @@ public:
                 if (!quotedKey(q)) copyTo(q.end);
                 continue;
             }
+            // The letter of an escape of a dumped text ("\n", "\t") is no
+            // part of the word after it ("got\neyJ...", "\ntoken=").
+            if (u.level < 0 && i_ > 0 && s_[i_ - 1] == '\\' &&
+                std::string_view("nrtbf").find(u.c) != std::string_view::npos) {
+                copyTo(i_ + 1);
+                continue;
+            }
             if (u.level < 0 && isKeyChar(u.c)) {
                 const std::size_t end = wordEnd(i_);
                 if (webToken() || numberWord(end) || groupedNumber(end) || bareKey(keyEnd(i_))) continue;
