@@ -176,11 +176,8 @@ int main(int argc, char** argv) {
     // whether it could be, the app looks and changes nothing.
     if (home.empty()) home = kit::Paths::defaultHome();
     if (checkHome) return refused(home, kit::Paths::checkHome(home));
-    std::string why;
-    if (!kit::Paths::setHome(home, &why)) {
-        std::cerr << "vexo: cannot use " << home << " as the home folder: " << why << "\n";
-        return 1;
-    }
+    kit::Paths::ClaimResult made;
+    if (!kit::Paths::setHome(home, &made.why)) return refused(home, made);
     if (const int status = refused(home, kit::Paths::claimHome())) return status;
     if (kit::Log::toFile(kit::Paths::logs() + "/vexo.log"))
         kit::Log::tell("vexo: the log is " + kit::Log::filePath() + (verbose ? "" : " (--verbose shows it here too)"));
