@@ -56,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seen.close();
     kit::RunLoop::main().reset();
     kit::Log::clearRecent();
-    // Keep the stored messages and the acknowledgements from piling up.
+    kit::PushClient::shared().reset();  // the acknowledgements it records
+    // Keep the stored messages from piling up.
     if (++inputs % 256 == 0) {
         std::filesystem::remove(DBHelper::databasePath());
         DBHelper db;
         db.inittables();
-        kit::PushClient::shared().reset();
     }
     return 0;
 }
