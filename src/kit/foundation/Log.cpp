@@ -252,11 +252,12 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+// Whether `s` is `word` (in lower case) in any case.
+bool sameWord(std::string_view s, std::string_view word) {
+    if (s.size() != word.size()) return false;
+    for (std::size_t k = 0; k < s.size(); ++k)
+        if (((s[k] >= 'A' && s[k] <= 'Z') ? static_cast<char>(s[k] - 'A' + 'a') : s[k]) != word[k]) return false;
+    return true;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -264,49 +265,60 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A key as one spelling of all: lower case, without "_" and "-"
-// (accessToken, access_token, access-token and Access-Token are one key).
-std::string keyWord(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
+// (accessToken, access_token, access-token and Access-Token are one key),
+// written to `out`, which holds at least as many characters as `raw`.
+std::string_view keyWord(std::string_view raw, char* out) {
+    std::size_t n = 0;
     for (char c : raw)
-        if (c != '_' && c != '-') out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return out;
+        if (c != '_' && c != '-') out[n++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return {out, n};
 }
 
 // Keys whose value is a secret, as keyWord spells them.
-bool secretWord(const std::string& word) {
-    static const char* const secretKeys[] = {
+bool secretWord(std::string_view word) {
+    static constexpr std::string_view secretKeys[] = {
         "auth",       "token",        "code",         "sign",       "orderstr",     "paystr",      "wxurl",
         "accesstoken", "refreshtoken", "authtoken",   "idtoken",    "jwt",          "secret",      "clientsecret",
         "appsecret",  "apikey",       "privatekey",   "session",    "sessionid",    "cookie",      "authorization",
         "pass",       "passwd",       "pin",          "smscode",    "verifycode",   "captcha",
     };
-    for (const char* k : secretKeys)
+    for (std::string_view k : secretKeys)
         if (word == k) return true;
     // Any password field, whatever its prefix (repassword, renewpwd, ...).
-    return word.find("pwd") != std::string::npos || word.find("password") != std::string::npos;
+    return word.find("pwd") != std::string_view::npos || word.find("password") != std::string_view::npos;
 }
 
 bool isSecretKey(std::string_view raw, bool pairForm) {
-    std::string key = lower(raw);
+    // Every key of a line is asked about: spelled on the stack.
+    char small[64];
+    std::string large;
+    char* buffer = small;
+    if (raw.size() > sizeof small) {
+        large.resize(raw.size());
+        buffer = large.data();
+    }
+    std::string_view key = raw;
     // A header of HTTP's own style: X-Api-Key is the api key.
-    if (key.size() > 2 && key.compare(0, 2, "x-") == 0) key.erase(0, 2);
-    if (secretWord(keyWord(key))) return true;
+    if (key.size() > 2 && (key[0] == 'x' || key[0] == 'X') && key[1] == '-') key.remove_prefix(2);
+    if (secretWord(keyWord(key, buffer))) return true;
     // A header or an address's key whose last part is a secret key by itself
     // (Set-Cookie, X-CSRF-Token).
-    if (const std::size_t dash = key.rfind('-'); dash != std::string::npos && secretWord(keyWord(key.substr(dash + 1))))
+    if (const std::size_t dash = key.rfind('-'); dash != std::string_view::npos &&
+                                                 secretWord(keyWord(key.substr(dash + 1), buffer)))
         return true;
     // The enciphered request text: the key deciphers it.
-    return pairForm && key == "data";
+    return pairForm && keyWord(key, buffer) == "data" && key.size() == 4;
 }
 
 // Keys that are also words of a sentence ("could not refresh the session:
 // the service did not answer"): after a bare key and a colon, words of a
 // sentence are no value of theirs.
 bool proseWord(std::string_view raw) {
-    const std::string word = keyWord(raw);
-    for (const char* k : {"auth", "token", "code", "sign", "session", "cookie", "pass", "pin", "captcha"})
-        if (word == k) return true;
+    char word[16];
+    if (raw.size() > sizeof word) return false;
+    const std::string_view spelled = keyWord(raw, word);
+    for (std::string_view k : {"auth", "token", "code", "sign", "session", "cookie", "pass", "pin", "captcha"})
+        if (spelled == k) return true;
     return false;
 }
 
@@ -682,13 +694,13 @@ private:
             kind = Kind::Pair;
         else if (sep.length && sep.c == ':')  // raw or encoded (token%3A%20X)
             kind = Kind::Colon;
-        else if (lower(key) == "bearer" && at > end && unitAt(s_, at).length && !isLineBreak(s_[at]))
+        else if (sameWord(key, "bearer") && at > end && unitAt(s_, at).length && !isLineBreak(s_[at]))
             return maskValue(at, Kind::Word, -1, key, nullptr);
         else
             return false;
-        if (kind == Kind::Pair && sep.level < 0 && lower(key) == "info" && i_ >= kCompanionAddress.size() &&
-            lower(std::string_view(s_).substr(i_ - kCompanionAddress.size(), kCompanionAddress.size())) ==
-                kCompanionAddress)
+        if (kind == Kind::Pair && sep.level < 0 && sameWord(key, "info") && i_ >= kCompanionAddress.size() &&
+            sameWord(std::string_view(s_).substr(i_ - kCompanionAddress.size(), kCompanionAddress.size()),
+                     kCompanionAddress))
             kind = Kind::Address;
         else if (!isSecretKey(key, kind == Kind::Pair))
             return false;
@@ -853,7 +865,7 @@ private:
                 end += v.length;
             }
             const std::string_view value(s_.data() + from, end - from);
-            const bool code = lower(key) == "code";
+            const bool code = sameWord(key, "code");
             if (kind == Kind::Member && value == "null") return false;
             if (kind == Kind::Colon && u.level < 0 && proseWord(key) && prose(from)) return false;
             if (code && (kind == Kind::Member || kind == Kind::Colon) && number(value, kind == Kind::Member))
