@@ -14,6 +14,7 @@
 #include "kit/ui/Canvas.h"
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/KeyboardManager.h"
+#include "kit/ui/ScrollPhysics.h"
 #include "kit/ui/Touch.h"
 #include "kit/ui/WebColorSheet.h"
 #include "kit/ui/WebDateSheet.h"
@@ -91,6 +92,7 @@ WebView::WebView(const Rect& frame) : View(frame) {}
 WebView::~WebView() {
     // The page goes first: nothing it says while going reaches this view.
     page_.reset();
+    stopGlide();
     dropSheet();
 }
 
@@ -361,6 +363,7 @@ void WebView::pageDidStart() {
 
 void WebView::pageDidCommit() {
     auto keep = weak_from_this().lock();
+    stopGlide();  // another page
     if (auto d = navigationDelegate()) d->didCommitNavigation(*this);
 }
 
@@ -542,8 +545,10 @@ void WebView::pageClosedPicker() {
 }
 
 void WebView::didMoveToWindow() {
+    if (window()) return;
+    stopGlide();
     // A sheet left open by a view that leaves its window answers nothing.
-    if (!window() && sheet_) sheet_->dismiss();
+    if (sheet_) sheet_->dismiss();
 }
 
 void WebView::dropScriptMessages(const std::string& name, std::size_t count, const std::string& why) {
@@ -617,11 +622,62 @@ struct WebView::Finger {
     // then (and for good when the page kept the drag) the drag is the
     // page's.
     bool scrolls = false;
+    // Its touch stopped the page's glide: no tap, whatever it does.
+    bool stoppedGlide = false;
+    // Where it went lately, at its own times: its speed as it lifts.
+    scroll::VelocityTracker velocity;
     // What of a move scrolls: only the axis touch-action lets pan.
     Point scrollable(Point d) const {
         return Point(pan == WebPage::Pan::Y ? 0 : d.x, pan == WebPage::Pan::X ? 0 : d.y);
     }
 };
+
+// The page going on after a flick, as a phone's page does: from where the
+// finger lifted, at the speed it had (only along the axes it scrolled), and
+// slowing at the phone's normal rate; the engine keeps it within the page.
+struct WebView::Glide {
+    Point at;      // what scrolls: what lay under the finger (page points)
+    double start;  // the run loop's clock
+    scroll::AxisMotion x, y;
+    Point gone;    // how far it has moved the page so far
+    RunLoop::FrameId frame = 0;
+};
+
+void WebView::startGlide(const std::shared_ptr<Finger>& finger) {
+    stopGlide();
+    const Point fingerSpeed = finger->velocity.velocity();
+    // The content moves against the finger: a finger going up shows what
+    // lies below.
+    const Point speed = finger->scrollable(Point(-fingerSpeed.x, -fingerSpeed.y));
+    if (std::hypot(speed.x, speed.y) < scroll::kMinGlideSpeed || !page_) return;
+    auto glide = std::make_shared<Glide>();
+    glide->at = finger->start;
+    glide->start = RunLoop::main().now();
+    constexpr double far = 1e9;  // the page's own ends stop it
+    glide->x = scroll::AxisMotion::release(0, speed.x, -far, far, false);
+    glide->y = scroll::AxisMotion::release(0, speed.y, -far, far, false);
+    std::weak_ptr<View> weak = weak_from_this();
+    glide->frame = RunLoop::main().addFrameCallback([weak, glide](double now) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->glide_ != glide || !self->page_) return false;
+        const double t = now - glide->start;
+        const Point to(glide->x.position(t), glide->y.position(t));
+        const Point d(to.x - glide->gone.x, to.y - glide->gone.y);
+        glide->gone = to;
+        if (d.x != 0 || d.y != 0) self->page_->scroll(glide->at, d.x, d.y);
+        if (!glide->x.finished(t) || !glide->y.finished(t)) return true;
+        self->glide_.reset();
+        return false;
+    });
+    glide_ = glide;
+}
+
+bool WebView::stopGlide() {
+    auto glide = std::exchange(glide_, nullptr);
+    if (!glide) return false;
+    RunLoop::main().removeFrameCallback(glide->frame);
+    return true;
+}
 
 void WebView::touchesBegan(const Touch& t) {
     if (!page_) return View::touchesBegan(t);
@@ -629,6 +685,9 @@ void WebView::touchesBegan(const Touch& t) {
     auto finger = std::make_shared<Finger>();
     finger->start = finger->at = finger->scrolledTo = toPage(t.locationIn(this));
     finger->startTime = t.timestamp;
+    finger->velocity.add(t.timestamp, finger->start);
+    // A touch on a gliding page stops it, and is no tap.
+    finger->stoppedGlide = stopGlide();
     finger_ = finger;
     userActed();
     page_->touch(WebPage::TouchStage::Began, finger->start, t.timestamp, [finger](const WebPage::TouchAnswer& answer) {
@@ -647,6 +706,8 @@ void WebView::fingerMoveAnswered(const std::shared_ptr<Finger>& finger, const We
     finger->scrolls = true;
     finger->scrolledTo = *answer.scrollFrom;
     followFinger(finger);
+    // A flick faster than the page's answers: the page goes on from here.
+    if (finger->ended && finger == finger_) startGlide(finger);
 }
 
 // The content follows the finger: a finger moving up shows what lies below.
@@ -661,6 +722,7 @@ void WebView::touchesMoved(const Touch& t) {
     auto finger = finger_;
     const Point p = toPage(t.locationIn(this));
     finger->at = p;
+    finger->velocity.add(t.timestamp, p);
     if (std::hypot(p.x - finger->start.x, p.y - finger->start.y) >= touchSlop) finger->moved = true;
     std::weak_ptr<View> weak = weak_from_this();
     page_->touch(WebPage::TouchStage::Moved, p, t.timestamp, [weak, finger](const WebPage::TouchAnswer& answer) {
@@ -678,8 +740,9 @@ void WebView::touchesEnded(const Touch& t) {
     finger->ended = true;
     const Point p = toPage(t.locationIn(this));
     finger->at = p;
+    finger->velocity.add(t.timestamp, p);
     userActed();
-    const bool tap = !finger->moved && t.timestamp - finger->startTime < longPressDuration;
+    const bool tap = !finger->moved && !finger->stoppedGlide && t.timestamp - finger->startTime < longPressDuration;
     if (tap) noteUserTap();
     const std::uint64_t tapNumber = lastTap_.number;
     std::weak_ptr<View> weak = weak_from_this();
@@ -697,6 +760,9 @@ void WebView::touchesEnded(const Touch& t) {
         if (self->lastTap_.number == tapNumber) self->lastTap_.time = RunLoop::main().now();
         if (self->page_) self->page_->click(p);
     });
+    // A drag the view scrolled goes on as a flick (one the page's answers
+    // hand over later goes on then).
+    if (!weak.expired() && finger == finger_ && finger->scrolls) startGlide(finger);
 }
 
 void WebView::noteUserTap() { lastTap_ = UserTap{RunLoop::main().now(), lastTap_.number + 1}; }

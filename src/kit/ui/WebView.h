@@ -41,7 +41,11 @@ class WebSheet;
 // not let it pan the way the finger went: then the drag is the page's own.
 // touch-action pan-x or pan-y scrolls along that axis only. The scrolling
 // starts from where the finger was when it went further than a tap, and
-// from then on the page's touchmoves are no longer cancelable. Who has the
+// from then on the page's touchmoves are no longer cancelable. A drag the
+// view scrolled goes on after the finger lifts with the speed it had (over
+// its last 100 ms, at the finger's own times), slowing at the phone's
+// normal rate, a frame at a time (kit/ui/ScrollPhysics.h); the page's ends
+// stop it (no bounce). A touch on a gliding page stops it and is no tap. Who has the
 // drag is settled in the page, as its handlers answer each move (see
 // kit/web/scripts/touch-layer.js); the view follows, so the page's pointer
 // is cancelled exactly when the view scrolls. The thumb of a range input
@@ -315,6 +319,11 @@ private:
     std::shared_ptr<Finger> finger_;
     void fingerMoveAnswered(const std::shared_ptr<Finger>& finger, const WebPage::TouchAnswer& answer);
     void followFinger(const std::shared_ptr<Finger>& finger);
+    // The page gliding on after a flick (null when it is not).
+    struct Glide;
+    std::shared_ptr<Glide> glide_;
+    void startGlide(const std::shared_ptr<Finger>& finger);
+    bool stopGlide();  // true when it was gliding
     // When the user last touched the page or typed into it (run-loop clock).
     double lastUserAction_ = -1e9;
     // The page's field has the keyboard; where its caret is (page points).

@@ -30,6 +30,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ScrollPhysics.h"
 #include "kit/ui/ScriptMessageHandler.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ViewController.h"
@@ -696,6 +697,79 @@ document.title = 'ready';
     for (int i = 1; i <= 8; ++i) window->touchMove(at(187, 400 - 10 * i), t + 0.008 * i);
     window->touchUp(at(187, 320), t + 0.072);
     waitFor("0@400 8@390 64@320 72@end");
+}
+
+// A page flicked by the finger goes on after it lifts, with the speed it
+// had, slowing as a phone's page does, until it comes to rest; a touch
+// while it glides stops it there and is no tap; a flick the page kept (its
+// touch-action none) does not glide.
+TEST_F(FingerTest, AFlickedPageGlidesOnAndATouchStopsIt) {
+    showPage(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0;height:6000px'><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+window.addEventListener('scroll', function () { note('at ' + scrollY); });
+document.addEventListener('click', function () { note('click'); });
+document.title = 'ready';
+</script></body></html>)HTML");
+    auto last = [&] {
+        for (auto it = events->got.rbegin(); it != events->got.rend(); ++it)
+            if (it->rfind("at ", 0) == 0) return std::stod(it->substr(3));
+        return 0.0;
+    };
+    // Where the page rests once it has taken every scroll sent so far.
+    auto settled = [&] {
+        double seen = -1;
+        pumpUntil([&] {
+            const double now = last();
+            pumpFor(0.15);
+            return std::exchange(seen, now) == now && last() == now;
+        });
+        return last();
+    };
+    // 100 points up in 80 ms, at the finger's own times: 1250 points a
+    // second as it lifts. The view scrolls from where the finger went past
+    // the slop; `scrolled`: the page's word that the view has the drag
+    // before the finger lifts (else the page hands it over after).
+    const double dragged = 100 - WebView::touchSlop;
+    auto flick = [&](double y, const std::string& scrolled) {
+        const double t = RunLoop::main().now();
+        window->touchDown(at(187, y), t);
+        for (int i = 1; i <= 5; ++i) window->touchMove(at(187, y - 20 * i), t + 0.016 * i);
+        if (!scrolled.empty()) waitFor(scrolled);
+        window->touchUp(at(187, y - 100), t + 0.080);
+    };
+    flick(450, {});
+    waitFor("at " + std::to_string(static_cast<int>(dragged)));
+    for (int frame = 0; frame < 6 * 60; ++frame) RunLoop::main().advance(RunLoop::kFrameInterval);
+    EXPECT_FALSE(RunLoop::main().wantsFrames());  // at rest, no frame asked for
+    const double rested = settled();
+    EXPECT_NEAR(rested, dragged + scroll::glideDistance(1250), 3);
+
+    // Stopped by a touch a third of a second in: it stays where it was
+    // then, and the touch clicks nothing.
+    flick(450, "at " + std::to_string(static_cast<int>(rested + dragged)));
+    for (int frame = 0; frame < 20; ++frame) RunLoop::main().advance(RunLoop::kFrameInterval);
+    tap(187, 300);
+    const double stopped = settled();
+    EXPECT_GT(stopped, rested + dragged + 100);
+    EXPECT_LT(stopped, rested + dragged + scroll::glideDistance(1250) - 100);
+    for (int frame = 0; frame < 6 * 60; ++frame) RunLoop::main().advance(RunLoop::kFrameInterval);
+    EXPECT_EQ(settled(), stopped);
+    EXPECT_EQ(count("click"), 0u);
+
+    // A flick the page keeps moves nothing, after the finger either.
+    showPage("<html><head><meta name=viewport content='width=device-width'></head><body style='margin:0;height:6000px'>"
+             "<div style='height:6000px;touch-action:none'></div><script>"
+             "function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }"
+             "window.addEventListener('scroll', function () { note('at ' + scrollY); });"
+             "document.addEventListener('touchend', function () { note('lifted'); });"
+             "document.title = 'ready';</script></body></html>");
+    flick(450, {});
+    waitFor("lifted");
+    for (int frame = 0; frame < 60; ++frame) RunLoop::main().advance(RunLoop::kFrameInterval);
+    EXPECT_FALSE(RunLoop::main().wantsFrames());
+    pumpFor(0.3);
+    EXPECT_EQ(events->got, std::vector<std::string>{"lifted"});
 }
 
 // A tab strip inside a page that scrolls, written as touch libraries write

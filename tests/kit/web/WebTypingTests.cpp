@@ -82,7 +82,12 @@ protected:
         KeyboardFixture::TearDown();
     }
 
+    // The page of `body` and `script`, in place of the one before (whose
+    // title said "ready" as well: the touches of a tap made before the new
+    // page is up would reach the old one).
     void show(const std::string& body, const std::string& script = {}) {
+        web->loadHTMLString("<title>-</title>", "about:blank");
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "-"; })) << web->title();
         web->loadHTMLString("<html><head><meta name=viewport content='width=device-width'></head>"
                             "<body style='margin:0'>" + body + "<script>" + kTypingRecorder + script +
                                 "document.title = 'ready';</script></body></html>",
@@ -93,8 +98,8 @@ protected:
     // the focus (and the keyboard).
     void tapField(double x, double y, const std::string& id) {
         log->lines.clear();
-        window->sendTap(Point(x, 64 + y));
-        ASSERT_TRUE(pumpUntil([&] { return log->heard("focus " + id) && web->isFirstResponder(); })) << id;
+        auto hitView = window->sendTap(Point(x, 64 + y)); fprintf(stderr, "TAPHIT %s\n", hitView ? hitView->className().c_str() : "none");
+        ASSERT_TRUE(pumpUntil([&] { return log->heard("focus " + id) && web->isFirstResponder(); })) << id << " heard " << log->heard("focus " + id) << " responder " << web->isFirstResponder() << ::testing::PrintToString(log->lines);
     }
     // What `typing` makes the page record, up to the → that ends the step
     // (its "value" line included).
