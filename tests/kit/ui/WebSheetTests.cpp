@@ -312,6 +312,7 @@ TEST_F(WebSheetTest, AFileInputOffersThePhotoAlbum) {
         page->client.pageAsksForFiles({false, {"image/*"}}, [&](std::vector<std::string> paths) { files.push_back(paths); });
         auto picker = std::dynamic_pointer_cast<ImagePickerController>(screen->presentedViewController());
         EXPECT_TRUE(picker);
+        RunLoop::main().advance(1);  // it has risen
         return picker;
     };
     auto picker = askForFiles();

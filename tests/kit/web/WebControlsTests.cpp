@@ -454,6 +454,7 @@ document.title = 'ready';
     ASSERT_TRUE(pumpUntil([&] { return root->presentedViewController() != nullptr; }));
     picker = std::dynamic_pointer_cast<ImagePickerController>(root->presentedViewController());
     ASSERT_TRUE(picker);
+    RunLoop::main().advance(1);  // it has risen
     tapView(picker->cancelButton());
     RunLoop::main().advance(1);
     pumpFor(0.3);
