@@ -8,8 +8,8 @@
 
 namespace kittest {
 
-// The names of the top-level windows shown on the display now ("" for one
-// without a name); none without a display.
+// The names of the top-level windows of this process shown on the display
+// now ("" for one without a name); none without a display.
 std::vector<std::string> shownDesktopWindows();
 
 }  // namespace kittest
