@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/ui/ImagePickerControllerDelegate.h"
 #include "kit/ui/ViewController.h"
@@ -10,9 +11,10 @@ namespace kit {
 class Button;
 
 // The system's picture chooser, presented full screen: the camera or the
-// saved photos. This stand-in shows a black screen with a cancel button;
-// the picture itself comes from the system's side (finishPicking), which a
-// test or the runnable app plays.
+// saved photos. This stand-in shows a black screen with a cancel button,
+// and for the saved photos the photo album's pictures (PhotoAlbum), four
+// to a row: a tap on one picks it. The camera's picture comes from the
+// system's side (finishPicking), which a test plays.
 class ImagePickerController : public ViewController {
 public:
     enum class SourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
@@ -35,10 +37,13 @@ public:
     void cancel();
 
     std::shared_ptr<Button> cancelButton() const { return cancelButton_; }
+    // The album's pictures shown, in the album's order (none for the camera).
+    const std::vector<std::shared_ptr<Button>>& photoButtons() const { return photos_; }
 
 private:
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     std::shared_ptr<Button> cancelButton_;
+    std::vector<std::shared_ptr<Button>> photos_;
 };
 
 }  // namespace kit

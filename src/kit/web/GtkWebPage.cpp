@@ -853,7 +853,7 @@ void GtkWebPage::touch(TouchStage stage, Point p, double time, std::function<voi
         // a frame of its own): this one waits, and moves that come meanwhile
         // go with it as one, where the finger is then, as a phone's web view
         // hands a busy page its moves, never a burst of stale ones.
-        if (!held_) held_.emplace();
+        if (!held_) held_.emplace(HeldMove{p, time, {}});
         held_->at = p;
         held_->time = time;
         held_->answered.push_back(std::move(answered));

@@ -157,7 +157,7 @@ private:
     // and go when it has (or before the finger's end).
     struct HeldMove {
         Point at;
-        double time = 0;  // the finger's, at `at`
+        double time;  // the finger's, at `at`
         std::vector<std::function<void(const TouchAnswer&)>> answered;
     };
     std::optional<HeldMove> held_;

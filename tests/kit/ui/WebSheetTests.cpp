@@ -21,6 +21,7 @@
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PhotoAlbum.h"
 #include "kit/ui/QuietPage.h"
 #include "kit/ui/WebColorSheet.h"
 #include "kit/ui/WebDateSheet.h"
@@ -294,9 +295,9 @@ TEST_F(WebSheetTest, AColourIsTheSwatchTapped) {
     for (const auto& c : palette) EXPECT_EQ(Color::fromHexString(c).hex(), std::stoul(c.substr(1), nullptr, 16)) << c;
 }
 
-// A file input presents the photo album's picker over the screen; the
-// picture chosen is handed to the page as a file (the album's own, or its
-// bytes written to the caches); a cancel hands nothing.
+// A file input presents the photo album's picker over the screen, with the
+// album's pictures; the picture chosen is handed to the page as a file (the
+// album's own, or its bytes written to the caches); a cancel hands nothing.
 TEST_F(WebSheetTest, AFileInputOffersThePhotoAlbum) {
     // A picture of one pixel.
     const unsigned char pixel[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
@@ -305,7 +306,8 @@ TEST_F(WebSheetTest, AFileInputOffersThePhotoAlbum) {
                                    0x9c, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0d, 0x0a, 0x2d, 0xb4, 0x00,
                                    0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     const std::string png(reinterpret_cast<const char*>(pixel), sizeof pixel);
-    const std::string album = home_ + "/IMG_0001.png";
+    std::filesystem::create_directories(PhotoAlbum::folder());
+    const std::string album = PhotoAlbum::folder() + "/IMG_0001.png";
     std::ofstream(album, std::ios::binary) << png;
     std::vector<std::vector<std::string>> files;
     auto askForFiles = [&] {
@@ -315,9 +317,11 @@ TEST_F(WebSheetTest, AFileInputOffersThePhotoAlbum) {
         RunLoop::main().advance(1);  // it has risen
         return picker;
     };
+    // The album's picture, tapped.
     auto picker = askForFiles();
     ASSERT_TRUE(picker);
-    picker->finishPicking({Image::fromFile(album), nullptr});
+    ASSERT_EQ(picker->photoButtons().size(), 1u);
+    tap(picker->photoButtons()[0]);
     RunLoop::main().advance(1);
     EXPECT_FALSE(screen->presentedViewController());
     picker = askForFiles();

@@ -31,6 +31,7 @@
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PhotoAlbum.h"
 #include "kit/ui/WebColorSheet.h"
 #include "kit/ui/WebDateSheet.h"
 #include "kit/ui/WebOptionSheet.h"
@@ -410,17 +411,19 @@ document.title = 'ready';
 }
 
 // A file input offers the photo album's picker (as a phone offers a page
-// its photos): the picture chosen is the input's file; a cancel changes
+// its photos): the picture tapped there is the input's file; a cancel changes
 // nothing; a script's click opens nothing.
 TEST_F(PageControlsTest, AFileInputOffersThePhotoAlbum) {
-    const std::string folder = Paths::makeTempHome("album");
-    const unsigned char pixel[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-                                   0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                                   0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78,
-                                   0x9c, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0d, 0x0a, 0x2d, 0xb4, 0x00,
-                                   0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    const std::string folder = PhotoAlbum::folder();
+    std::filesystem::create_directories(folder);
+    // An orange picture in the album.
     const std::string photo = folder + "/IMG_0001.png";
-    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(pixel), sizeof pixel);
+    {
+        View picture(Rect(0, 0, 60, 60));
+        picture.backgroundColor = Color::fromHex(0xff8000);
+        renderToSurface(picture).writePNG(photo);
+    }
+    const std::string size = std::to_string(std::filesystem::file_size(photo));
     showPage(R"HTML(<html><head><meta name=viewport content='width=device-width'></head><body style='margin:0'>
 <input id=f type=file accept='image/*' style='position:absolute;left:20px;top:20px;width:200px;height:40px'>
 <div id=pad style='position:absolute;left:0;top:400px;width:375px;height:100px'></div><script>
@@ -445,8 +448,11 @@ document.title = 'ready';
     ASSERT_TRUE(pumpUntil([&] { return root->presentedViewController() != nullptr; }));
     auto picker = std::dynamic_pointer_cast<ImagePickerController>(root->presentedViewController());
     ASSERT_TRUE(picker);
-    picker->finishPicking({Image::fromFile(photo), nullptr});
-    waitFor("change 1 IMG_0001.png " + std::to_string(sizeof pixel));
+    RunLoop::main().advance(1);  // it has risen
+    keep(renderToSurface(*window), "photo-album");
+    ASSERT_EQ(picker->photoButtons().size(), 1u);
+    tapView(picker->photoButtons()[0]);
+    waitFor("change 1 IMG_0001.png " + size);
     RunLoop::main().advance(1);  // the picker's way out
     EXPECT_FALSE(root->presentedViewController());
 
@@ -459,9 +465,9 @@ document.title = 'ready';
     RunLoop::main().advance(1);
     pumpFor(0.3);
     EXPECT_EQ(notes([](const std::string& e) { return e == "clicked by script"; }),
-              (std::vector<std::string>{"change 1 IMG_0001.png " + std::to_string(sizeof pixel)}));
+              (std::vector<std::string>{"change 1 IMG_0001.png " + size}));
     EXPECT_EQ(kittest::shownDesktopWindows(), std::vector<std::string>{});
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove(photo);
 }
 
 // What the engine would answer with a window of the desktop's is answered
