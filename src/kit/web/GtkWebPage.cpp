@@ -571,13 +571,18 @@ std::optional<Point> pointIn(const std::string& text) {
 
 guint32 eventTime() { return static_cast<guint32>(std::max<gint64>(1, g_get_monotonic_time() / 1000)); }
 
-void onControlWord(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// The text of a message the kit's scripts posted (none for another value).
+std::optional<std::string> textOf(WebKitJavascriptResult* result) {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!value || !jsc_value_is_string(value)) return;
-    char* text = jsc_value_to_string(value);
-    const std::string word = text ? text : "";
-    g_free(text);
-    pageOf(data)->controlSaid(word);
+    if (!value || !jsc_value_is_string(value)) return std::nullopt;
+    char* chars = jsc_value_to_string(value);
+    std::string text = chars ? chars : "";
+    g_free(chars);
+    return text;
+}
+
+void onControlWord(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    if (auto word = textOf(result)) pageOf(data)->controlSaid(*word);
 }
 
 gboolean onPickerRequest(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -586,12 +591,7 @@ gboolean onPickerRequest(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 }
 
 void onTouchAnswer(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!value || !jsc_value_is_string(value)) return;
-    char* text = jsc_value_to_string(value);
-    const std::string answer = text ? text : "";
-    g_free(text);
-    pageOf(data)->touchAnswered(answer);
+    if (auto answer = textOf(result)) pageOf(data)->touchAnswered(*answer);
 }
 
 

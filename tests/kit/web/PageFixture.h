@@ -53,6 +53,12 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
         events->got.clear();
     }
+    // The page at `url` (its title says "ready" once it is up).
+    void showURL(const std::string& url) {
+        web->loadRequest(url);
+        ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; })) << web->title();
+        events->got.clear();
+    }
     // How many of the notes so far are `note`.
     std::size_t count(const std::string& note) const {
         return static_cast<std::size_t>(std::count(events->got.begin(), events->got.end(), note));

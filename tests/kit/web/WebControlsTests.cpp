@@ -55,6 +55,12 @@ protected:
         if (const char* dir = std::getenv("VEXO_KEEP_SHOTS")) shot.writePNG(std::string(dir) + "/" + name + ".png");
     }
     static Point centerOf(const ViewPtr& v) { return v->convertRectTo(v->bounds(), nullptr).center(); }
+    // Starts the test's server and shows its page "/".
+    void serve(nettest::HttpServer& http) {
+        http.server.set_keep_alive_max_count(1);  // no connection left for the server's stop to wait on
+        http.start();
+        showURL(http.url("/"));
+    }
     void tapView(const ViewPtr& v) { window->sendTap(centerOf(v)); }
     // The notes of the page without those `drop` says to leave out.
     std::vector<std::string> notes(const std::function<bool(const std::string&)>& drop = {}) const {
@@ -297,10 +303,7 @@ document.title = 'ready';
         replaced = true;
         res.set_content("", "text/plain");
     });
-    http.server.set_keep_alive_max_count(1);  // no connection left for the server's stop to wait on
-    http.start();
-    web->loadRequest(http.url("/"));
-    ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+    serve(http);
 
     tap(120, 120);
     ASSERT_TRUE(pumpUntil([&] { return sheet<WebOptionSheet>() != nullptr; }));
@@ -510,10 +513,7 @@ document.title = 'ready';
         res.set_header("WWW-Authenticate", "Basic realm=\"members\"");
         res.set_content("<html><head><title>locked</title></head><body>members only</body></html>", "text/html");
     });
-    http.server.set_keep_alive_max_count(1);  // no connection left for the server's stop to wait on
-    http.start();
-    web->loadRequest(http.url("/"));
-    ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+    serve(http);
     tap(120, 50);
     EXPECT_TRUE(pumpUntil([&] { return events->got.size() >= 4; }, 5)) << ::testing::PrintToString(events->got);
     pumpFor(0.3);

@@ -141,6 +141,14 @@ bool scrolled(const std::vector<std::string>& got) {
 
 class GestureFixture : public kittest::PageFixture {
 protected:
+    // What the page's own listeners said (a note of words), apart from the
+    // events the recorder notes ("<type>@<id>").
+    std::vector<std::string> sayings() const {
+        std::vector<std::string> said;
+        for (const auto& e : events->got)
+            if (e.find(' ') != std::string::npos) said.push_back(e);
+        return said;
+    }
     // The recording page with `script` run before it says it is ready.
     void showRecorder(const std::string& script) {
         std::string html = kRecorder;
@@ -368,12 +376,7 @@ TEST_F(FingerTest, AFingersPointerIsATouchOfItsOwn) {
         "  none.addEventListener(type, function (e) {"
         "    note(e.type + ' ' + e.pointerType + ' ' + e.pointerId + (e.isPrimary ? ' primary' : '') + ' ' +"
         "         e.width + 'x' + e.height + ' ' + e.pressure + ' ' + e.button + '/' + e.buttons); }); });");
-    auto details = [&] {
-        std::vector<std::string> notes;
-        for (const auto& e : events->got)
-            if (e.find(' ') != std::string::npos) notes.push_back(e);
-        return notes;
-    };
+    auto details = [&] { return sayings(); };
     tap(90, 300);
     waitFor("click@none");
     drag(90, 300, 90, 350, 2);
@@ -470,12 +473,7 @@ TEST_F(FingerTest, ACapturedPointerIsStillTheFingersInItsLastEvent) {
         "      var later = 'after ' + type + ': has ' + pad.hasPointerCapture(id);"
         "      try { pad.releasePointerCapture(id); later += ', released'; } catch (x) { later += ', ' + x.name; }"
         "      note(later); }, 0); }); });");
-    auto notes = [&] {
-        std::vector<std::string> said;
-        for (const auto& e : events->got)
-            if (e.find(' ') != std::string::npos) said.push_back(e);
-        return said;
-    };
+    auto notes = [&] { return sayings(); };
     tap(100, 100);
     waitFor("after pointerup: has false, NotFoundError");
     drag(187, 230, 187, 30, 10);  // the view scrolls: the pointer is cancelled
@@ -625,8 +623,7 @@ pad.addEventListener('touchmove', function (e) {
 pad.addEventListener('touchend', function () { note('moves ' + ys.join(' ')); ys = []; });
 document.title = 'ready';
 </script></body></html>)HTML");
-    web->loadRequest(held.url());
-    ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+    showURL(held.url());
     window->touchDown(at(187, 400));
     window->touchMove(at(187, 390));
     waitFor("busy");
@@ -654,8 +651,7 @@ pad.addEventListener('touchstart', function () {
 });
 document.title = 'ready';
 </script></body></html>)HTML");
-    web->loadRequest(held.url());
-    ASSERT_TRUE(pumpUntil([&] { return web->title() == "ready"; }));
+    showURL(held.url());
     const std::size_t timers = RunLoop::main().pendingTimers();
     window->touchDown(at(187, 400));
     waitFor("busy");
