@@ -26,6 +26,7 @@
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ScrollPhysics.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
@@ -309,6 +310,35 @@ void ScreenDriver::scrollHorizontally(const kit::ViewPtr& view, double dx) {
 void ScreenDriver::drag(kit::Point from, kit::Point to, int steps) {
     window_->sendDrag(from, to, steps);
     pump();
+}
+
+void ScreenDriver::pullDown(const kit::ViewPtr& view, double past) {
+    auto sv = std::dynamic_pointer_cast<kit::ScrollView>(view);
+    if (!sv) {
+        ADD_FAILURE() << "pullDown: " << describe(view.get()) << " is no scroll view";
+        return;
+    }
+    const double toTop = sv->contentOffset().y - sv->minContentOffset().y;
+    scroll(view, -(toTop + kit::scroll::rubberBandInverse(past, sv->bounds().height())));
+    settle(view);
+}
+
+void ScreenDriver::pullUp(const kit::ViewPtr& view, double past) {
+    auto sv = std::dynamic_pointer_cast<kit::ScrollView>(view);
+    if (!sv) {
+        ADD_FAILURE() << "pullUp: " << describe(view.get()) << " is no scroll view";
+        return;
+    }
+    const double toEnd = sv->maxContentOffset().y - sv->contentOffset().y;
+    scroll(view, toEnd + kit::scroll::rubberBandInverse(past, sv->bounds().height()));
+    settle(view);
+}
+
+void ScreenDriver::settle(const kit::ViewPtr& view) {
+    auto sv = std::dynamic_pointer_cast<kit::ScrollView>(view);
+    for (double waited = 0; sv && (sv->isDecelerating() || sv->isAnimatingOffset()) && waited < 2;
+         waited += kit::RunLoop::kFrameInterval)
+        advance(kit::RunLoop::kFrameInterval);
 }
 
 // ---- time ---------------------------------------------------------------------

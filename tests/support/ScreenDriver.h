@@ -124,6 +124,16 @@ public:
     void scrollHorizontally(const kit::ViewPtr& view, double dx);
     // A finger put down at `from`, moved to `to` in `steps`, lifted.
     void drag(kit::Point from, kit::Point to, int steps = 10);
+    // A finger pulling the content of `view` (a scroll view) past its top
+    // (pullDown) or its end (pullUp) until `past` points show beyond it (the
+    // finger goes further: the rubber band holds the content back), lifted
+    // without speed; then the content springs back (see settle).
+    void pullDown(const kit::ViewPtr& view, double past);
+    void pullUp(const kit::ViewPtr& view, double past);
+    // Moves the clock a frame at a time while `view` (a scroll view) moves
+    // by itself (a glide, a spring back, an animated offset), 2 s at most,
+    // as a user waits for a list to come to rest before touching it again.
+    void settle(const kit::ViewPtr& view);
 
     // ---- time --------------------------------------------------------------
     // Moves the manual clock, firing timers and animation completions.

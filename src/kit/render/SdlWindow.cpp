@@ -209,22 +209,34 @@ void SdlWindow::pressKey(int keycode) {
     }
 }
 
-void SdlWindow::touchDown(Point p) {
-    if (kitWindow_) kitWindow_->touchDown(p);
-    else dispatcher_.touchDown(p);
+void SdlWindow::touchDown(Point p, std::optional<double> time) {
+    if (kitWindow_) kitWindow_->touchDown(p, time);
+    else dispatcher_.touchDown(p, time);
 }
 
-void SdlWindow::touchMove(Point p) {
-    if (kitWindow_) kitWindow_->touchMove(p);
-    else dispatcher_.touchMove(p);
+void SdlWindow::touchMove(Point p, std::optional<double> time) {
+    if (kitWindow_) kitWindow_->touchMove(p, time);
+    else dispatcher_.touchMove(p, time);
 }
 
-void SdlWindow::touchUp(Point p) {
-    if (kitWindow_) kitWindow_->touchUp(p);
-    else dispatcher_.touchUp(p);
+void SdlWindow::touchUp(Point p, std::optional<double> time) {
+    if (kitWindow_) kitWindow_->touchUp(p, time);
+    else dispatcher_.touchUp(p, time);
 }
 
 namespace {
+
+// When an event of the display happened, on the run loop's (real) clock:
+// events handled in a batch keep the pace of the hand that made them, and
+// the finger's velocity comes out right. None on a manual clock, or for a
+// stamp that is missing or further back than any event waits.
+std::optional<double> eventTime(std::uint32_t stamp) {
+    auto& loop = RunLoop::main();
+    if (loop.manualClock() || stamp == 0) return std::nullopt;
+    const double age = static_cast<std::uint32_t>(SDL_GetTicks() - stamp) / 1000.0;
+    if (age > 1) return std::nullopt;
+    return loop.now() - age;
+}
 
 // How far one notch of the wheel moves the content, in points.
 constexpr double kWheelStep = 40;
@@ -287,16 +299,16 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
             mouseDown_ = true;
-            touchDown(toPoints(e.button.x, e.button.y));
+            touchDown(toPoints(e.button.x, e.button.y), eventTime(e.button.timestamp));
         }
         break;
     case SDL_MOUSEMOTION:
-        if (mouseDown_) touchMove(toPoints(e.motion.x, e.motion.y));
+        if (mouseDown_) touchMove(toPoints(e.motion.x, e.motion.y), eventTime(e.motion.timestamp));
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
             mouseDown_ = false;
-            touchUp(toPoints(e.button.x, e.button.y));
+            touchUp(toPoints(e.button.x, e.button.y), eventTime(e.button.timestamp));
         }
         break;
     case SDL_MOUSEWHEEL: {

@@ -103,9 +103,10 @@ private:
     // The frame over the window's own pixels; false when they cannot be used.
     bool wrapWindowSurface();
     void typeText(const char* utf8);
-    void touchDown(Point p);
-    void touchMove(Point p);
-    void touchUp(Point p);
+    // A finger's event at `p`, `time` the run loop's time of the event.
+    void touchDown(Point p, std::optional<double> time);
+    void touchMove(Point p, std::optional<double> time);
+    void touchUp(Point p, std::optional<double> time);
     void pressKey(int keycode);
     // The wheel under window point `p`: `dx`, `dy` in points, positive
     // towards the end of the content.

@@ -146,11 +146,11 @@ ViewPtr Window::sendDrag(Point from, Point to, int steps) {
     return hit;
 }
 
-void Window::touchDown(Point p) { dispatcher_.touchDown(p); }
+void Window::touchDown(Point p, std::optional<double> time) { dispatcher_.touchDown(p, time); }
 
-void Window::touchMove(Point p) { dispatcher_.touchMove(p); }
+void Window::touchMove(Point p, std::optional<double> time) { dispatcher_.touchMove(p, time); }
 
-void Window::touchUp(Point p) { dispatcher_.touchUp(p); }
+void Window::touchUp(Point p, std::optional<double> time) { dispatcher_.touchUp(p, time); }
 
 ViewPtr Window::firstResponder() const {
     auto fr = View::firstResponder();

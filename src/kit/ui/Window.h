@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,10 +56,11 @@ public:
     ViewPtr sendLongPress(Point p, double seconds = 0.8);
     // A finger put down at `from`, moved to `to` in `steps` moves, lifted.
     ViewPtr sendDrag(Point from, Point to, int steps = 10);
-    // The single events, for a runner that feeds real mouse events.
-    void touchDown(Point p);
-    void touchMove(Point p);
-    void touchUp(Point p);
+    // The single events, for a runner that feeds real mouse events (with
+    // the time each happened on the run loop's clock, when it knows it).
+    void touchDown(Point p, std::optional<double> time = std::nullopt);
+    void touchMove(Point p, std::optional<double> time = std::nullopt);
+    void touchUp(Point p, std::optional<double> time = std::nullopt);
     TouchDispatcher& touchDispatcher() { return dispatcher_; }
     // What a touch at `p` would hit (after layout).
     ViewPtr hitTestAt(Point p);
