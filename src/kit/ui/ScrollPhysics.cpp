@@ -54,15 +54,10 @@ void VelocityTracker::add(double time, Point position) {
 }
 
 Point VelocityTracker::velocity() const {
+    // add() keeps only the samples within the window of the last one.
     if (samples_.size() < 2) return {};
     const Sample& last = samples_.back();
-    const Sample* first = nullptr;
-    for (const auto& s : samples_) {
-        if (s.time >= last.time - kVelocityWindow) {
-            first = &s;
-            break;
-        }
-    }
+    const Sample* first = &samples_.front();
     const double dt = last.time - first->time;
     if (dt < 1e-6) return {};
     auto axis = [dt](double from, double to) {
