@@ -224,18 +224,23 @@ void SdlWindow::touchUp(Point p, std::optional<double> time) {
     else dispatcher_.touchUp(p, time);
 }
 
+std::optional<double> displayEventTime(std::uint32_t stamp, std::uint32_t ticksNow, double loopNow) {
+    if (stamp == 0) return std::nullopt;
+    // Unsigned: SDL's count wraps after 49 days; a stamp "after" now is
+    // a wrap of more than a second.
+    const double age = static_cast<std::uint32_t>(ticksNow - stamp) / 1000.0;
+    if (age > 1) return std::nullopt;
+    return loopNow - age;
+}
+
 namespace {
 
-// When an event of the display happened, on the run loop's (real) clock:
-// events handled in a batch keep the pace of the hand that made them, and
-// the finger's velocity comes out right. None on a manual clock, or for a
-// stamp that is missing or further back than any event waits.
+// Events handled in a batch keep the pace of the hand that made them, so
+// the finger's velocity comes out right; on a manual clock they happen now.
 std::optional<double> eventTime(std::uint32_t stamp) {
     auto& loop = RunLoop::main();
-    if (loop.manualClock() || stamp == 0) return std::nullopt;
-    const double age = static_cast<std::uint32_t>(SDL_GetTicks() - stamp) / 1000.0;
-    if (age > 1) return std::nullopt;
-    return loop.now() - age;
+    if (loop.manualClock()) return std::nullopt;
+    return displayEventTime(stamp, SDL_GetTicks(), loop.now());
 }
 
 // How far one notch of the wheel moves the content, in points.

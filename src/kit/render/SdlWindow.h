@@ -19,6 +19,11 @@ namespace kit {
 
 class Window;
 
+// When a display event stamped `stamp` (SDL's milliseconds) happened, on a
+// run loop clock that reads `loopNow` while SDL's count reads `ticksNow`.
+// None for a missing stamp or one more than a second old.
+std::optional<double> displayEventTime(std::uint32_t stamp, std::uint32_t ticksNow, double loopNow);
+
 // Shows a view tree in an SDL2 window of the tree's size: 375 × 667 points
 // are drawn at scale 2 (750 × 1334 pixels). A mouse click is a tap, a drag
 // moves the finger (scroll views scroll), typed text (an input method's

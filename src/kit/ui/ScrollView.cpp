@@ -306,8 +306,10 @@ bool ScrollView::step(double now) {
         done = u >= 1 - 1e-9;
         if (done) p = animateTo_;
     }
-    if (!done) {
-        // On the way, on whole device pixels (a still pixel is no new frame).
+    if (!done || kind == Motion::Glide) {
+        // On whole device pixels, as the phone puts content that moves by
+        // itself (a frame that would move it less than a pixel changes
+        // nothing); an animated offset ends where the code asked.
         const double scale = std::max(1.0, Screen::main().scale());
         p = Point(std::round(p.x * scale) / scale, std::round(p.y * scale) / scale);
     }

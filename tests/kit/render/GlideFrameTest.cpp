@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/foundation/RunLoop.h"
@@ -81,6 +82,30 @@ protected:
 };
 
 }  // namespace
+
+// A finger's events read from the display in one batch keep the times they
+// happened at, so their speed survives a busy turn.
+TEST(DisplayEventTimeTest, AStampBecomesItsTimeOnTheLoopsClock) {
+    struct Case {
+        std::uint32_t stamp, ticks;
+        double now;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {1000, 1010, 5.0, 4.99},           // 10 ms ago
+        {1000, 1000, 5.0, 5.0},            // now
+        {0xfffffff0u, 0x10, 5.0, 4.968},   // SDL's count wrapped between them
+        {1000, 2500, 5.0, std::nullopt},   // older than any event waits
+        {2000, 1000, 5.0, std::nullopt},   // after now: no time to trust
+        {0, 1000, 5.0, std::nullopt},      // no stamp
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        const auto t = displayEventTime(c.stamp, c.ticks, c.now);
+        ASSERT_EQ(t.has_value(), c.expected.has_value());
+        if (t) EXPECT_NEAR(*t, *c.expected, 1e-9);
+    }
+}
 
 TEST_F(GlideFrameTest, AFlickDrawsEveryFrameOfItsGlideAndBounceAsAWholeRepaint) {
     SdlWindow sdl(*window, 1.0);

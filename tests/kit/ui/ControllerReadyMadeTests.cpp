@@ -214,6 +214,17 @@ TEST_F(ReadyMadeTest, BannerMovesOnEveryIntervalAndLoops) {
     window->sendTap(Point(100, 80));
     EXPECT_EQ(source->selected, (std::vector<std::size_t>{1}));
 
+    // A tap just as the next turn begins is on the item that still shows
+    // most, and the carousel stays there.
+    RunLoop::main().advance(2.7);
+    ASSERT_EQ(banner->currentIndex(), 2u);
+    ASSERT_GT(shownAt(*banner, 1), -375.0 / 2);
+    window->sendTap(Point(100, 80));
+    EXPECT_EQ(source->selected, (std::vector<std::size_t>{1, 1}));
+    RunLoop::main().advance(1);
+    EXPECT_EQ(banner->currentIndex(), 1u);
+    EXPECT_EQ(shownAt(*banner, 1), 0);
+
     banner->setLoops(false);
     EXPECT_EQ(shownAt(*banner, 1), 0);
     RunLoop::main().advance(3.0);

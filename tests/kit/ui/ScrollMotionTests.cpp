@@ -30,12 +30,14 @@ struct Told : ScrollViewDelegate {
     std::vector<std::string> events;
     int scrolls = 0;
     double lowest = 1e9, highest = -1e9;  // offsets seen (y, or x for sideways views)
+    int offPixel = 0;  // offsets shown while moving by itself that fall between device pixels
     bool sideways = false;
     void scrollViewDidScroll(ScrollView& sv) override {
         ++scrolls;
         const double at = sideways ? sv.contentOffset().x : sv.contentOffset().y;
         lowest = std::min(lowest, at);
         highest = std::max(highest, at);
+        if (sv.isDecelerating() && std::fmod(at * 2, 1) != 0) ++offPixel;
     }
     void scrollViewWillBeginDragging(ScrollView&) override { events.push_back("begin"); }
     void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
@@ -46,6 +48,7 @@ struct Told : ScrollViewDelegate {
     void clear() {
         events.clear();
         scrolls = 0;
+        offPixel = 0;
         lowest = 1e9;
         highest = -1e9;
     }
@@ -149,7 +152,8 @@ TEST_F(ScrollMotionTest, AFlickGlidesAsFarAsItsSpeedCarriesIt) {
             EXPECT_NEAR(sv->contentOffset().y, model.position(0.5), std::fabs(v) / 60 + 0.5);
         }
         untilRest(*sv);
-        EXPECT_NEAR(sv->contentOffset().y, released + scroll::glideDistance(v), 1e-6);
+        EXPECT_NEAR(sv->contentOffset().y, released + scroll::glideDistance(v), 0.25);  // on a device pixel
+        EXPECT_EQ(told->offPixel, 0);
         EXPECT_EQ(told->events.size(), glides ? 3u : 2u);
         if (glides) EXPECT_EQ(told->events.back(), "decelerated");
         expectStill();
@@ -273,15 +277,18 @@ TEST_F(ScrollMotionTest, AnAnimatedOffsetEasesThereAndSaysSoOnce) {
     sv->setContentOffset({0, 300}, true);
     EXPECT_EQ(sv->contentOffset().y, 0);  // the model moves with the frames
     EXPECT_TRUE(sv->isAnimatingOffset());
-    // Frames come every sixtieth of a second: the clock stops between them.
+    // Frames come every sixtieth of a second: the clock stops between them,
+    // and the offset is where the curve put it at the last frame (on whole
+    // pixels, half a point at scale 2).
+    auto curve = [](int frame) { return 300 * scroll::easeInOut(frame * RunLoop::kFrameInterval / 0.3); };
     advance(0.06);
-    EXPECT_GT(sv->contentOffset().y, 0);
-    EXPECT_LT(sv->contentOffset().y, 300 * 0.06 / 0.3);  // eases in
+    EXPECT_NEAR(sv->contentOffset().y, curve(3), 0.25);
+    EXPECT_LT(sv->contentOffset().y, 300 * 0.05 / 0.3 / 2);  // eases in: far behind a steady pace
     advance(0.1);
-    EXPECT_NEAR(sv->contentOffset().y, 150, 0.5);  // the middle at the middle
+    EXPECT_NEAR(sv->contentOffset().y, 150, 0.25);  // the middle at the middle
     advance(0.13);
-    EXPECT_LT(sv->contentOffset().y, 300);
-    EXPECT_GT(sv->contentOffset().y, 300 - 300 * 0.02 / 0.3);  // eases out
+    EXPECT_NEAR(sv->contentOffset().y, curve(17), 0.25);
+    EXPECT_GT(sv->contentOffset().y, 300 - 300 * (1.0 / 60) / 0.3 / 2);  // eases out
     EXPECT_TRUE(told->events.empty());
     advance(RunLoop::kFrameInterval);
     EXPECT_EQ(sv->contentOffset().y, 300);
@@ -388,6 +395,7 @@ TEST_F(ScrollMotionTest, ATouchDuringAGlideStopsItAndIsNoTap) {
         tapAt({180, 300});
         EXPECT_EQ(c.chosen(), 0);
         EXPECT_FALSE(c.view->isDecelerating());
+        EXPECT_FALSE(RunLoop::main().wantsFrames());  // not even one more frame
         advance(1);
         EXPECT_EQ(c.view->contentOffset().y, caught);  // stopped where the finger caught it
         EXPECT_EQ(told->events, (Events{"begin", "end dragging, decelerate"}));  // no "decelerated"
@@ -409,7 +417,8 @@ TEST_F(ScrollMotionTest, ATouchDuringAGlideStopsItAndIsNoTap) {
     // Caught past an end and let go, the content still springs back.
     auto sv = list(2000, 1000);
     flick({180, 500}, {180, 300}, 0.05);
-    while (sv->contentOffset().y <= 1410) advance(RunLoop::kFrameInterval);
+    for (int i = 0; i < 120 && sv->contentOffset().y <= 1410; ++i) advance(RunLoop::kFrameInterval);
+    ASSERT_GT(sv->contentOffset().y, 1410);
     tapAt({180, 300});
     EXPECT_TRUE(sv->isDecelerating());
     untilRest(*sv);
