@@ -324,25 +324,20 @@ void ScreenDriver::drag(kit::Point from, kit::Point to, int steps) {
     pump();
 }
 
-void ScreenDriver::pullDown(const kit::ViewPtr& view, double past) {
-    auto sv = std::dynamic_pointer_cast<kit::ScrollView>(view);
-    if (!sv) {
-        ADD_FAILURE() << "pullDown: " << describe(view.get()) << " is no scroll view";
-        return;
-    }
-    const double toTop = sv->contentOffset().y - sv->minContentOffset().y;
-    scroll(view, -(toTop + kit::scroll::rubberBandInverse(past, sv->bounds().height())));
-    settle(view);
-}
+void ScreenDriver::pullDown(const kit::ViewPtr& view, double past) { pull(view, past, false); }
 
-void ScreenDriver::pullUp(const kit::ViewPtr& view, double past) {
+void ScreenDriver::pullUp(const kit::ViewPtr& view, double past) { pull(view, past, true); }
+
+void ScreenDriver::pull(const kit::ViewPtr& view, double past, bool up) {
     auto sv = std::dynamic_pointer_cast<kit::ScrollView>(view);
     if (!sv) {
-        ADD_FAILURE() << "pullUp: " << describe(view.get()) << " is no scroll view";
+        ADD_FAILURE() << "pull: " << describe(view.get()) << " is no scroll view";
         return;
     }
-    const double toEnd = sv->maxContentOffset().y - sv->contentOffset().y;
-    scroll(view, toEnd + kit::scroll::rubberBandInverse(past, sv->bounds().height()));
+    const double toEnd = up ? sv->maxContentOffset().y - sv->contentOffset().y
+                            : sv->contentOffset().y - sv->minContentOffset().y;
+    const double finger = toEnd + kit::scroll::rubberBandInverse(past, sv->bounds().height());
+    scroll(view, up ? finger : -finger);
     settle(view);
 }
 

@@ -124,7 +124,9 @@ public:
     void dismissKeyboard();
 
     // A finger drag on `view` that moves its content by `dy` points
-    // (positive: towards the end, i.e. the finger moves up).
+    // (positive: towards the end, i.e. the finger moves up), its moves all
+    // at one instant (no speed: nothing glides on). Past an end the content
+    // moves less (the rubber band) and springs back on the clock after.
     void scroll(const kit::ViewPtr& view, double dy);
     void scrollHorizontally(const kit::ViewPtr& view, double dx);
     // A finger put down at `from`, moved to `to` in `steps`, lifted.
@@ -265,6 +267,7 @@ public:
 private:
     void resetShared();
     bool takesTap(const kit::ViewPtr& view, const kit::ViewPtr& hit) const;
+    void pull(const kit::ViewPtr& view, double past, bool up);
     kit::Rect visibleRect(const kit::View& view) const;
     bool focus(const kit::ViewPtr& input);
 

@@ -56,24 +56,14 @@ Point ScrollView::clampOffset(Point p) const {
     return {std::clamp(p.x, mn.x, mx.x), std::clamp(p.y, mn.y, mx.y)};
 }
 
-Point ScrollView::banded(Point raw) const {
+Point ScrollView::pastEnds(Point p, double (*band)(double, double)) const {
     const Point mn = minContentOffset(), mx = maxContentOffset();
-    auto axis = [](double v, double lo, double hi, double size) {
-        if (v < lo) return lo + scroll::rubberBand(v - lo, size);
-        if (v > hi) return hi + scroll::rubberBand(v - hi, size);
+    auto axis = [band](double v, double lo, double hi, double size) {
+        if (v < lo) return lo + band(v - lo, size);
+        if (v > hi) return hi + band(v - hi, size);
         return v;
     };
-    return {axis(raw.x, mn.x, mx.x, bounds().width()), axis(raw.y, mn.y, mx.y, bounds().height())};
-}
-
-Point ScrollView::unbanded(Point shown) const {
-    const Point mn = minContentOffset(), mx = maxContentOffset();
-    auto axis = [](double v, double lo, double hi, double size) {
-        if (v < lo) return lo + scroll::rubberBandInverse(v - lo, size);
-        if (v > hi) return hi + scroll::rubberBandInverse(v - hi, size);
-        return v;
-    };
-    return {axis(shown.x, mn.x, mx.x, bounds().width()), axis(shown.y, mn.y, mx.y, bounds().height())};
+    return {axis(p.x, mn.x, mx.x, bounds().width()), axis(p.y, mn.y, mx.y, bounds().height())};
 }
 
 void ScrollView::setBounds(const Rect& b) {

@@ -121,9 +121,11 @@ protected:
 private:
     enum class Motion { None, Glide, Animation };
     Point clampOffset(Point p) const;
-    // The offset shown for the finger's offset `raw`, and back.
-    Point banded(Point raw) const;
-    Point unbanded(Point shown) const;
+    // `p` with its parts past the ends passed through `band`: the offset
+    // shown for the finger's (scroll::rubberBand), and back (its inverse).
+    Point pastEnds(Point p, double (*band)(double, double)) const;
+    Point banded(Point raw) const { return pastEnds(raw, scroll::rubberBand); }
+    Point unbanded(Point shown) const { return pastEnds(shown, scroll::rubberBandInverse); }
     // The page a release at `p` with `v` settles on, along one axis.
     static double pageTarget(double p, double v, double page, double lo, double hi);
     // Plans the motion after a release with `velocity` from now; false when

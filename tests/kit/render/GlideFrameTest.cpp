@@ -103,7 +103,9 @@ TEST(DisplayEventTimeTest, AStampBecomesItsTimeOnTheLoopsClock) {
         SCOPED_TRACE(c.stamp);
         const auto t = displayEventTime(c.stamp, c.ticks, c.now);
         ASSERT_EQ(t.has_value(), c.expected.has_value());
-        if (t) EXPECT_NEAR(*t, *c.expected, 1e-9);
+        if (t) {
+            EXPECT_NEAR(*t, *c.expected, 1e-9);
+        }
     }
 }
 

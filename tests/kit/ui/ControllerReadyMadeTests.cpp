@@ -178,6 +178,16 @@ public:
     std::vector<std::size_t> selected;
 };
 
+// A carousel of `source`'s items at `frame` in `parent`, loaded.
+std::shared_ptr<BannerView> carouselIn(View& parent, const std::shared_ptr<ImageSource>& source, Rect frame) {
+    auto banner = std::make_shared<BannerView>(frame);
+    parent.addSubview(banner);
+    banner->setDataSource(source);
+    banner->setDelegate(source);
+    banner->reloadData();
+    return banner;
+}
+
 // Where item `index` of the carousel shows, in window points.
 double shownAt(const BannerView& banner, std::size_t index) {
     auto item = banner.itemView(index);
@@ -186,11 +196,7 @@ double shownAt(const BannerView& banner, std::size_t index) {
 
 TEST_F(ReadyMadeTest, BannerMovesOnEveryIntervalAndLoops) {
     auto source = std::make_shared<ImageSource>();
-    auto banner = std::make_shared<BannerView>(Rect(0, 0, 375, 160));
-    root->view()->addSubview(banner);
-    banner->setDataSource(source);
-    banner->setDelegate(source);
-    banner->reloadData();
+    auto banner = carouselIn(*root->view(), source, Rect(0, 0, 375, 160));
     ASSERT_EQ(banner->numberOfItems(), 3u);
     EXPECT_EQ(banner->itemView(2)->accessibleText(), "item 2");
     EXPECT_EQ(banner->pageControl()->numberOfPages(), 3);
@@ -235,10 +241,7 @@ TEST_F(ReadyMadeTest, BannerMovesOnEveryIntervalAndLoops) {
 
 TEST_F(ReadyMadeTest, BannerGoesOnFromTheLastItemToTheFirstForwards) {
     auto source = std::make_shared<ImageSource>();
-    auto banner = std::make_shared<BannerView>(Rect(0, 100, 375, 160));
-    root->view()->addSubview(banner);
-    banner->setDataSource(source);
-    banner->reloadData();
+    auto banner = carouselIn(*root->view(), source, Rect(0, 100, 375, 160));
     RunLoop::main().advance(6.5);
     ASSERT_EQ(banner->currentIndex(), 2u);
     ASSERT_EQ(shownAt(*banner, 2), 0);
@@ -260,10 +263,7 @@ TEST_F(ReadyMadeTest, BannerGoesOnFromTheLastItemToTheFirstForwards) {
 
 TEST_F(ReadyMadeTest, BannerDragHoldsTheTimerAndSettlesOnAPage) {
     auto source = std::make_shared<ImageSource>();
-    auto banner = std::make_shared<BannerView>(Rect(0, 100, 375, 160));
-    root->view()->addSubview(banner);
-    banner->setDataSource(source);
-    banner->reloadData();
+    auto banner = carouselIn(*root->view(), source, Rect(0, 100, 375, 160));
     RunLoop::main().advance(2.0);
     window->touchDown(Point(300, 180));
     window->touchMove(Point(250, 180));

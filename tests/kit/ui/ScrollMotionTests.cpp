@@ -155,7 +155,9 @@ TEST_F(ScrollMotionTest, AFlickGlidesAsFarAsItsSpeedCarriesIt) {
         EXPECT_NEAR(sv->contentOffset().y, released + scroll::glideDistance(v), 0.25);  // on a device pixel
         EXPECT_EQ(told->offPixel, 0);
         EXPECT_EQ(told->events.size(), glides ? 3u : 2u);
-        if (glides) EXPECT_EQ(told->events.back(), "decelerated");
+        if (glides) {
+            EXPECT_EQ(told->events.back(), "decelerated");
+        }
         expectStill();
     }
 }
@@ -188,8 +190,11 @@ TEST_F(ScrollMotionTest, AGlideBouncesAtTheEndUnlessTheViewDoesNotBounce) {
         flick({180, 200}, {180, 350}, 0.05);
         untilRest(*sv);
         EXPECT_EQ(sv->contentOffset().y, 0);
-        if (bounces) EXPECT_LT(told->lowest, -10);
-        else EXPECT_EQ(told->lowest, 0);
+        if (bounces) {
+            EXPECT_LT(told->lowest, -10);
+        } else {
+            EXPECT_EQ(told->lowest, 0);
+        }
     }
 }
 
