@@ -458,6 +458,42 @@ TEST_F(ScrollMotionTest, PullToRefreshAndLoadMoreFireOnceFromTheFinger) {
     expectStill();
 }
 
+TEST_F(ScrollMotionTest, RowsLoadedUnderABounceDoNotCutItShort) {
+    struct Rows : TableViewDataSource {
+        long numberOfRowsInSection(TableView&, long) override { return count; }
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tv, const IndexPath&) override {
+            auto cell = tv.dequeueReusableCell("Row");
+            return cell ? cell : std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Row");
+        }
+        long count = 20;  // 880 points: the end rests at 280
+    };
+    auto rows = std::make_shared<Rows>();
+    auto table = make<TableView>(Rect(0, 0, 375, 600));
+    table->setDataSource(rows);
+    std::static_pointer_cast<ScrollView>(table)->setDelegate(told);
+    root->addSubview(table);
+    table->layoutIfNeeded();
+    // Pulled up past the end and let go: an answer reloads the same rows
+    // while the list springs back.
+    flick({180, 500}, {180, 200}, 0);
+    advance(0.1);
+    const double springing = table->contentOffset().y;
+    ASSERT_GT(springing, 281);
+    table->reloadData();
+    EXPECT_EQ(table->contentOffset().y, springing);  // no jump
+    untilRest(*table);
+    EXPECT_EQ(table->contentOffset().y, 280);
+    EXPECT_EQ(told->events.back(), "decelerated");
+    // Fewer rows under the glide: it goes on to the new end.
+    flick({180, 500}, {180, 200}, 0);
+    advance(0.1);
+    rows->count = 5;
+    table->reloadData();
+    untilRest(*table);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    expectStill();
+}
+
 TEST_F(ScrollMotionTest, AGlideFollowsContentThatChangesAndEndsWithItsView) {
     auto sv = list(20000, 1000);
     flick({180, 500}, {180, 300}, 0.05);  // 4000 pt/s: about 2000 points to go
