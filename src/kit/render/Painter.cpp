@@ -171,6 +171,11 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
                 paintView(*ghosts[i].view, c, inner);
             }
         };
+        for (std::size_t i = 0; i < ghosts.size(); ++i)
+            if (ghosts[i].underAll && ghostShown(ghosts[i])) {
+                drawn[i] = true;
+                paintView(*ghosts[i].view, c, inner);
+            }
         for (const ViewPtr& s : subviews) {
             if (!s) continue;
             ghostsUnder(s.get());

@@ -20,10 +20,13 @@
 #include "kit/ui/Animation.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TabBar.h"
 #include "kit/ui/TabBarController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
@@ -271,5 +274,67 @@ TEST_F(MotionFrameTest, ABallGlidingOverRoundedShapesLeavesTheirEdgesAsAWholeRep
     sdl.step(0);
     View::animate(1.0, [&] { ball->setFrame(Rect(352.7, 431.3, 14, 14)); });
     EXPECT_GT(play(sdl, 1.05, "ball"), 50);
+    expectStill(sdl);
+}
+
+// A push onto a screen without the bar: the bar leaves with the screen it
+// belonged to, showing what it showed (not the next screen's items, not a
+// look the leaving screen gave it for the next one).
+TEST_F(MotionFrameTest, ABarThatHidesLeavesShowingWhatItShowed) {
+    SdlWindow sdl(*window, 1.0);
+    if (!sdl.isOpen()) GTEST_SKIP() << "no SDL video: " << sdl.error();
+    struct Bare : Page {
+        using Page::Page;
+        void viewWillAppear(bool animated) override { navigationController()->setNavigationBarHidden(true); }
+    };
+    sdl.step(0);
+    const Surface before = renderToSurface(*window);
+    auto bare = std::make_shared<Bare>("无栏", 0xfff0d0);
+    nav->push(bare, true);
+    // The leaving screen gives the bar another look (as a screen may).
+    nav->navigationBar()->setBarTintColor(Color::fromHex(0x000000));
+    EXPECT_TRUE(nav->navigationBar()->hidden);
+    RunLoop::main().advance(TransitionTimes::kPush / 2);
+    const Surface mid = renderToSurface(*window);
+    // Its left part is the bar as it was, moved left with its edge at the
+    // incoming screen's edge.
+    const double edge = bare->view()->presentedFrame().x();
+    EXPECT_EQ(mid.colorAt(edge - 4, 40).hex(), before.colorAt(window->bounds().width() - 4, 40).hex());
+    EXPECT_EQ(mid.colorAt(edge + 4, 40).hex(), 0xfff0d0u);
+    EXPECT_GT(play(sdl, TransitionTimes::kPush, "bar-leaves"), 5);
+    expectStill(sdl);
+}
+
+// A deleted row fades under the rows after it, which close up over it: in
+// every frame each row drawn whole over it, and the frames as a whole
+// repaint.
+TEST_F(MotionFrameTest, ADeletedRowFadesUnderTheRowsClosingUp) {
+    SdlWindow sdl(*window, 1.0);
+    if (!sdl.isOpen()) GTEST_SKIP() << "no SDL video: " << sdl.error();
+    struct Colours : TableViewDataSource, TableViewDelegate {
+        std::vector<std::uint32_t> rows{0xff5151, 0x77a7ff, 0xffb23c, 0x22c55e, 0x8b5cf6, 0x0ea5e9};
+        long numberOfRowsInSection(TableView&, long) override { return static_cast<long>(rows.size()); }
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) override {
+            auto cell = tv.dequeueReusableCell("Row");
+            if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Row");
+            cell->backgroundColor = Color::fromHex(rows[static_cast<std::size_t>(ip.row)]);
+            return cell;
+        }
+        double heightForRowAtIndexPath(TableView&, const IndexPath&) override { return 60; }
+    };
+    auto colours = std::make_shared<Colours>();
+    auto table = make<TableView>(Rect(0, 100, 375, 400));
+    table->setDataSource(colours);
+    table->setDelegate(colours);
+    home->view()->addSubview(table);
+    sdl.step(0);
+    colours->rows.erase(colours->rows.begin() + 1);
+    table->deleteRowsAtIndexPaths({IndexPath::forRow(1, 0)});
+    RunLoop::main().advance(TransitionTimes::kRowChange / 2);
+    // Half way the next row has come half its height up over the fading one.
+    const double top = table->cellForRowAtIndexPath(IndexPath::forRow(1, 0))->presentedFrame().y();
+    EXPECT_NEAR(top, 90, 0.5);
+    EXPECT_EQ(renderToSurface(*window).colorAt(100, 100 + top + 5).hex(), 0xffb23cu);
+    EXPECT_GT(play(sdl, TransitionTimes::kRowChange, "row-deleted"), 5);
     expectStill(sdl);
 }

@@ -349,6 +349,7 @@ TEST_F(AnimationTest, RowsAfterADeletedOneMoveUpIntoItsPlace) {
     EXPECT_EQ(moved->presentedFrame().y(), 132);  // where "row 3" was
     advance(TransitionTimes::kRowChange / 2);
     EXPECT_NEAR(moved->presentedFrame().y(), 110, 1e-6);
+    EXPECT_EQ(rows.table->presentation(), nullptr) << "no picture without a renderer";
     EXPECT_EQ(rows.cell(1)->presentedFrame().y(), 44);  // rows before it stay
     advance(TransitionTimes::kRowChange / 2);
     EXPECT_EQ(moved->presentedFrame().y(), 88);
@@ -419,4 +420,23 @@ TEST_F(AnimationTest, AnActionSheetRisesAndGoesDown) {
     advance(TransitionTimes::kAlertOut / 2);
     EXPECT_GT(cancel->presentedFrame().y(), restY + 10) << "going down, still drawn";
     EXPECT_LT(dim->presentedAlpha(), 1);
+}
+
+// The deleted row's picture fades under the rows, which close up over it.
+TEST_F(AnimationTest, ADeletedRowFadesUnderTheRowsThatCloseUp) {
+    Animator::setSnapshotter([](View& v) { return Image::filled(Color::fromHex(0xd9d9d9), v.bounds().size); });
+    RowsInWindow rows(6);
+    rows.names->names.erase(rows.names->names.begin() + 2);
+    rows.table->deleteRowsAtIndexPaths({IndexPath::forRow(2, 0)});
+    Animator::setSnapshotter(nullptr);
+    ASSERT_TRUE(rows.table->presentation());
+    const auto& ghosts = rows.table->presentation()->ghosts;
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_TRUE(ghosts[0].underAll);
+    EXPECT_EQ(ghosts[0].view->frame().y(), 88);
+    EXPECT_DOUBLE_EQ(ghosts[0].view->presentedAlpha(), 1);
+    advance(TransitionTimes::kRowChange / 2);
+    EXPECT_NEAR(ghosts[0].view->presentedAlpha(), 0.5, 1e-6);
+    advance(TransitionTimes::kRowChange / 2);
+    EXPECT_EQ(rows.table->presentation(), nullptr);
 }
