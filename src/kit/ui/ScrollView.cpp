@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kit/ui/Screen.h"
 
@@ -148,7 +149,7 @@ bool ScrollView::canScrollVertically() const {
 void ScrollView::beginDragging() {
     if (dragging_) return;
     stopMotion();
-    heldByTouch_ = false;
+    held_ = Motion::None;
     decelerating_ = false;
     dragging_ = true;
     dragRaw_ = unbanded(contentOffset());
@@ -195,16 +196,18 @@ void ScrollView::scrollBy(Point delta) {
 }
 
 bool ScrollView::stopForTouch() {
-    const bool moving = motion_ != Motion::None;
     const bool gliding = decelerating_;
+    if (motion_ != Motion::None) held_ = motion_;
     stopMotion();
-    heldByTouch_ = heldByTouch_ || moving;
     return gliding;
 }
 
 void ScrollView::touchLifted() {
-    if (!heldByTouch_ || dragging_) return;
-    heldByTouch_ = false;
+    const Motion held = std::exchange(held_, Motion::None);
+    if (held == Motion::None || dragging_) return;
+    // A glide caught past an end springs back, and a paging view goes on
+    // to a page; an animated offset the finger stopped stays where it is.
+    if (held != Motion::Glide && !pagingEnabled) return;
     if (!planRelease(Point())) return;
     decelerating_ = true;
     motion_ = Motion::Glide;

@@ -109,8 +109,9 @@ public:
     // stops there. True when it was gliding (isDecelerating), so the touch
     // is the user's catch and no tap on what lies under it.
     bool stopForTouch();
-    // That finger lifted without dragging this view: content stopped past an
-    // end, or between pages of a paging view, settles as after a release.
+    // That finger lifted without dragging this view: a glide it caught past
+    // an end springs back, and a paging view it stopped between pages
+    // settles on one, as after a release.
     void touchLifted();
 
 protected:
@@ -146,10 +147,10 @@ private:
     std::uint64_t nextObserver_ = 1;
     bool dragging_ = false;
     bool decelerating_ = false;  // from didEndDragging(willDecelerate: true) to didEndDecelerating
-    bool heldByTouch_ = false;   // a finger stopped a motion and is still down
     Point dragRaw_;              // the finger's offset without the rubber band
 
     Motion motion_ = Motion::None;
+    Motion held_ = Motion::None;  // what a finger still down stopped
     std::uint64_t motionGeneration_ = 0;  // tells a frame that another motion took over
     RunLoop::FrameId frame_ = 0;
     double motionStart_ = 0;

@@ -336,6 +336,20 @@ TEST_F(ScrollMotionTest, AnAnimatedOffsetEasesThereAndSaysSoOnce) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(told->events.empty());
     expectStill();
+
+    // Even with the content grown shorter under it: the next tap is a tap
+    // at once (a panel closing while the page scrolls to it).
+    sv->setContentOffset({0, 600}, true);
+    advance(0.1);
+    sv->setContentSize({375, 1000});  // the end now rests at 400
+    const double past = sv->contentOffset().y;
+    ASSERT_GT(past, 400);
+    tapAt({180, 760 - past});
+    EXPECT_EQ(clicks, 2);
+    tapAt({180, 760 - past});
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(sv->contentOffset().y, past);
+    expectStill();
 }
 
 TEST_F(ScrollMotionTest, ATouchDuringAGlideStopsItAndIsNoTap) {
