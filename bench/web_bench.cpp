@@ -178,8 +178,8 @@ int appPageProbe(bool warm) {
     double warmMs = 0, stallMs = 0;
     if (warm) {
         const auto w0 = Steady::now();
-        kit::WebEngine::warmUpWhenIdle(0.2);
-        while (kit::WebEngine::waitingToWarmUp() || kit::WebEngine::warming()) {
+        kit::WebEngine::warmUp();
+        while (kit::WebEngine::warming()) {
             const auto turn = Steady::now();
             sdl.step(0.02);
             stallMs = std::max(stallMs, ms(turn, Steady::now()));
