@@ -277,6 +277,16 @@ bool startGtk(std::string& failure) {
     return true;
 }
 
+// What the engine's start and its pages would otherwise do on the main
+// thread that may be done on GTK's thread beforehand: the connection to the
+// desktop's session bus, which GIO keeps once made (the engine and GTK's
+// widgets ask for it as they start).
+void prepareOffTheLoop() {
+    GError* error = nullptr;
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) g_object_unref(bus);
+    g_clear_error(&error);
+}
+
 // One step of the engine's start on the main thread, once GTK is up; each
 // is one indivisible piece of the engine's own set-up: 1 when more are to
 // come, 2 once the engine has started, 0 when it cannot start (`failure`
@@ -347,10 +357,12 @@ __attribute__((visibility("default"))) bool vexo_web_engine_start(const char* da
     return answer(started, why, failure, failureSize);
 }
 
-// GTK on the display; on any one thread, before the engine's steps.
+// GTK on the display; on any one thread, before the engine's steps (on a
+// thread of its own, with what else can be done there).
 __attribute__((visibility("default"))) bool vexo_web_engine_start_gtk(char* failure, unsigned long failureSize) {
     std::string why;
     const bool started = kit::startGtk(why);
+    if (started) kit::prepareOffTheLoop();
     return answer(started, why, failure, failureSize);
 }
 
