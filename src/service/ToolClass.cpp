@@ -30,43 +30,10 @@ ToolClass::Shown& record()
 }
 
 constexpr double kToastDuration = 2.0;
-constexpr double kFadeStep = 1.0 / 30;
-
-// The box of a toast. It fades from opaque to clear over two seconds (ease
-// in and out, in steps on the run loop's clock); the window owns it until
-// the end of the animation removes it. Steps and removal hold it weakly.
+// The box of a toast; the window owns it until its fade ends.
 class ToastView : public kit::View {
 public:
     std::string className() const override { return "ToastView"; }
-
-    void startFade()
-    {
-        start_ = kit::RunLoop::main().now();
-        scheduleStep(std::static_pointer_cast<ToastView>(shared_from_this()), 1);
-    }
-
-private:
-    // Step `k` falls on start + k/30 s, the last one on the end of the fade.
-    static void scheduleStep(const std::shared_ptr<ToastView>& box, int k)
-    {
-        auto& loop = kit::RunLoop::main();
-        const double due = box->start_ + std::min(k * kFadeStep, kToastDuration);
-        std::weak_ptr<ToastView> weak = box;
-        loop.schedule(std::max(0.0, due - loop.now()), [weak, k] {
-            auto self = weak.lock();
-            if (!self || !self->superview())
-                return;
-            const double t = std::clamp((kit::RunLoop::main().now() - self->start_) / kToastDuration, 0.0, 1.0);
-            self->alpha = 1.0 - t * t * (3 - 2 * t);
-            if (k * kFadeStep < kToastDuration) {  // not yet the last step
-                // Steps a busy loop missed are skipped.
-                const int passed = static_cast<int>((kit::RunLoop::main().now() - self->start_) / kFadeStep);
-                scheduleStep(self, std::max(k + 1, passed + 1));
-            }
-        });
-    }
-
-    double start_ = 0;
 };
 
 enum class ToastPlace { Bottom, Middle };
@@ -101,13 +68,11 @@ void toast(const std::string& text, ToastPlace place)
 
     if (!window)
         return;
-    box->startFade();
+    // Fades from opaque to clear over two seconds, then leaves the window.
     std::weak_ptr<ToastView> weak = box;
-    kit::View::animate(kToastDuration, nullptr, [weak](bool) {
-        if (auto self = weak.lock()) {
-            self->alpha = 0;
+    kit::View::animate(kToastDuration, [box] { box->alpha = 0; }, [weak](bool) {
+        if (auto self = weak.lock())
             self->removeFromSuperview();
-        }
     });
 }
 

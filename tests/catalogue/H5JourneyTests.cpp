@@ -10,6 +10,7 @@
 #include "catalogue/H5PlayVC.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpClient.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/KeyboardPanel.h"
 #include "kit/ui/WebView.h"
@@ -138,6 +139,7 @@ TEST_F(H5JourneyTest, TheTouchGameTakesATypedNameAndIsPlayedByTouch)
     ui.tapAt(kit::Point(187, 64 + 100));
     EXPECT_TRUE(ui.pumpUntil([&] { return web->keyboardLift() == 0 && !kit::View::firstResponder(); }, 10,
                              "the keyboard to go"));
+    ui.advance(kit::TransitionTimes::kKeyboard);  // it has slid down out of the window
     ui.tapAt(startAt);
     EXPECT_TRUE(ui.pumpUntil([&] { return web->title() == "接星星 小明 得分 0"; }, 10, "the game to start"));
 

@@ -157,9 +157,10 @@ TEST_F(H5PlayTest, BackItemClosesThePlayerAndReleasesTheGame)
     auto item = player->navigationItem()->leftBarButtonItem()->customView();
     player.reset();
     ASSERT_TRUE(ui.tap(item));
-    ui.advance(1);
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_EQ(ui.topViewController(), root);
+    // Shown sliding down until the dismissal's end, then let go.
+    ui.advance(1);
     item.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(web.expired());

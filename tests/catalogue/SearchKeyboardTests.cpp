@@ -12,6 +12,7 @@
 #include "catalogue/SearchMyGameVC.h"
 #include "catalogue/SearchVC.h"
 #include "kit/render/Painter.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/KeyboardPanel.h"
@@ -31,6 +32,7 @@ void expectTheKeyboardAndABlinkingCaret(ScreenDriver& ui, kit::TextField& field,
     ASSERT_NE(panel, nullptr) << "no keyboard";
     EXPECT_EQ(ui.window()->subviews().back(), panel);
     EXPECT_EQ(panel->frame(), kit::KeyboardManager::shared().keyboardFrame());
+    ui.advance(kit::TransitionTimes::kKeyboard);  // it has slid up
     EXPECT_TRUE(ui.render().colorAt(10, panel->frame().y() + 10).hex() == kit::KeyboardPanel::color().hex());
 
     auto caretAt = [&] { return field.convertRectTo(field.caretRect(), nullptr); };

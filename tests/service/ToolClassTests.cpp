@@ -109,7 +109,8 @@ TEST_F(ToolClassToast, BottomToastGeometryLookAndRemovalAtTwoSeconds)
     EXPECT_EQ(box->backgroundColor, kit::Color::black());
     EXPECT_EQ(box->cornerRadius, 5);
     EXPECT_TRUE(box->clipsToBounds());
-    EXPECT_DOUBLE_EQ(box->alpha, 1.0);
+    EXPECT_DOUBLE_EQ(box->presentedAlpha(), 1.0);
+    EXPECT_DOUBLE_EQ(box->alpha, 0.0) << "an animation to clear: the model value changes at once";
 
     ASSERT_EQ(box->subviews().size(), 1u);
     auto label = std::dynamic_pointer_cast<kit::Label>(box->subviews().front());
@@ -125,11 +126,13 @@ TEST_F(ToolClassToast, BottomToastGeometryLookAndRemovalAtTwoSeconds)
     // It fades while it stays, and is gone at 2.0 s.
     kit::RunLoop::main().advance(1.0);
     ASSERT_EQ(toasts().size(), 1u);
-    EXPECT_GT(box->alpha, 0.2);
-    EXPECT_LT(box->alpha, 0.8);
-    kit::RunLoop::main().advance(0.99);
+    EXPECT_NEAR(box->presentedAlpha(), 0.5, 1e-6);  // half way along the ease-in-ease-out curve
+    kit::RunLoop::main().advance(0.5);
+    EXPECT_GT(box->presentedAlpha(), 0.05);
+    EXPECT_LT(box->presentedAlpha(), 0.2);
+    kit::RunLoop::main().advance(0.49);
     ASSERT_EQ(toasts().size(), 1u);
-    EXPECT_LT(box->alpha, 0.05);
+    EXPECT_LT(box->presentedAlpha(), 0.05);
     kit::RunLoop::main().advance(0.01);
     EXPECT_TRUE(toasts().empty());
     EXPECT_EQ(box->superview(), nullptr);

@@ -20,6 +20,7 @@
 #include "kit/net/ImageLoader.h"
 #include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Device.h"
@@ -149,7 +150,14 @@ bool ScreenDriver::takesTap(const kit::ViewPtr& view, const kit::ViewPtr& hit) c
     return false;
 }
 
+void ScreenDriver::waitForTransition() {
+    auto& loop = kit::RunLoop::main();
+    for (int i = 0; i < 8 && kit::Animator::transitionUnderWay() && loop.manualClock(); ++i)
+        advance(kit::Animator::transitionRemaining());
+}
+
 bool ScreenDriver::tryTap(const kit::ViewPtr& view) {
+    waitForTransition();
     if (!view || !window_ || !view->isDescendantOf(window_.get())) return false;
     window_->layoutIfNeeded();
     // Where the view is (or would be, when hidden) within the window.
@@ -166,6 +174,7 @@ bool ScreenDriver::tryTap(const kit::ViewPtr& view) {
 }
 
 bool ScreenDriver::tap(const kit::ViewPtr& view) {
+    waitForTransition();
     if (!view) {
         ADD_FAILURE() << "tap: no view to tap (not found?); visible texts: " << textsDump();
         return false;
@@ -203,12 +212,14 @@ bool ScreenDriver::tap(const std::string& text) {
 }
 
 kit::ViewPtr ScreenDriver::tapAt(kit::Point windowPoint) {
+    waitForTransition();
     auto hit = window_->sendTap(windowPoint);
     pump();
     return hit;
 }
 
 bool ScreenDriver::longPress(const kit::ViewPtr& view, double seconds) {
+    waitForTransition();
     if (!view || !view->isDescendantOf(window_.get())) {
         ADD_FAILURE() << "longPress: " << (view ? describe(view.get()) + " is not in the window" : "no view");
         return false;
@@ -307,6 +318,7 @@ void ScreenDriver::scrollHorizontally(const kit::ViewPtr& view, double dx) {
 }
 
 void ScreenDriver::drag(kit::Point from, kit::Point to, int steps) {
+    waitForTransition();
     window_->sendDrag(from, to, steps);
     pump();
 }
@@ -347,10 +359,15 @@ bool ScreenDriver::waitForText(const std::string& text, double realSeconds) {
 
 // ---- finding views ---------------------------------------------------------------
 
+namespace {
+// Shown, or still on the screen while it fades out (a toast).
+bool shows(const kit::View& v) { return v.isVisibleForDrawing() || v.isShownForDrawing(); }
+}  // namespace
+
 kit::Rect ScreenDriver::visibleRect(const kit::View& view) const {
     if (!window_ || !view.isDescendantOf(window_.get())) return {};
     for (const kit::View* v = &view; v; v = v->superviewPointer())
-        if (!v->isVisibleForDrawing()) return {};
+        if (!shows(*v)) return {};
     kit::Rect r = view.convertRectTo(view.bounds(), nullptr);
     for (const kit::View* a = view.superviewPointer(); a && a != window_.get(); a = a->superviewPointer()) {
         // Scroll views show their content only inside their bounds.
@@ -371,7 +388,7 @@ std::vector<kit::ViewPtr> ScreenDriver::findAll(const std::function<bool(const k
     if (!start) return out;
     if (window_) window_->layoutIfNeeded();
     std::function<void(const kit::ViewPtr&)> walk = [&](const kit::ViewPtr& v) {
-        if (visibleOnly && !v->isVisibleForDrawing()) return;  // nothing under it shows
+        if (visibleOnly && !shows(*v)) return;  // nothing under it shows
         if (match(*v) && (!visibleOnly || isVisible(*v))) out.push_back(v);
         // Copy: a match function must not change the tree, but be safe.
         auto subs = v->subviews();

@@ -33,8 +33,13 @@
 // tryTap() does the same without failing. A disabled control takes the
 // touch and does nothing, as on the phone.
 //
+// A user lets a push, pop, present or dismissal end before touching again
+// (the window ignores a finger that comes down meanwhile): every touch of
+// the driver first moves the manual clock to the end of one under way.
+//
 // Finders look at what a user can see: a view counts when it and every
-// ancestor are shown (not hidden, alpha >= 0.01) and some of it lies inside
+// ancestor are shown (not hidden, alpha >= 0.01, or still on the screen
+// while an animation fades them out) and some of it lies inside
 // the window and inside every clipping ancestor. The default root is the
 // window, which holds the root controller's view, presented controllers
 // (alerts included) and overlays such as toasts.
@@ -124,6 +129,10 @@ public:
     void scrollHorizontally(const kit::ViewPtr& view, double dx);
     // A finger put down at `from`, moved to `to` in `steps`, lifted.
     void drag(kit::Point from, kit::Point to, int steps = 10);
+
+    // Moves the manual clock to the end of a transition under way (none: no
+    // time passes).
+    void waitForTransition();
 
     // ---- time --------------------------------------------------------------
     // Moves the manual clock, firing timers and animation completions.

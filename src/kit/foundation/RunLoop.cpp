@@ -320,6 +320,11 @@ void RunLoop::reset() {
     frames.clear();
     posted.clear();
     timers.clear();
+    const auto hooks = resetHooks_;
+    for (const auto& hook : hooks)
+        if (hook) hook();
 }
+
+void RunLoop::onReset(Task hook) { resetHooks_.push_back(std::move(hook)); }
 
 }  // namespace kit

@@ -133,8 +133,11 @@ public:
     // Run posted tasks and timers that are already due, without waiting.
     void drain();
 
-    // Forget everything queued (tests use this between cases).
+    // Forget everything queued (tests use this between cases). What keeps
+    // state tied to the loop's timers (the animator) forgets it too, through
+    // a hook given once with onReset().
     void reset();
+    void onReset(Task hook);
 
     std::size_t pendingTimers() const;
     // Tasks posted and not yet run (thread-safe).
@@ -189,6 +192,7 @@ private:
     std::uint64_t work_ = 0;
     bool stopped_ = false;
     void frameTick();
+    std::vector<Task> resetHooks_;
     std::vector<std::pair<FrameId, std::shared_ptr<FrameCallback>>> frameCallbacks_;
     FrameId nextFrame_ = 1;
     TimerId frameTimer_ = 0;

@@ -8,12 +8,17 @@
 #include "kit/render/CairoCanvas.h"
 #include "kit/render/FrameSignature.h"
 #include "kit/render/ImageCodec.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/Animation.h"
 
 namespace kit {
 namespace {
 
+// The painter draws what the screen shows: the presented values of views
+// that animate (their model values otherwise).
+
 double radiusOf(const View& v) {
-    const Rect b = v.bounds();
+    const Rect b = v.presentedBounds();
     return std::clamp(v.cornerRadius, 0.0, std::max(0.0, std::min(b.width(), b.height()) / 2));
 }
 
@@ -22,18 +27,30 @@ bool hasShadow(const View& v) { return v.shadowOpacity > 0 && v.shadowColor.a > 
 // A layer with a shadow path or a background casts the shadow of that
 // shape (the rounded bounds); any other layer that of what it draws.
 bool castsShapeShadow(const View& v) {
-    return hasShadow(v) && (v.shadowPath || !v.backgroundColor.isClear());
+    return hasShadow(v) && (v.shadowPath || !v.presentedBackgroundColor().isClear());
 }
 
 Path shadowShape(const View& v) {
     if (v.shadowPath) return *v.shadowPath;
     const double r = radiusOf(v);
-    return r > 0 ? Path::roundedRect(v.bounds(), r) : Path::rect(v.bounds());
+    const Rect b = v.presentedBounds();
+    return r > 0 ? Path::roundedRect(b, r) : Path::rect(b);
+}
+
+// Views a transition still shows in `v` though they left it, with the
+// subview each is drawn under (none: on top).
+const std::vector<Ghost>* ghostsOf(const View& v) {
+    const Presentation* p = v.presentation();
+    return p && !p->ghosts.empty() ? &p->ghosts : nullptr;
+}
+
+bool ghostShown(const Ghost& g) {
+    return g.view && !g.view->superviewPointer() && g.until > RunLoop::main().now();
 }
 
 // What the view itself may cover, in its bounds coordinates.
 Rect ownExtent(const View& v) {
-    Rect e = v.bounds();
+    Rect e = v.presentedBounds();
     if (hasShadow(v)) {
         const double reach = 3 * std::max(0.0, v.shadowRadius) + 1;
         const Rect s = shadowShape(v).bounds().offset(v.shadowOffset.width, v.shadowOffset.height);
@@ -46,12 +63,17 @@ Rect ownExtent(const View& v) {
 Rect subtreeExtent(const View& v) {
     Rect e = ownExtent(v);
     if (v.masksToBounds) return e;
-    for (const ViewPtr& s : v.subviews()) {
-        if (!s || !s->isVisibleForDrawing()) continue;
-        const AffineTransform t = s->transformToSuperview();
-        if (t.determinant() == 0) continue;
-        e = e.united(t.apply(subtreeExtent(*s)));
-    }
+    auto add = [&](const View& s) {
+        if (!s.isShownForDrawing()) return;
+        const AffineTransform t = s.presentedTransformToSuperview();
+        if (t.determinant() == 0) return;
+        e = e.united(t.apply(subtreeExtent(s)));
+    };
+    for (const ViewPtr& s : v.subviews())
+        if (s) add(*s);
+    if (const auto* ghosts = ghostsOf(v))
+        for (const Ghost& g : *ghosts)
+            if (ghostShown(g)) add(*g.view);
     return e;
 }
 
@@ -68,8 +90,8 @@ public:
 };
 
 void paintView(View& v, Canvas& c, const std::optional<Rect>& visibleInSuper) {
-    if (!v.isVisibleForDrawing()) return;
-    const AffineTransform t = v.transformToSuperview();
+    if (!v.isShownForDrawing()) return;
+    const AffineTransform t = v.presentedTransformToSuperview();
     if (!std::isfinite(t.determinant()) || std::fabs(t.determinant()) < 1e-12) return;
 
     std::optional<Rect> visible;
@@ -81,8 +103,9 @@ void paintView(View& v, Canvas& c, const std::optional<Rect>& visibleInSuper) {
         visible = vis;
     }
 
-    const bool group = v.alpha < 1.0;
-    if (group) c.beginGroup(v.alpha);
+    const double alpha = v.presentedAlpha();
+    const bool group = alpha < 1.0;
+    if (group) c.beginGroup(alpha);
     else c.save();
     c.concat(t);
     drawLayer(v, c, visible);
@@ -90,9 +113,26 @@ void paintView(View& v, Canvas& c, const std::optional<Rect>& visibleInSuper) {
     else c.restore();
 }
 
+// The view's own content: drawn for its model bounds, and stretched to the
+// bounds shown while those move, as a layer's picture is.
+void drawContent(View& v, Canvas& c, const Rect& shown) {
+    const Rect model = v.bounds();
+    if (shown == model || model.width() <= 0 || model.height() <= 0) {
+        v.draw(c, model);
+        return;
+    }
+    c.save();
+    c.concat(AffineTransform::translation(-model.x(), -model.y())
+                 .concat(AffineTransform::scale(shown.width() / model.width(), shown.height() / model.height()))
+                 .concat(AffineTransform::translation(shown.x(), shown.y())));
+    v.draw(c, model);
+    c.restore();
+}
+
 void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
-    const Rect b = v.bounds();
+    const Rect b = v.presentedBounds();
     const double r = radiusOf(v);
+    const Color background = v.presentedBackgroundColor();
 
     CairoCanvas* contentShadow = nullptr;
     FrameSignature* signatureShadow = nullptr;
@@ -110,13 +150,34 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
         else c.clipRect(b);
         if (inner) inner = inner->intersection(b);
     }
-    if (!v.backgroundColor.isClear()) {
-        if (r > 0) c.fillRoundedRect(b, r, v.backgroundColor);
-        else c.fillRect(b, v.backgroundColor);
+    if (!background.isClear()) {
+        if (r > 0) c.fillRoundedRect(b, r, background);
+        else c.fillRect(b, background);
     }
     if (gDrawn) gDrawn->push_back(&v);
-    v.draw(c, b);
-    if (!v.subviews().empty()) {
+    drawContent(v, c, b);
+    if (const auto* shownGhosts = ghostsOf(v)) {
+        // Copies: drawing must not be upset by a view that changes the tree.
+        const std::vector<ViewPtr> subviews = v.subviews();
+        const std::vector<Ghost> ghosts = *shownGhosts;
+        std::vector<bool> drawn(ghosts.size(), false);
+        auto ghostsUnder = [&](const View* s) {
+            for (std::size_t i = 0; i < ghosts.size(); ++i) {
+                if (drawn[i] || !ghostShown(ghosts[i])) continue;
+                if (ghosts[i].below.lock().get() != s) continue;
+                drawn[i] = true;
+                paintView(*ghosts[i].view, c, inner);
+            }
+        };
+        for (const ViewPtr& s : subviews) {
+            if (!s) continue;
+            ghostsUnder(s.get());
+            paintView(*s, c, inner);
+        }
+        // On top: those drawn under nothing, or under a view that left.
+        for (std::size_t i = 0; i < ghosts.size(); ++i)
+            if (!drawn[i] && ghostShown(ghosts[i])) paintView(*ghosts[i].view, c, inner);
+    } else if (!v.subviews().empty()) {
         // A copy: drawing must not be upset by a view that changes the tree.
         const std::vector<ViewPtr> subviews = v.subviews();
         for (const ViewPtr& s : subviews)
@@ -145,9 +206,10 @@ void Painter::paint(View& view, Canvas& canvas) {
 }
 
 void Painter::paintRoot(View& root, Canvas& canvas) {
-    if (!root.isVisibleForDrawing()) return;
-    const bool group = root.alpha < 1.0;
-    if (group) canvas.beginGroup(root.alpha);
+    if (!root.isShownForDrawing()) return;
+    const double alpha = root.presentedAlpha();
+    const bool group = alpha < 1.0;
+    if (group) canvas.beginGroup(alpha);
     else canvas.save();
     canvas.translate(-root.bounds().x(), -root.bounds().y());
     drawLayer(root, canvas, visibleRect(canvas));

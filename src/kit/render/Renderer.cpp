@@ -1,5 +1,6 @@
 #include "kit/render/Renderer.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -7,7 +8,10 @@
 #include "kit/render/FontSystem.h"
 #include "kit/render/ImageCodec.h"
 #include "kit/net/ImageLoader.h"
+#include "kit/render/CairoCanvas.h"
+#include "kit/render/Painter.h"
 #include "kit/render/PangoTextEngine.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageRepresentation.h"
 #include "kit/ui/TextEngine.h"
@@ -47,6 +51,38 @@ std::optional<Bitmap> decodeOffMain(const std::string& bytes, std::uint64_t maxP
     return ImageCodec::decodeBitmap(bytes, maxPixels, &error);
 }
 
+// A picture of a view as the screen shows it now (for cross-dissolves), at
+// the screen's scale; none for a view too large or empty.
+std::shared_ptr<const Image> pictureOf(View& view) {
+    const Rect b = view.presentedBounds();
+    constexpr double kScale = 2.0;
+    if (!(b.width() > 0) || !(b.height() > 0) || b.width() * kScale > 4096 || b.height() * kScale > 4096)
+        return nullptr;
+    Surface surface(static_cast<int>(std::ceil(b.width() * kScale)), static_cast<int>(std::ceil(b.height() * kScale)),
+                    kScale);
+    if (!surface) return nullptr;
+    {
+        CairoCanvas canvas(surface);
+        // The view in its own bounds: its position, turn and alpha are the cover's.
+        canvas.translate(-b.x(), -b.y());
+        const double alpha = view.alpha;
+        view.alpha = 1;
+        const AffineTransform placed = view.presentedTransformToSuperview();
+        canvas.concat(placed.inverted());
+        Painter::paint(view, canvas);
+        view.alpha = alpha;
+    }
+    surface.flush();
+    Bitmap bitmap;
+    bitmap.width = surface.width();
+    bitmap.height = surface.height();
+    bitmap.argb.resize(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height));
+    for (int y = 0; y < bitmap.height; ++y)
+        std::memcpy(bitmap.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width),
+                    surface.row(y), static_cast<std::size_t>(bitmap.width) * 4);
+    return Image::fromBitmap(std::move(bitmap), kScale);
+}
+
 }  // namespace
 
 void Renderer::install() {
@@ -56,6 +92,7 @@ void Renderer::install() {
     Image::setDecoder(decodeToBitmap);
     ImageRepresentation::setPNGEncoder(encodeBitmapPNG);
     ImageLoader::shared().setDecoder(decodeOffMain);
+    Animator::setSnapshotter(pictureOf);
 }
 
 bool Renderer::installed() { return gInstalled; }

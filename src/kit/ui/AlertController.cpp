@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/ui/Animation.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
@@ -89,6 +90,23 @@ void AlertController::tappedOutside() {
             return;
         }
     }
+}
+
+// An action sheet rises from the bottom edge over a dimming that fades in,
+// and goes back down; an alert fades as a whole.
+bool AlertController::animateOverScreen(bool appearing, double duration) {
+    auto root = viewIfLoaded();
+    if (style_ != Style::ActionSheet || !root || root->subviews().empty()) return false;
+    Animator::Timing timing;
+    timing.duration = duration;
+    const auto& parts = root->subviews();
+    double top = root->bounds().height();
+    for (std::size_t i = 1; i < parts.size(); ++i) top = std::min(top, parts[i]->frame().y());
+    const Point below(0, root->bounds().height() - top);
+    Animator::fade(*parts.front(), appearing ? 0 : 1, appearing ? 1 : 0, timing);
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        Animator::slide(*parts[i], appearing ? below : Point(), appearing ? Point() : below, timing);
+    return true;
 }
 
 void AlertController::loadView() {

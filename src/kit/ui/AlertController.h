@@ -44,6 +44,7 @@ public:
     std::shared_ptr<Button> buttonForAction(const std::string& title) const;
 
     void loadView() override;
+    bool animateOverScreen(bool appearing, double duration) override;
 
 private:
     void choose(const AlertActionPtr& action);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/KeyboardPanel.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
@@ -48,16 +50,29 @@ std::shared_ptr<KeyboardPanel> KeyboardManager::panel() const {
     return panel_->superview() ? panel_ : nullptr;
 }
 
+// The keyboard slides up from the bottom edge when it comes and down when
+// it goes (the screen it leaves still shows it meanwhile).
 void KeyboardManager::update() {
     auto responder = View::firstResponder();
     auto window = responder ? std::dynamic_pointer_cast<Window>(responder->window()) : nullptr;
+    Animator::Timing timing;
+    timing.duration = TransitionTimes::kKeyboard;
     if (!window) {
+        auto shownIn = panel_->superview();
         panel_->removeFromSuperview();
+        if (shownIn && shownIn->window()) {
+            Animator::slide(*panel_, Point(), Point(0, panel_->bounds().height()), timing);
+            Animator::addGhost(*shownIn, panel_, {}, RunLoop::main().now() + timing.duration);
+        }
         return;
     }
     panel_->setFrame(window->convertRectFrom(keyboardFrame(), nullptr));
-    if (panel_->superview() != window) window->addSubview(panel_);
-    else window->bringSubviewToFront(panel_);
+    if (panel_->superview() != window) {
+        window->addSubview(panel_);
+        Animator::slide(*panel_, Point(0, panel_->bounds().height()), Point(), timing);
+    } else {
+        window->bringSubviewToFront(panel_);
+    }
 }
 
 void KeyboardManager::editingChanged(View& input) {
@@ -93,7 +108,8 @@ void KeyboardManager::moveClear(const ViewPtr& field) {
     if (needed <= 0) return;
     Rect f = view->frame();
     movedOriginalY_ = f.y();
-    view->setFrame(Rect(f.x(), f.y() - needed, f.width(), f.height()));
+    // The screen goes up with the keyboard.
+    View::animate(TransitionTimes::kKeyboard, [&] { view->setFrame(Rect(f.x(), f.y() - needed, f.width(), f.height())); });
     moved_ = view;
     shift_ = needed;
 }
@@ -101,7 +117,8 @@ void KeyboardManager::moveClear(const ViewPtr& field) {
 void KeyboardManager::restore() {
     if (auto view = moved_.lock()) {
         Rect f = view->frame();
-        view->setFrame(Rect(f.x(), movedOriginalY_, f.width(), f.height()));
+        View::animate(TransitionTimes::kKeyboard,
+                      [&] { view->setFrame(Rect(f.x(), movedOriginalY_, f.width(), f.height())); });
     }
     moved_.reset();
     shift_ = 0;

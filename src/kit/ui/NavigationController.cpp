@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/ContainerView.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationItem.h"
@@ -94,10 +96,31 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
     applyStack(std::move(stack), animated);
 }
 
+namespace {
+
+// What the screen showed before a change of the stack, for the slide.
+struct Before {
+    ViewPtr view;            // the top screen's view, when it was in view
+    bool bar = false;        // the bar was shown
+    std::vector<ViewPtr> barViews;
+    bool tabBar = false;     // the tab bar was shown
+};
+
+}  // namespace
+
 void NavigationController::applyStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated) {
     auto keep = shared_from_this();
     auto oldStack = stack_;  // keeps leaving controllers alive through their callbacks
     auto oldTop = oldStack.empty() ? nullptr : oldStack.back();
+    Before before;
+    auto container = viewIfLoaded();
+    const bool inView = animated && container && container->window() && isShowing();
+    if (inView) {
+        if (auto shown = shownView_.lock(); shown && shown->superview() == container) before.view = shown;
+        before.bar = bar_ && !bar_->hidden;
+        if (bar_) before.barViews = bar_->subviews();
+        if (auto tabs = tabBarController(); tabs && tabs->tabBar()) before.tabBar = !tabs->tabBar()->hidden;
+    }
     stack_ = std::move(stack);
     for (auto& vc : stack_) {
         if (vc->parent().get() != this) {
@@ -115,6 +138,10 @@ void NavigationController::applyStack(std::vector<std::shared_ptr<ViewController
 
     switchShownChild(oldTop, newTop, animated, SwitchOrder::Navigation);
     adjustScrollViewInsets();
+    if (inView && before.view && newTop && newTop != oldTop) {
+        const bool pushed = std::find(oldStack.begin(), oldStack.end(), newTop) == oldStack.end();
+        slide(before.view, pushed, before.bar, before.barViews, before.tabBar);
+    }
 
     // Controllers that left the stack (and were not put back meanwhile) leave
     // their parent after their disappearance calls.
@@ -127,6 +154,53 @@ void NavigationController::applyStack(std::vector<std::shared_ptr<ViewController
             v->removeFromSuperview();
         vc->didMoveToParentViewController(nullptr);
     }
+}
+
+// The phone's push: the new screen comes in from the right over the old
+// one, which moves a third of the width to the left under it; a pop runs it
+// backwards. The bar's titles and items cross-fade. A bar (the navigation
+// bar, the tab bar) that shows on one side only goes with the screen it
+// belongs to: with the screen on top when that one moves whole, or edge to
+// edge beside it when its own screen is the one underneath.
+void NavigationController::slide(const ViewPtr& oldView, bool pushed, bool barBefore,
+                                 const std::vector<ViewPtr>& barViewsBefore, bool tabBarBefore) {
+    auto container = viewIfLoaded();
+    auto newView = shownView_.lock();
+    if (!container || !newView || newView == oldView || newView->superview() != container) return;
+    Animator::Timing timing;
+    timing.duration = TransitionTimes::kPush;
+    const double w = container->bounds().width();
+    const double end = RunLoop::main().now() + timing.duration;
+    Animator::beginTransition(timing.duration);
+    if (pushed) {
+        Animator::slide(*newView, Point(w, 0), Point(), timing);
+        if (!oldView->superviewPointer()) {
+            Animator::slide(*oldView, Point(), Point(-w / 3, 0), timing);
+            Animator::addGhost(*container, oldView, newView, end);
+        }
+    } else {
+        Animator::slide(*newView, Point(-w / 3, 0), Point(), timing);
+        if (!oldView->superviewPointer()) {
+            Animator::slide(*oldView, Point(), Point(w, 0), timing);
+            Animator::addGhost(*container, oldView, bar_, end);
+        }
+    }
+    // A bar of the screen on top moves whole with it; one of the screen
+    // underneath keeps its edge at the top screen's edge.
+    auto moveBar = [&](View& bar, bool shownBefore, bool shownAfter) {
+        if (shownBefore == shownAfter) return;
+        if (shownBefore) Animator::keepShown(bar, end);
+        const bool ofTopScreen = pushed ? shownAfter : shownBefore;
+        const Point away(ofTopScreen ? w : -w, 0);
+        if (shownAfter) Animator::slide(bar, away, Point(), timing);
+        else Animator::slide(bar, Point(), away, timing);
+    };
+    if (bar_) {
+        const bool barAfter = !bar_->hidden;
+        if (barBefore && barAfter) Animator::crossFadeSubviews(*bar_, barViewsBefore, timing);
+        moveBar(*bar_, barBefore, barAfter);
+    }
+    if (auto tabs = tabBarController(); tabs && tabs->tabBar()) moveBar(*tabs->tabBar(), tabBarBefore, !tabs->tabBar()->hidden);
 }
 
 void NavigationController::loadView() {

@@ -65,6 +65,8 @@ private:
     // view, updates bar and tab bar, then runs the appearance calls.
     void applyStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
     void showTopView();
+    void slide(const ViewPtr& oldView, bool pushed, bool barBefore, const std::vector<ViewPtr>& barViewsBefore,
+               bool tabBarBefore);
     void updateBar();
 
     std::vector<std::shared_ptr<ViewController>> stack_;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
+#include "kit/ui/Animation.h"
 #include "kit/ui/Button.h"
 
 namespace kit {
@@ -148,8 +151,62 @@ void TableView::reloadData() {
     tile();
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) { reloadData(); }
-void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) { reloadData(); }
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& ips, TableViewRowAnimation animation) {
+    changeRows(ips, {}, animation);
+}
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& ips, TableViewRowAnimation animation) {
+    changeRows({}, ips, animation);
+}
+
+// Rows come and go as on the phone: a deleted row fades out where it was
+// while the rows after it move up into its place; the rows after an
+// inserted one move down and the new row fades in. The model (the rows,
+// their cells and frames) changes at once, as after reloadData.
+void TableView::changeRows(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted,
+                           TableViewRowAnimation animation) {
+    const bool animated = loaded_ && animation != TableViewRowAnimation::None && window();
+    if (!animated) {
+        reloadData();
+        return;
+    }
+    Animator::Timing timing;
+    timing.duration = TransitionTimes::kRowChange;
+    // Where each row on show stood, and what the deleted ones looked like.
+    std::map<IndexPath, double> before;
+    for (const auto& [ip, cell] : cells_.cells()) {
+        before[ip] = cell->frame().y();
+        if (std::find(deleted.begin(), deleted.end(), ip) != deleted.end()) Animator::fadeOutPicture(*cell, timing);
+    }
+    reloadData();
+    // A row now at `ip` was at the place of the row it was before the change.
+    auto oldIndex = [&](IndexPath ip) -> std::optional<IndexPath> {
+        if (std::find(inserted.begin(), inserted.end(), ip) != inserted.end()) return std::nullopt;
+        long row = ip.row;
+        for (const auto& i : inserted)
+            if (i.section == ip.section && i.row < ip.row) --row;
+        // Walk up past deleted rows: each one before it moved it up by one.
+        std::vector<long> gone;
+        for (const auto& d : deleted)
+            if (d.section == ip.section) gone.push_back(d.row);
+        std::sort(gone.begin(), gone.end());
+        for (long g : gone)
+            if (g <= row) ++row;
+        return IndexPath::forRow(row, ip.section);
+    };
+    for (const auto& [ip, cell] : cells_.cells()) {
+        const auto was = oldIndex(ip);
+        if (!was) {
+            Animator::fade(*cell, 0, 1, timing);
+            continue;
+        }
+        double from;
+        if (auto it = before.find(*was); it != before.end()) from = it->second;
+        else from = rectForRowAtIndexPath(*was).y();
+        const double dy = from - cell->frame().y();
+        if (dy != 0) Animator::slide(*cell, Point(0, dy), Point(), timing);
+    }
+}
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) { reloadData(); }
 void TableView::reloadSections(const std::vector<long>&, TableViewRowAnimation) { reloadData(); }
 

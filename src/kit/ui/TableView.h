@@ -72,6 +72,9 @@ public:
     void insertRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation = TableViewRowAnimation::Automatic);
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation = TableViewRowAnimation::Automatic);
     void reloadRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation = TableViewRowAnimation::Automatic);
+    // Inserted and deleted rows take effect at once; with an animation other
+    // than None (and the table in a window) the screen shows them come and
+    // go (see changeRows).
     void reloadSections(const std::vector<long>&, TableViewRowAnimation = TableViewRowAnimation::Automatic);
 
     long numberOfSections();
@@ -136,6 +139,8 @@ private:
     void ensureLoaded();
     void computeGeometry();
     void tile();
+    void changeRows(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted,
+                    TableViewRowAnimation animation);
     void clearLive();
     double sectionHeight(const SectionInfo& s) const;
     bool validIndexPath(const IndexPath& ip) const;

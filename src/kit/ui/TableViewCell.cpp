@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "kit/ui/Animation.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 
 namespace kit {
+
+namespace {
+// A selected or highlighted row's background.
+constexpr Color kSelectedColor = Color::fromHex(0xd9d9d9);
+}  // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
@@ -60,9 +66,16 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
     setNeedsLayout();
 }
 
-void TableViewCell::setSelected(bool on, bool) {
+void TableViewCell::setSelected(bool on, bool animated) {
+    const bool wasShown = (selected_ || highlighted_) && selectionStyle != TableViewCellSelectionStyle::None;
     selected_ = on;
     if (textLabel_) textLabel_->highlighted = false;
+    // Deselected with an animation, the highlight fades into the background.
+    if (animated && wasShown && !on && !highlighted_) {
+        Animator::Timing timing;
+        timing.duration = TransitionTimes::kDeselect;
+        Animator::animateBackground(*this, kSelectedColor, timing);
+    }
 }
 
 void TableViewCell::setHighlighted(bool on, bool) { highlighted_ = on; }
@@ -120,7 +133,7 @@ void TableViewCell::layoutSubviews() {
 void TableViewCell::draw(Canvas& canvas, const Rect& dirty) {
     const Rect b = bounds();
     if ((selected_ || highlighted_) && selectionStyle != TableViewCellSelectionStyle::None)
-        canvas.fillRect(b, Color::fromHex(0xd9d9d9));
+        canvas.fillRect(b, kSelectedColor);
     if (!accessoryView_) {
         const double mx = b.width() - 15, my = b.midY();
         if (accessoryType == TableViewCellAccessoryType::DisclosureIndicator) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/Control.h"
 
 namespace kit {
@@ -23,20 +24,46 @@ bool& forcingFlag() {
     return flag;
 }
 
-std::set<RunLoop::TimerId>& animationTimers() {
-    static std::set<RunLoop::TimerId> ids;
-    return ids;
+// The list of every view, in the order they were made.
+struct LiveViews {
+    View* first = nullptr;
+    View* last = nullptr;
+    std::uint64_t serial = 0;
+};
+LiveViews& liveViews() {
+    static LiveViews list;
+    return list;
 }
 
 }  // namespace
 
-View::View() = default;
+View* View::firstLive() { return liveViews().first; }
 
-View::View(const Rect& frame) { setFrame(frame); }
+void View::link() {
+    auto& list = liveViews();
+    serial_ = ++list.serial;
+    prevLive_ = list.last;
+    if (list.last) list.last->nextLive_ = this;
+    else list.first = this;
+    list.last = this;
+}
+
+View::View() { link(); }
+
+View::View(const Rect& frame) {
+    link();
+    setFrame(frame);
+}
 
 View::~View() {
+    if (presentation_) Animator::viewDestroyed(this);
     for (auto& s : subviews_) s->superview_ = nullptr;
     for (auto& g : gestures_) g->view_ = nullptr;
+    auto& list = liveViews();
+    if (prevLive_) prevLive_->nextLive_ = nextLive_;
+    else list.first = nextLive_;
+    if (nextLive_) nextLive_->prevLive_ = prevLive_;
+    else list.last = prevLive_;
 }
 
 // ---- geometry -----------------------------------------------------------
@@ -57,15 +84,83 @@ void View::setFrame(const Rect& f) {
 void View::setBounds(const Rect& b) {
     Size old = bounds_.size;
     bounds_ = b;
+    if (presentation_) Animator::propertySet(*this);
     if (old != b.size) {
         setNeedsLayout();
         boundsSizeDidChange(old);
     }
 }
 
-void View::setCenter(Point c) { center_ = c; }
+void View::setCenter(Point c) {
+    center_ = c;
+    if (presentation_) Animator::propertySet(*this);
+}
 
-void View::setTransform(const AffineTransform& t) { transform_ = t; }
+void View::setTransform(const AffineTransform& t) {
+    transform_ = t;
+    if (presentation_) Animator::propertySet(*this);
+}
+
+// ---- what the screen shows ----------------------------------------------
+
+Point View::presentedCenter() const {
+    if (presentation_ && presentation_->center && presentation_->center->to == center_)
+        return presentation_->center->at(RunLoop::main().now());
+    return center_;
+}
+
+Rect View::presentedBounds() const {
+    if (presentation_ && presentation_->bounds && presentation_->bounds->to == bounds_)
+        return presentation_->bounds->at(RunLoop::main().now());
+    return bounds_;
+}
+
+AffineTransform View::presentedTransform() const {
+    if (presentation_ && presentation_->transform && presentation_->transform->to == transform_)
+        return presentation_->transform->at(RunLoop::main().now());
+    return transform_;
+}
+
+double View::presentedAlpha() const {
+    if (!presentation_) return alpha;
+    const double now = RunLoop::main().now();
+    double shown = alpha;
+    if (presentation_->alpha && presentation_->alpha->to == alpha) shown = presentation_->alpha->at(now);
+    if (presentation_->fade) shown *= presentation_->fade->at(now);
+    return shown;
+}
+
+Color View::presentedBackgroundColor() const {
+    if (presentation_ && presentation_->background && presentation_->background->to == backgroundColor)
+        return presentation_->background->at(RunLoop::main().now());
+    return backgroundColor;
+}
+
+AffineTransform View::presentedTransformToSuperview() const {
+    if (!presentation_) return transformToSuperview();
+    const Rect b = presentedBounds();
+    const Point c = presentedCenter();
+    const double bcx = b.x() + b.width() / 2, bcy = b.y() + b.height() / 2;
+    Point shift;
+    if (presentation_->shift) shift = presentation_->shift->at(RunLoop::main().now());
+    return AffineTransform::translation(-bcx, -bcy).concat(presentedTransform()).concat(
+        AffineTransform::translation(c.x + shift.x, c.y + shift.y));
+}
+
+Rect View::presentedFrame() const {
+    if (!presentation_) return frame();
+    const Rect b = presentedBounds();
+    const Point c = presentedCenter();
+    const double w = b.width(), h = b.height();
+    Point shift;
+    if (presentation_->shift) shift = presentation_->shift->at(RunLoop::main().now());
+    return presentedTransform().apply(Rect(-w / 2, -h / 2, w, h)).offset(c.x + shift.x, c.y + shift.y);
+}
+
+bool View::isShownForDrawing() const {
+    if (hidden && !(presentation_ && presentation_->shownUntil > RunLoop::main().now())) return false;
+    return presentedAlpha() >= 0.01;
+}
 
 AffineTransform View::transformToSuperview() const {
     const double bcx = bounds_.x() + bounds_.width() / 2, bcy = bounds_.y() + bounds_.height() / 2;
@@ -191,6 +286,7 @@ void View::insertAt(const ViewPtr& view, std::size_t index) {
         subs.erase(std::remove(subs.begin(), subs.end(), view), subs.end());
     }
     view->superview_ = this;
+    if (view->presentation_) Animator::viewAdded(*view);
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->setNeedsLayout();
@@ -234,6 +330,7 @@ void View::removeFromSuperview() {
     subs.erase(std::remove_if(subs.begin(), subs.end(), [this](const ViewPtr& v) { return v.get() == this; }),
                subs.end());
     superview_ = nullptr;
+    Animator::viewRemoved(*this);
     didMoveToSuperview();
     if (oldWindow) notifyDidMoveToWindow();
 }
@@ -466,30 +563,23 @@ void View::animate(double duration, Changes changes, Completion completion) {
 }
 
 void View::animate(double duration, double delay, Changes changes, Completion completion) {
-    if (changes) changes();
-    if (!completion) return;
-    auto& ids = animationTimers();
-    auto idHolder = std::make_shared<RunLoop::TimerId>(0);
-    *idHolder = RunLoop::main().schedule(std::max(0.0, delay) + std::max(0.0, duration),
-                                         [completion = std::move(completion), idHolder] {
-                                             animationTimers().erase(*idHolder);
-                                             completion(true);
-                                         });
-    ids.insert(*idHolder);
+    Animator::Timing timing;
+    timing.duration = std::max(0.0, duration);
+    timing.delay = std::max(0.0, delay);
+    Animator::animate(timing, changes, std::move(completion));
 }
 
 void View::transition(const ViewPtr& view, double duration, unsigned options, Changes changes,
                       Completion completion) {
-    animate(duration, 0, std::move(changes), std::move(completion));
+    Animator::Timing timing;
+    timing.duration = std::max(0.0, duration);
+    if (view && (options & kTransitionMask) == kTransitionCrossDissolve) Animator::fadeOutPicture(*view, timing);
+    // The view's own properties change at once under a transition; only its
+    // picture moves.
+    if (changes) changes();
+    Animator::animate(timing, nullptr, std::move(completion));
 }
 
-std::size_t View::pendingAnimations() {
-    auto& ids = animationTimers();
-    for (auto it = ids.begin(); it != ids.end();) {
-        if (!RunLoop::main().isScheduled(*it)) it = ids.erase(it);
-        else ++it;
-    }
-    return ids.size();
-}
+std::size_t View::pendingAnimations() { return Animator::pendingCompletions(); }
 
 }  // namespace kit

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@ namespace kit {
 class ViewController;
 class View;
 using ViewPtr = std::shared_ptr<View>;
+struct Presentation;
+class Animator;
 
 // The base of everything on screen. Views are owned by shared_ptr: a
 // superview owns its subviews; the superview link is weak.
@@ -98,8 +101,29 @@ public:
     // origin). `dirty` is the part of the bounds being drawn. The base
     // draws nothing (background and border are the render layer's part).
     virtual void draw(Canvas& canvas, const Rect& dirty) {}
-    // Whether the render layer should draw this view and its subtree.
+    // Whether a user could see this view and its subtree (model values:
+    // what touches and finders go by).
     bool isVisibleForDrawing() const { return !hidden && alpha >= 0.01; }
+
+    // ---- what the screen shows --------------------------------------------
+    // The model values above change at once; while an animation moves one of
+    // them, the screen shows it on its way there (at the main run loop's
+    // clock). The render layer draws these; without an animation they are
+    // the model values.
+    Point presentedCenter() const;
+    Rect presentedBounds() const;
+    AffineTransform presentedTransform() const;
+    double presentedAlpha() const;
+    Color presentedBackgroundColor() const;
+    // transformToSuperview() of the presented values.
+    AffineTransform presentedTransformToSuperview() const;
+    // The frame the screen shows now (in the superview's coordinates).
+    Rect presentedFrame() const;
+    // Whether the render layer draws this view now (shown, or kept shown by
+    // a transition; presented alpha >= 0.01).
+    bool isShownForDrawing() const;
+    // Animations, ghosts and the like of this view; null while none.
+    const Presentation* presentation() const { return presentation_.get(); }
 
     // ---- hierarchy ------------------------------------------------------
     ViewPtr superview() const;
@@ -190,18 +214,35 @@ public:
     static ViewPtr firstResponder();
 
     // ---- animations -----------------------------------------------------
-    // The changes are applied at once; completion(true) runs when the run
-    // loop's clock reaches now + delay + duration.
+    // The changes are applied at once (code reads the new values); the
+    // screen shows every property they changed (center, bounds, frame,
+    // transform, alpha, background colour) moving there from where it was
+    // shown, with the ease-in-ease-out curve, from `delay` for `duration`.
+    // completion(true) runs when the run loop's clock reaches now + delay +
+    // duration; completion(false) as soon as everything it waited for was
+    // ended early (see Animator::animate).
     using Changes = std::function<void()>;
     using Completion = std::function<void(bool finished)>;
     static void animate(double duration, Changes changes, Completion completion = nullptr);
     static void animate(double duration, double delay, Changes changes, Completion completion = nullptr);
-    // A transition of one view's content (options are accepted for
-    // fidelity and ignored).
+    // A transition of one view's content. With kTransitionCrossDissolve the
+    // view's old look fades into the new one over `duration`; other options
+    // change it at once. The completion runs as for animate().
+    static constexpr unsigned kTransitionCrossDissolve = 5u << 20;
+    static constexpr unsigned kTransitionMask = 7u << 20;
     static void transition(const ViewPtr& view, double duration, unsigned options, Changes changes,
                            Completion completion = nullptr);
     // Number of animation completions still waiting (tests).
     static std::size_t pendingAnimations();
+
+    // Every view that exists, oldest first (the animator compares them
+    // before and after an animation's changes).
+    template <class F>
+    static void forEachView(F&& f) {
+        for (View* v = firstLive(); v; v = v->nextLive_) f(*v);
+    }
+    // Unique to this view in the process (an address may be reused).
+    std::uint64_t serial() const { return serial_; }
 
 protected:
     // For first-responder bookkeeping of subclasses.
@@ -215,6 +256,9 @@ protected:
     virtual void boundsSizeDidChange(Size oldSize) {}
 
 private:
+    friend class Animator;
+    static View* firstLive();
+    void link();
     // hitTest without the small targets' room.
     ViewPtr hitTestHere(Point p);
     ViewPtr nearbySmallTarget(Point p, const ViewPtr& hit);
@@ -233,6 +277,11 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
     std::weak_ptr<ViewController> controller_;
     bool needsLayout_ = true;
+    std::unique_ptr<Presentation> presentation_;
+    // The list of every view (forEachView).
+    View* prevLive_ = nullptr;
+    View* nextLive_ = nullptr;
+    std::uint64_t serial_ = 0;
 };
 
 // make_shared for views: `auto l = kit::make<Label>(Rect(0, 0, 100, 20));`

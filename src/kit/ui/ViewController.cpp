@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/Screen.h"
@@ -258,13 +260,33 @@ void ViewController::present(const std::shared_ptr<ViewController>& vc, bool ani
     vc->presenting_ = presenter;
     vc->view();  // loads before the presenter hears that it goes
     win->showPresentedView(presenter, vc);
-    if (vc->modalPresentationStyle == ModalPresentationStyle::OverFullScreen) {
+    const ViewPtr covered = presenter->viewIfLoaded();
+    const bool over = vc->modalPresentationStyle == ModalPresentationStyle::OverFullScreen;
+    if (over) {
         runTransition({{vc, true}}, {vc}, animated);
     } else {
         runTransition({{presenter, false}, {vc, true}}, {vc, presenter}, animated);
         // The covered controller's view leaves the window until it is
         // uncovered again (unless a callback dismissed meanwhile).
         if (presenter->presented_ == vc) win->hideCoveredView(presenter);
+    }
+    if (animated && presenter->presented_ == vc) {
+        // A full-screen one rises from the bottom over the screen it covers
+        // (still shown until it is covered); an alert fades in.
+        auto shown = vc->viewIfLoaded();
+        if (shown && shown->superview() == win) {
+            Animator::Timing timing;
+            if (over) {
+                timing.duration = TransitionTimes::kAlertIn;
+                if (!vc->animateOverScreen(true, timing.duration)) Animator::fade(*shown, 0, 1, timing);
+            } else {
+                timing.duration = TransitionTimes::kPresent;
+                Animator::slide(*shown, Point(0, win->bounds().height()), Point(), timing);
+                if (covered && !covered->superviewPointer())
+                    Animator::addGhost(*win, covered, shown, RunLoop::main().now() + timing.duration);
+            }
+            Animator::beginTransition(timing.duration);
+        }
     }
     if (completion) completion();
 }
@@ -293,6 +315,22 @@ void ViewController::dismissPresented(bool animated, Completion completion) {
     // hears nothing.
     runTransition({{top, false}, {keep, true}}, {keep, top}, animated);
 
+    // What the user sees leave goes down (an alert fades), drawn where it
+    // was until then.
+    ViewPtr leaving;
+    std::weak_ptr<View> under;
+    const bool over = top->modalPresentationStyle == ModalPresentationStyle::OverFullScreen;
+    if (animated && win && presented_ == presented) {
+        leaving = top->viewIfLoaded();
+        if (leaving && leaving->superview() == win) {
+            const auto& siblings = win->subviews();
+            for (std::size_t i = 0; i < siblings.size(); ++i)
+                if (siblings[i] == leaving && i + 1 < siblings.size()) under = siblings[i + 1];
+        } else {
+            leaving.reset();
+        }
+    }
+
     // Unlink the chain above this controller; dropping presented_ releases it.
     if (presented_ == presented) {
         for (auto p = presented; p; p = p->presented_) {
@@ -303,6 +341,17 @@ void ViewController::dismissPresented(bool animated, Completion completion) {
         for (auto p = presented; p; p = p->presented_) chain.push_back(p);
         for (auto& p : chain) p->presented_.reset();
         presented_.reset();
+    }
+    if (leaving && !leaving->superviewPointer()) {
+        Animator::Timing timing;
+        timing.duration = over ? TransitionTimes::kAlertOut : TransitionTimes::kPresent;
+        if (over) {
+            if (!top->animateOverScreen(false, timing.duration)) Animator::fade(*leaving, 1, 0, timing);
+        } else {
+            Animator::slide(*leaving, Point(), Point(0, win->bounds().height()), timing);
+        }
+        Animator::addGhost(*win, leaving, under, RunLoop::main().now() + timing.duration);
+        Animator::beginTransition(timing.duration);
     }
     if (completion) completion();
 }

@@ -112,6 +112,10 @@ public:
     // view and hears nothing.
     enum class ModalPresentationStyle { FullScreen, OverFullScreen };
     ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::FullScreen;
+    // Presented over the screen (OverFullScreen) with an animation: true when
+    // the controller moves its own view in or out over `duration` (an action
+    // sheet rises); otherwise its view fades as a whole.
+    virtual bool animateOverScreen(bool appearing, double duration) { return false; }
     // Shows `vc` full screen over this controller's window. The presenting
     // controller is the root-most ancestor of this controller (a tab root
     // presents through its tab bar controller). Nothing happens when that

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/KeyboardPanel.h"
@@ -115,12 +116,19 @@ ViewPtr Window::hitTestAt(Point p) {
     return hitTest(p);
 }
 
+// While a screen is pushed, popped, presented or dismissed, a finger that
+// comes down touches nothing (as the phone ignores touches then); a finger
+// already down goes on.
+bool Window::takesNewTouch() const { return !Animator::transitionUnderWay(); }
+
 ViewPtr Window::sendTap(Point p) {
+    if (!takesNewTouch()) return nullptr;
     dispatcher_.tap(p);
     return dispatcher_.hitView();
 }
 
 ViewPtr Window::sendLongPress(Point p, double seconds) {
+    if (!takesNewTouch()) return nullptr;
     dispatcher_.touchDown(p);
     auto hit = dispatcher_.hitView();
     auto& loop = RunLoop::main();
@@ -136,6 +144,7 @@ ViewPtr Window::sendLongPress(Point p, double seconds) {
 
 ViewPtr Window::sendDrag(Point from, Point to, int steps) {
     if (steps < 1) steps = 1;
+    if (!takesNewTouch()) return nullptr;
     dispatcher_.touchDown(from);
     auto hit = dispatcher_.hitView();
     for (int i = 1; i <= steps; ++i) {
@@ -146,7 +155,9 @@ ViewPtr Window::sendDrag(Point from, Point to, int steps) {
     return hit;
 }
 
-void Window::touchDown(Point p) { dispatcher_.touchDown(p); }
+void Window::touchDown(Point p) {
+    if (takesNewTouch()) dispatcher_.touchDown(p);
+}
 
 void Window::touchMove(Point p) { dispatcher_.touchMove(p); }
 

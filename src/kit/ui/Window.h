@@ -47,6 +47,8 @@ public:
     bool isVisible() const { return visible_ && !hidden; }
 
     // ---- touches --------------------------------------------------------
+    // While a push, pop, present or dismissal is under way, a finger that
+    // comes down is ignored (these return null then).
     // A finger down and up at `p` (window points). Returns the view that was
     // hit (null when none took the touch).
     ViewPtr sendTap(Point p);
@@ -80,6 +82,7 @@ public:
 
 private:
     friend class ViewController;
+    bool takesNewTouch() const;
     // Presentation bookkeeping, driven by ViewController::present/dismiss.
     void showPresentedView(const std::shared_ptr<ViewController>& presenter,
                            const std::shared_ptr<ViewController>& presented);

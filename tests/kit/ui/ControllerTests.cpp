@@ -11,6 +11,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/AlertController.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
@@ -390,7 +391,8 @@ TEST_F(ControllerTest, AlertKeepsThePresenterInViewAndRunsTheChosenHandler) {
     ASSERT_TRUE(alert->buttonForAction("确认"));
     EXPECT_EQ(alert->displayedActions().front()->title(), "取消");  // cancel on the left of two
 
-    // A user's tap on the button, through the window.
+    // A user's tap on the button, through the window, once the alert is in.
+    RunLoop::main().advance(Animator::transitionRemaining());
     auto button = alert->buttonForAction("确认");
     Point p = button->convertPointTo(button->bounds().center(), nullptr);
     window->sendTap(p);
@@ -411,6 +413,9 @@ TEST_F(ControllerTest, ActionSheetCancelsOnATapBesideIt) {
     a->present(sheet, true);
     EXPECT_EQ(sheet->displayedActions().back()->title(), "取消");
     EXPECT_FALSE(sheet->tapAction("不存在"));
+    window->sendTap(Point(100, 100));  // still rising: the tap is not taken
+    EXPECT_EQ(cancelled, 0);
+    RunLoop::main().advance(Animator::transitionRemaining());
     window->sendTap(Point(100, 100));  // on the dimmed screen above the sheet
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(a->presentedViewController(), nullptr);
@@ -559,7 +564,11 @@ TEST_F(ControllerTest, NavigationBarShowsTitleItemsAndABackButtonThatPops) {
     window->layoutIfNeeded();
     auto back = bar->backButton();
     window->sendTap(back->convertPointTo(back->bounds().center(), nullptr));
+    EXPECT_EQ(navA->topViewController(), c) << "the push was still under way: the tap was not taken";
+    RunLoop::main().advance(Animator::transitionRemaining());
+    window->sendTap(back->convertPointTo(back->bounds().center(), nullptr));
     EXPECT_EQ(navA->topViewController(), a);
+    RunLoop::main().advance(Animator::transitionRemaining());
 
     // Hidden back button, a custom left view and a titled right item.
     auto d = screen("D");

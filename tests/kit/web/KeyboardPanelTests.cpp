@@ -14,6 +14,7 @@
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/Painter.h"
+#include "kit/ui/Animation.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/KeyboardPanel.h"
@@ -87,6 +88,12 @@ TEST_F(KeyboardPanelTest, ANativeFieldsKeyboardIsAPanelOverEverythingElse) {
     }
     ProgressHUD::dismiss();
 
+    // Half way up, the keyboard has slid in part of the way from the bottom.
+    RunLoop::main().advance(TransitionTimes::kKeyboard / 2);
+    const Surface sliding = renderToSurface(*window);
+    EXPECT_NE(sliding.colorAt(100, keyboard.y() + 3).hex(), KeyboardPanel::color().hex());
+    EXPECT_EQ(sliding.colorAt(100, keyboard.maxY() - 3).hex(), KeyboardPanel::color().hex());
+    RunLoop::main().advance(TransitionTimes::kKeyboard / 2);
     Surface shot = renderToSurface(*window);
     keep(shot, "keyboard-native-field");
     EXPECT_EQ(pointsNotOf(shot, keyboard, KeyboardPanel::color()), 0);
@@ -257,6 +264,7 @@ TEST_F(KeyboardPanelTest, APagesFieldMovesThePageUnderTheBarAndThePanelFillsTheB
         // The page drew its dark background where it moved to.
         ASSERT_TRUE(pumpUntil([&] { return renderToSurface(*window).colorAt(5, keyboard.y() - 3).hex() == 0x0f172a; }));
 
+        kit::RunLoop::main().advance(TransitionTimes::kKeyboard);  // the keyboard has slid up
         Surface shot = renderToSurface(*window);
         keep(shot, bar ? "keyboard-page-field" : "keyboard-page-field-strip");
         EXPECT_EQ(pointsNotOf(shot, keyboard, KeyboardPanel::color()), 0);
