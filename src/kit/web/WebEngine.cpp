@@ -79,6 +79,8 @@ struct Loader {
     std::function<bool()> ready;
     kit::RunLoop::TimerId readyCheck = 0;
     std::function<bool()> userActive;
+    // When steps began to wait for something on screen to come to rest.
+    std::optional<double> movingSince;
 };
 
 // Never destroyed: the app may end while the module is loading on its
@@ -188,6 +190,10 @@ using Step = void (*)();
 
 void whenCalm(Step step);
 
+// How long steps wait for something on screen to come to rest; past it they
+// run between its frames.
+constexpr double kRestAtMost = 0.5;
+
 // On a turn of its own: `step` runs now if the moment is calm (see
 // whenCalm), else once it is.
 void runWhenCalm(Step step) {
@@ -198,26 +204,32 @@ void runWhenCalm(Step step) {
         loop.schedule(kit::RunLoop::kFrameInterval, [step] { runWhenCalm(step); });
         return;
     }
-    if (loop.wantsFrames()) {
-        // Something moves: right after the next frame. A timer set from the
-        // frame's call fires on the turn after it, once the window has drawn.
-        loop.addFrameCallback([step](double) {
-            kit::RunLoop::main().schedule(0, [step] {
-                Loader& l = loader();
-                if (l.userActive && l.userActive()) runWhenCalm(step);
-                else step();
-            });
-            return false;
-        });
+    if (!loop.wantsFrames()) {
+        l.movingSince.reset();
+        step();
         return;
     }
-    step();
+    // Something moves: looked at again after its next frame (a timer set
+    // from the frame's call fires on the turn after it, once the window has
+    // drawn); once it has moved a while, the step runs there, between two
+    // frames.
+    if (!l.movingSince) l.movingSince = loop.now();
+    const bool between = loop.now() - *l.movingSince >= kRestAtMost;
+    loop.addFrameCallback([step, between](double) {
+        kit::RunLoop::main().schedule(0, [step, between] {
+            Loader& l = loader();
+            if (between && !(l.userActive && l.userActive())) step();
+            else runWhenCalm(step);
+        });
+        return false;
+    });
 }
 
 // Runs `step` on a later turn at the first calm moment: the user neither
-// touching the screen nor with input waiting to be handled, and, while
-// anything moves on screen, right after a frame was drawn, so that a step
-// never stands between a frame and its drawing.
+// touching the screen nor with input waiting to be handled, and nothing
+// moving on screen (or, when something has moved for a while, right after a
+// frame was drawn), so that a step never stands between a frame and its
+// drawing.
 void whenCalm(Step step) {
     kit::RunLoop::main().post([step] { runWhenCalm(step); });
 }

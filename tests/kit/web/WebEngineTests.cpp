@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kit/foundation/Clock.h"
@@ -404,6 +405,47 @@ TEST(WebEngineWarmUp, ATapWaitsForOneStepAtMost) {
             });
             RunLoop::main().drain();
             std::exit(done && WebEngine::stepsTaken() >= 4 && longestWait <= 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// While something moves on screen (the run loop wants frames), the steps
+// wait for it to come to rest; once it has moved for half a second they run
+// between its frames, each on the turn after a frame, never in its way.
+TEST(WebEngineWarmUp, WaitsForMotionToRestAWhileThenStepsBetweenFrames) {
+    if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            RunLoop& loop = RunLoop::main();
+            if (!WebEngine::startWhenNeeded()) std::exit(2);
+            const double began = loop.now();
+            std::vector<double> frames;
+            loop.addFrameCallback([&](double now) {
+                frames.push_back(now);
+                return now - began < 3.0;
+            });
+            if (!WebEngine::warmUp()) std::exit(3);
+            // When each step was taken, and how many frames had come by then.
+            struct Step {
+                double at;
+                std::size_t framesBy;
+            };
+            std::vector<Step> steps;
+            const bool done = turnUntil([&] {
+                while (steps.size() < WebEngine::stepsTaken()) steps.push_back(Step{loop.now(), frames.size()});
+                return !WebEngine::warming();
+            });
+            bool restedFirst = !steps.empty();
+            bool afterFrames = true;
+            std::size_t lastFrames = 0;
+            for (const Step& step : steps) {
+                restedFirst = restedFirst && step.at - began >= 0.5;
+                afterFrames = afterFrames && step.framesBy > lastFrames;  // a frame between any two steps
+                lastFrames = step.framesBy;
+            }
+            std::exit(done ? restedFirst ? afterFrames ? 0 : 5 : 4 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
