@@ -207,7 +207,7 @@ unsigned long Desktop::waitForWindow(const std::string& title, double seconds) {
     return 0;
 }
 
-void Desktop::click(unsigned long w, double x, double y) {
+void Desktop::pointTo(unsigned long w, double x, double y) {
     Display* d = display(display_);
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
@@ -217,9 +217,28 @@ void Desktop::click(unsigned long w, double x, double y) {
     XTranslateCoordinates(d, w, DefaultRootWindow(d), static_cast<int>(x * scale), static_cast<int>(y * scale), &rx,
                           &ry, &child);
     XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
+}
+
+void Desktop::click(unsigned long w, double x, double y) {
+    press(w, x, y);
+    release(w, x, y);
+}
+
+void Desktop::press(unsigned long w, double x, double y) {
+    pointTo(w, x, y);
+    XTestFakeButtonEvent(display(display_), 1, True, CurrentTime);
+    XFlush(display(display_));
+}
+
+void Desktop::move(unsigned long w, double x, double y) {
+    pointTo(w, x, y);
+    XFlush(display(display_));
+}
+
+void Desktop::release(unsigned long w, double x, double y) {
+    pointTo(w, x, y);
+    XTestFakeButtonEvent(display(display_), 1, False, CurrentTime);
+    XFlush(display(display_));
 }
 
 bool Desktop::shot(unsigned long w, const std::string& path) {

@@ -68,10 +68,16 @@ public:
     // A click at (x, y) in points of the phone's screen (375 points wide),
     // in window `w`.
     void click(unsigned long w, double x, double y);
+    // A finger (the mouse's button): put down, moved, lifted at (x, y).
+    void press(unsigned long w, double x, double y);
+    void move(unsigned long w, double x, double y);
+    void release(unsigned long w, double x, double y);
     // What window `w` shows, as a PNG (for looking at where a click lands).
     bool shot(unsigned long w, const std::string& path);
 
 private:
+    // Moves the pointer to (x, y) of window `w` (points).
+    void pointTo(unsigned long w, double x, double y);
     void* display_ = nullptr;
 };
 
