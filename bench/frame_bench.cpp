@@ -103,6 +103,7 @@ public:
     double prepare(std::vector<pollfd>&) override {
         const double now = seconds();
         if (waitEnded_ > 0) turns.push_back({waitEnded_, now});
+        if (getenv("TRACE_TURNS") && waitEnded_ > 0 && now - waitEnded_ > 0.03) { timespec m; clock_gettime(CLOCK_MONOTONIC, &m); double mn = m.tv_sec + m.tv_nsec/1e9; fprintf(stderr, "LONGTURN %.1f ms mono %.6f-%.6f\n", (now-waitEnded_)*1000, mn-(now-waitEnded_), mn); }
         return -1;
     }
     bool dispatch(const pollfd*, std::size_t) override {

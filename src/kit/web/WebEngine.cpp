@@ -25,6 +25,7 @@
 #include "kit/ui/PageNear.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/WebView.h"
+#include "kit/web/NeededLibraries.h"
 
 #ifndef VEXO_WEB_MODULE
 #define VEXO_WEB_MODULE "libvexo_web.so"
@@ -110,18 +111,21 @@ void setPageScale() {
     setenv("GDK_SCALE", std::to_string(scale).c_str(), 0);
 }
 
-// The module beside the program, else where the build put it.
-void* openModule(std::string& error) {
+// The module's path: beside the program, else where the build put it.
+std::string modulePath() {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
         std::string dir(self, static_cast<std::size_t>(n));
         dir = dir.substr(0, dir.rfind('/') + 1);
         const std::string beside = dir + "libvexo_web.so";
-        if (access(beside.c_str(), R_OK) == 0)
-            if (void* m = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return m;
+        if (access(beside.c_str(), R_OK) == 0) return beside;
     }
-    if (void* m = dlopen(VEXO_WEB_MODULE, RTLD_NOW | RTLD_LOCAL)) return m;
+    return VEXO_WEB_MODULE;
+}
+
+void* openModule(std::string& error) {
+    if (void* m = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL)) return m;
     const char* why = dlerror();
     error = why ? why : "not found";
     return nullptr;
@@ -389,6 +393,10 @@ void beginSteps() {
     if (l.start) return whenCalm(nextStep);
     setPageScale();
     l.loading = std::thread([] {
+        // The libraries under the module first, one at a time: the loader's
+        // lock, which the main thread needs to start a thread, is held a
+        // few milliseconds at a time.
+        kit::loadNeededLibraries(modulePath());
         std::string error;
         void* module = openModule(error);
         bool gtk = false;

@@ -3,6 +3,9 @@
 // messages. These need a display (run under xvfb-run -a); without one they
 // skip, except the check that web views then stay recorders.
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -28,8 +31,10 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
+#include "kit/web/NeededLibraries.h"
 #include "kit/web/WebEngine.h"
 #include "support/RealTimePump.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 using namespace kit;
 
@@ -490,6 +495,31 @@ INSTANTIATE_TEST_SUITE_P(
                       WarmingMoment{"WhileTheWarmingPageLoads",
                                     [] { return WebEngine::warmingPageShown(); }}),
     [](const ::testing::TestParamInfo<WarmingMoment>& info) { return std::string(info.param.name); });
+
+// The engine's libraries are loaded one at a time before its module (each
+// after those it needs), so that the module's own loading finds them all;
+// a file that is no shared object loads nothing. In a fresh process, where
+// nothing of the engine is loaded yet.
+TEST(EngineLibraries, LoadOneAtATimeBeforeTheModule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            char self[4096] = {};
+            const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            const std::string dir = std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0u);
+            const std::string module = dir.substr(0, dir.rfind('/') + 1) + "libvexo_web.so";
+            const auto loaded = [](const char* name) { return dlopen(name, RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+            // (Sanitizer builds link the engine with the program: nothing to load.)
+            if (loaded("libwebkit2gtk-4.1.so.0")) std::exit(0);
+            const bool nothingFromText = loadNeededLibraries(std::string(VEXO_ASSETS_DIR) + "/settings.json") == 0;
+            const std::size_t count = loadNeededLibraries(module);
+            std::exit(nothingFromText && count > 50 && loaded("libwebkit2gtk-4.1.so.0") &&
+                              loaded("libgtk-3.so.0") && !loaded(module.c_str())
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // Without a display GTK cannot start: web views stay recorders and draw the
 // placeholder. Run in a fresh process, since GTK starts once per process.
