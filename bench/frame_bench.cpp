@@ -37,6 +37,8 @@
 //   xvfb-run -a -s '-screen 0 800x1400x24' build/frame_bench
 //   VEXO_BENCH_ROUNDS=N xvfb-run ...              rounds of each scenario
 //   xvfb-run ... build/frame_bench --run SCENARIO  one round, its figures as JSON
+//   VEXO_LONG_TURNS=1 ... --run SCENARIO           also each turn over 30 ms, with its
+//                                                  span on CLOCK_MONOTONIC (perf record -k)
 //
 // The display must fit the window at full size (800 x 1400 above). Times are
 // milliseconds; each figure prints its median and its largest over the rounds.
@@ -46,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,7 +106,14 @@ public:
     double prepare(std::vector<pollfd>&) override {
         const double now = seconds();
         if (waitEnded_ > 0) turns.push_back({waitEnded_, now});
-        if (getenv("TRACE_TURNS") && waitEnded_ > 0 && now - waitEnded_ > 0.03) { timespec m; clock_gettime(CLOCK_MONOTONIC, &m); double mn = m.tv_sec + m.tv_nsec/1e9; fprintf(stderr, "LONGTURN %.1f ms mono %.6f-%.6f\n", (now-waitEnded_)*1000, mn-(now-waitEnded_), mn); }
+        if (tell_ && waitEnded_ > 0 && now - waitEnded_ > 0.03) {
+            // On the clock perf records with (perf record -k CLOCK_MONOTONIC).
+            timespec m{};
+            clock_gettime(CLOCK_MONOTONIC, &m);
+            const double to = static_cast<double>(m.tv_sec) + static_cast<double>(m.tv_nsec) / 1e9;
+            std::fprintf(stderr, "frame_bench: a turn of %.1f ms, %.6f to %.6f\n", (now - waitEnded_) * 1000,
+                         to - (now - waitEnded_), to);
+        }
         return -1;
     }
     bool dispatch(const pollfd*, std::size_t) override {
@@ -124,6 +134,7 @@ public:
 
 private:
     double waitEnded_ = 0;
+    const bool tell_ = std::getenv("VEXO_LONG_TURNS") != nullptr;
 };
 
 // ---- the finger -----------------------------------------------------------------
