@@ -20,6 +20,7 @@
 #include "kit/render/CairoCanvas.h"
 #include "kit/ui/Screen.h"
 #include "kit/web/GtkWebPage.h"
+#include "kit/web/WarmingPageHTML.h"
 
 namespace kit {
 namespace {
@@ -55,24 +56,13 @@ public:
     ~CountedPage() override { --state().pages; }
 };
 
-// The page warmUp() shows: a screen's worth of what the app's pages hold
-// (text of both scripts, a styled box, a script that runs, a message
-// handler), loaded in a page as a web view's is, drawn once as soon as the
-// engine has drawn it, then let go with its web process. What runs once per
-// process for the first page of a run (GTK's widgets and input method, the
-// engine's page set-up, its scripts, a web process's start and the first
-// drawing of what it drew) has run by then.
-constexpr const char* kWarmingPage =
-    "<!DOCTYPE html><html><head><meta charset=utf-8>"
-    "<meta name=viewport content='width=device-width,initial-scale=1'>"
-    "<style>body{margin:0;font:15px sans-serif;color:#333}h1{font-size:18px;margin:12px}"
-    "p{margin:12px;line-height:1.5}.b{margin:12px;padding:10px;border-radius:6px;background:#f60;color:#fff}</style>"
-    "</head><body><h1>\u5e2e\u52a9 Help</h1><p>\u5145\u503c\u3001\u793c\u5305 0123456789</p>"
-    "<div class=b>\u786e\u5b9a</div>"
-    "<script>document.body.setAttribute('data-ready', [1, 2, 3].map(function (n) { return n * 2; }).join());"
-    "</script></body></html>";
-
-// Made in one step (the engine's page), loaded in the next.
+// The page warmUp() shows (kWarmingPageHTML, with a message handler),
+// loaded in a page as a web view's is, drawn once as soon as the engine has
+// drawn it, then let go with its web process. What runs once per process
+// for the first page of a run (GTK's widgets and input method, the engine's
+// page set-up, its scripts, a web process's start and the first drawing of
+// what it drew) has run by then. Made in one step (the engine's page),
+// loaded in the next.
 class WarmingPage : public WebPageClient {
 public:
     explicit WarmingPage(WebKitWebContext* context) : page_(std::make_unique<GtkWebPage>(*this, context)) {}
@@ -87,7 +77,7 @@ public:
         if (std::exchange(loaded_, true)) return false;
         page_->setSize(Screen::main().bounds().size);
         page_->addScriptMessageName("warming");
-        page_->loadHTML(kWarmingPage, "");
+        page_->loadHTML(kWarmingPageHTML, "");
         return true;
     }
 
