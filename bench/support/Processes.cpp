@@ -163,16 +163,23 @@ double median(std::vector<double> values) {
 }
 
 bool Pair::measure(const Command& projectCommand, const Command& floorCommand, int rounds, std::string& error) {
+    return measure([&] { return projectCommand; }, [&] { return floorCommand; }, rounds, error);
+}
+
+bool Pair::measure(const std::function<Command()>& projectCommand, const std::function<Command()>& floorCommand,
+                   int rounds, std::string& error) {
     for (int i = 0; i < rounds; ++i) {
-        RunResult a = run(projectCommand);
+        const Command p = projectCommand();
+        RunResult a = run(p);
         if (!a.ok) {
-            error = name + ": " + projectCommand.argv.front() + " failed";
+            error = name + ": " + p.argv.front() + " failed";
             return false;
         }
         project.push_back(std::move(a));
-        RunResult b = run(floorCommand);
+        const Command f = floorCommand();
+        RunResult b = run(f);
         if (!b.ok) {
-            error = name + ": " + floorCommand.argv.front() + " failed";
+            error = name + ": " + f.argv.front() + " failed";
             return false;
         }
         floor.push_back(std::move(b));
