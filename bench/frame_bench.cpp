@@ -85,11 +85,6 @@
 namespace fs = std::filesystem;
 using bench::seconds;
 
-struct SDL_Window;
-// The X window of an SDL window (0 when it is none); at the end of this file,
-// after the X headers.
-unsigned long xWindowOf(SDL_Window* window);
-
 namespace {
 
 const char* const kScenarios[] = {"startup", "warmup", "page-cold", "page-warm", "tap-cold", "tap-warm"};
@@ -217,7 +212,7 @@ public:
         kit::SdlWindow sdl(*window_, 1.0);
         if (!sdl.isOpen()) return fail("no window: " + sdl.error());
         sdl_ = &sdl;
-        xwindow_ = xWindowOf(sdl.desktopWindow());
+        xwindow_ = bench::xWindowOf(sdl.desktopWindow());
         if (!xwindow_) return fail("no X window");
         frames_ = std::make_unique<bench::WindowFrames>(xwindow_);
         if (!frames_->watching()) return fail("no DAMAGE extension");
@@ -465,15 +460,4 @@ int main(int argc, char** argv) {
         std::printf("%-44s %10.1f %10.1f\n", key.c_str(), bench::median(v), *std::max_element(v.begin(), v.end()));
     }
     return 0;
-}
-
-// Last: the X headers define macros (None, Bool, Status) other headers would meet.
-#include <SDL.h>
-#include <SDL_syswm.h>
-
-unsigned long xWindowOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-    return info.info.x11.window;
 }

@@ -185,12 +185,16 @@ namespace {
 
 Display* display(void* d) { return static_cast<Display*>(d); }
 
+// The first window shown (mapped, bigger than a point) named `name` (a
+// toolkit's hidden leader window may bear the program's name too).
 Window findWindow(Display* d, Window w, const std::string& name) {
     char* title = nullptr;
     if (XFetchName(d, w, &title) && title) {
         const bool match = name == title;
         XFree(title);
-        if (match) return w;
+        XWindowAttributes a;
+        if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.width > 1 && a.height > 1)
+            return w;
     }
     Window root, parent, *children = nullptr;
     unsigned n = 0;

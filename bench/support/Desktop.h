@@ -69,8 +69,8 @@ public:
     Desktop& operator=(const Desktop&) = delete;
     bool open() const { return display_ != nullptr; }
 
-    // The top-level window named `title` (waits up to `seconds`); 0 when
-    // none came.
+    // The window named `title` that is shown (waits up to `seconds`); 0
+    // when none came.
     unsigned long waitForWindow(const std::string& title, double seconds);
     // A click at (x, y) in points of the phone's screen (375 points wide),
     // in window `w`.
