@@ -335,22 +335,21 @@ TEST(WebEngineWarmUp, BeginsOnceAPageIsNearAndNotBeforeTheFirstFrame) {
         {
             Renderer::install();
             if (!WebEngine::startWhenNeeded()) std::exit(2);
-            bool frameUp = false;
+            bool frameUp = true;
             WebEngine::warmUpWhenNear([&] { return frameUp; });
             turnFor(0.3);
-            const bool noneNear = !WebEngine::warming() && WebEngine::waitingToWarmUp();
+            if (WebEngine::warming() || !WebEngine::waitingToWarmUp()) std::exit(3);  // no page near yet
+            frameUp = false;
             PageNear::tell();
             turnFor(0.3);
-            const bool heldForTheFrame = !WebEngine::warming() && !WebEngine::started() && WebEngine::waitingToWarmUp();
+            if (WebEngine::warming() || WebEngine::started() || !WebEngine::waitingToWarmUp()) std::exit(4);  // no frame
             frameUp = true;
             const bool began = turnUntil([] { return WebEngine::warming(); });
             const bool done = turnUntil([] { return !WebEngine::warming(); });
-            std::exit(noneNear ? heldForTheFrame ? began && done && WebEngine::started() && WebEngine::pages() == 0 &&
-                                                           !WebEngine::warmingPageShown() && !WebEngine::warmUp()
-                                                       ? 0
-                                                       : 5
-                                                 : 4
-                               : 3);
+            std::exit(began && done && WebEngine::started() && WebEngine::pages() == 0 && !WebEngine::warmingPageShown() &&
+                              !WebEngine::warmUp()
+                          ? 0
+                          : 5);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -375,18 +374,16 @@ TEST(WebEngineWarmUp, BeginsBesideAFocusedFieldAndPausesWhileTheUserActs) {
             WebEngine::warmUpWhenNear([] { return true; });
             PageNear::tell();
             turnFor(0.3);
-            const bool heldWhileActing = !WebEngine::warming();
+            if (WebEngine::warming()) std::exit(4);  // begun while the user acts
             acting = false;
-            const bool stepped = turnUntil([] { return WebEngine::stepsTaken() >= 1; });
+            if (!turnUntil([] { return WebEngine::stepsTaken() >= 1; }, 30)) std::exit(5);  // not begun beside the field
             acting = true;
             const std::uint64_t steps = WebEngine::stepsTaken();
             turnFor(0.3);
-            const bool paused = WebEngine::stepsTaken() == steps && WebEngine::warming();
+            if (WebEngine::stepsTaken() != steps || !WebEngine::warming()) std::exit(6);  // stepped while the user acts
             acting = false;
             const bool done = turnUntil([] { return !WebEngine::warming(); });
-            std::exit(heldWhileActing ? stepped && paused ? done && WebEngine::started() && field->isFirstResponder() ? 0 : 6
-                                                          : 5
-                                      : 4);
+            std::exit(done && WebEngine::started() && field->isFirstResponder() ? 0 : 7);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -416,7 +413,9 @@ TEST(WebEngineWarmUp, ATapWaitsForOneStepAtMost) {
 
 // While something moves on screen (the run loop wants frames), the steps
 // wait for it to come to rest; once it has moved for half a second they run
-// between its frames, each on the turn after a frame, never in its way.
+// right after its frames: on a turn's timers, after the turn's before-waiting
+// observers (where a window draws the frame, as this test's observer
+// stands for), never on the turn's first tasks, ahead of the drawing.
 TEST(WebEngineWarmUp, WaitsForMotionToRestAWhileThenStepsBetweenFrames) {
     if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -426,31 +425,22 @@ TEST(WebEngineWarmUp, WaitsForMotionToRestAWhileThenStepsBetweenFrames) {
             RunLoop& loop = RunLoop::main();
             if (!WebEngine::startWhenNeeded()) std::exit(2);
             const double began = loop.now();
-            std::vector<double> frames;
-            loop.addFrameCallback([&](double now) {
-                frames.push_back(now);
-                return now - began < 3.0;
+            loop.addFrameCallback([&](double now) { return now - began < 3.0; });
+            // Steps taken when the last turn ended, and how often one ran on
+            // a turn before its drawing while something moved.
+            std::uint64_t afterTurn = 0;
+            int inTheWay = 0;
+            loop.addBeforeWaiting([&] {
+                if (loop.wantsFrames() && WebEngine::stepsTaken() > afterTurn) ++inTheWay;
             });
             if (!WebEngine::warmUp()) std::exit(3);
-            // When each step was taken, and how many frames had come by then.
-            struct Step {
-                double at;
-                std::size_t framesBy;
-            };
-            std::vector<Step> steps;
+            double firstStep = -1;
             const bool done = turnUntil([&] {
-                while (steps.size() < WebEngine::stepsTaken()) steps.push_back(Step{loop.now(), frames.size()});
+                afterTurn = WebEngine::stepsTaken();
+                if (firstStep < 0 && afterTurn > 0) firstStep = loop.now();
                 return !WebEngine::warming();
             });
-            bool restedFirst = !steps.empty();
-            bool afterFrames = true;
-            std::size_t lastFrames = 0;
-            for (const Step& step : steps) {
-                restedFirst = restedFirst && step.at - began >= 0.5;
-                afterFrames = afterFrames && step.framesBy > lastFrames;  // a frame between any two steps
-                lastFrames = step.framesBy;
-            }
-            std::exit(done ? restedFirst ? afterFrames ? 0 : 5 : 4 : 3);
+            std::exit(done ? firstStep - began >= 0.5 ? inTheWay == 0 ? 0 : 5 : 4 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
