@@ -17,13 +17,12 @@
 
 namespace shelltests {
 
-// The bytes of a file, as many as could be read: a file of /proc whose
-// process ended while it was read ends there (read(2) says "no such
-// process"), as a file that is gone reads as nothing.
-inline std::string readAll(const std::string& path)
+// The bytes of an open file to its end, as many as could be read: a file
+// of /proc whose process ended while it was read ends there (read(2) says
+// "no such process"). Closes `fd`.
+inline std::string readAllFrom(int fd)
 {
     std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return bytes;
     char buffer[4096];
@@ -38,6 +37,9 @@ inline std::string readAll(const std::string& path)
     ::close(fd);
     return bytes;
 }
+
+// The same for a file by its path; one that is gone reads as nothing.
+inline std::string readAll(const std::string& path) { return readAllFrom(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); }
 
 // One run of the `vexo` executable, its stderr kept in a file.
 class VexoRun {

@@ -7,6 +7,9 @@
 // window as a person does (XTest); they need a display (run under xvfb-run
 // -a) and skip without one.
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -176,6 +179,22 @@ TEST_F(WebWarmUp, TheHomePageAloneNeverLoadsTheEngineAndMineWarmsItUp) {
         return seen && pages == 0;
     })) << (seen ? "the warming page's process stayed" : "no web process was started");
     EXPECT_EQ(childrenNamed(app.pid(), "WebKitNetworkP"), 1);
+}
+
+// The tests read /proc while the engine's processes come and go: a process
+// that ends after its file was opened reads as gone, not as a failure.
+TEST(ProcFiles, AProcessThatEndsWhileItsStatIsReadReadsAsGone) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const int fd = ::open(("/proc/" + std::to_string(child) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(shelltests::readAllFrom(fd), "");
 }
 
 // Whatever it waits for, a run that ends at its first frame, at start-up's
