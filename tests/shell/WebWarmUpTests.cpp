@@ -60,8 +60,25 @@ int childrenNamed(pid_t parent, const std::string& prefix) {
     return found;
 }
 
-// Whether process `pid` has the engine's library loaded.
-bool engineLoaded(pid_t pid) {
+// Sanitizer builds link the engine with the program: its library is there
+// from the start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kEngineLinked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kEngineLinked = true;
+#else
+constexpr bool kEngineLinked = false;
+#endif
+#else
+constexpr bool kEngineLinked = false;
+#endif
+
+// Whether process `pid` has begun to start the engine: its library loaded
+// (the first thing the engine's start does), else, where it is linked with
+// the program, the engine started (its log line, its processes).
+bool engineLoaded(pid_t pid, const std::string& log) {
+    if (kEngineLinked) return log.find("web engine:") != std::string::npos || childrenNamed(pid, "WebKit") > 0;
     return readAll("/proc/" + std::to_string(pid) + "/maps").find("libwebkit2gtk") != std::string::npos;
 }
 
@@ -164,8 +181,8 @@ TEST_F(WebWarmUp, TheHomePageAloneNeverLoadsTheEngineAndMineWarmsItUp) {
     ASSERT_TRUE(app.until([&] { return (window = display.find("Vexo")) != 0; })) << app.err();
     // The home page and its exchanges, a while: nothing of the engine.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    EXPECT_TRUE(app.until([&] { return engineLoaded(app.pid()) || std::chrono::steady_clock::now() > end; }));
-    EXPECT_FALSE(engineLoaded(app.pid())) << "the engine was loaded on the home page";
+    EXPECT_TRUE(app.until([&] { return engineLoaded(app.pid(), app.log()) || std::chrono::steady_clock::now() > end; }));
+    EXPECT_FALSE(engineLoaded(app.pid(), app.log())) << "the engine was loaded on the home page";
     EXPECT_EQ(childrenNamed(app.pid(), "WebKit"), 0);
 
     display.tap(window, 75 * 4 + 37.5, 667 - 24);  // 我的, whose help rows are pages
