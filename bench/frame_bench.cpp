@@ -186,7 +186,8 @@ public:
 
     int go() {
         const std::string data = std::string(VEXO_ASSETS_DIR) + "/../tools/sandbox/sandbox-data.json";
-        bench::SandboxProcess sandbox(data);
+        auto running = std::make_unique<bench::SandboxProcess>(data);
+        bench::SandboxProcess& sandbox = *running;
         if (!sandbox.running()) return fail("the sandbox: " + sandbox.error);
         home_ = (fs::temp_directory_path() / "vexo-frames-XXXXXX").string();
         if (!mkdtemp(home_.data())) return fail("no home folder");
@@ -226,6 +227,7 @@ public:
         kit::WebEngine::warmUpWhenNear(nullptr);
         kit::WebEngine::yieldTo(nullptr);
         frames_.reset();
+        running.reset();  // the sandbox ends with this run
         std::error_code ec;
         fs::remove_all(home_, ec);
         if (!ok) return fail(error_);

@@ -39,8 +39,10 @@ RunResult run(const Command& command) {
     }
     env.push_back(nullptr);
 
+    // Not inherited by what the program starts in turn (a server it leaves
+    // running would keep the output open).
     int out[2] = {-1, -1};
-    if (command.captureOutput && pipe(out) != 0) return result;
+    if (command.captureOutput && pipe2(out, O_CLOEXEC) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (command.captureOutput) {
@@ -102,7 +104,7 @@ std::string ownFolder() {
 
 SandboxProcess::SandboxProcess(const std::string& dataFile) {
     int out[2];
-    if (pipe(out) != 0) {
+    if (pipe2(out, O_CLOEXEC) != 0) {
         error = "no pipe";
         return;
     }
