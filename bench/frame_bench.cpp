@@ -26,7 +26,7 @@
 //              right after it; the warm-up's length and longest turn
 //   page-cold  no warm-up: on 我的, a tap on the trust help row (its answer:
 //              the first frame after it), the frames of the screen's slide
-//              (0.4 s), the longest turn from the tap to the page's content
+//              (while anything moves), the longest turn from the tap to the page's content
 //              on screen, and that time; then the same page again (later)
 //   page-warm  the same once the warm-up is done
 //   tap-cold, tap-warm
@@ -37,7 +37,7 @@
 //   xvfb-run -a -s '-screen 0 800x1400x24' build/frame_bench
 //   VEXO_BENCH_ROUNDS=N xvfb-run ...              rounds of each scenario
 //   xvfb-run ... build/frame_bench --run SCENARIO  one round, its figures as JSON
-//   VEXO_LONG_TURNS=1 ... --run SCENARIO           also each turn over 30 ms, with its
+//   VEXO_LONG_TURNS=MS ... --run SCENARIO          also each turn over MS ms, with its
 //                                                  span on CLOCK_MONOTONIC (perf record -k)
 //
 // The display must fit the window at full size (800 x 1400 above). Times are
@@ -101,13 +101,13 @@ public:
     double prepare(std::vector<pollfd>&) override {
         const double now = seconds();
         if (waitEnded_ > 0) turns.push_back({waitEnded_, now});
-        if (tell_ && waitEnded_ > 0 && now - waitEnded_ > 0.03) {
+        if (tell_ > 0 && waitEnded_ > 0 && now - waitEnded_ > tell_ / 1000) {
             // On the clock perf records with (perf record -k CLOCK_MONOTONIC).
             timespec m{};
             clock_gettime(CLOCK_MONOTONIC, &m);
             const double to = static_cast<double>(m.tv_sec) + static_cast<double>(m.tv_nsec) / 1e9;
-            std::fprintf(stderr, "frame_bench: a turn of %.1f ms, %.6f to %.6f\n", (now - waitEnded_) * 1000,
-                         to - (now - waitEnded_), to);
+            std::fprintf(stderr, "frame_bench: a turn of %.1f ms, %.6f to %.6f (steady %.6f)\n", (now - waitEnded_) * 1000,
+                         to - (now - waitEnded_), to, now);
         }
         return -1;
     }
@@ -129,7 +129,7 @@ public:
 
 private:
     double waitEnded_ = 0;
-    const bool tell_ = std::getenv("VEXO_LONG_TURNS") != nullptr;
+    const double tell_ = std::getenv("VEXO_LONG_TURNS") ? std::max(1.0, std::atof(std::getenv("VEXO_LONG_TURNS"))) : 0;
 };
 
 // ---- the finger -----------------------------------------------------------------
@@ -294,6 +294,8 @@ private:
         figures_.set(name + "_frames", static_cast<double>(at.size()));
         figures_.set(name + "_median_gap", bench::median(g));
         figures_.set(name + "_longest_gap", g.empty() ? 0 : *std::max_element(g.begin(), g.end()));
+        if (std::getenv("VEXO_LONG_TURNS"))
+            for (double a : at) std::fprintf(stderr, "frame_bench: %s frame at steady %.6f\n", name.c_str(), a);
     }
 
     // A drag on the home page: its first frame after the finger went down,
@@ -369,18 +371,27 @@ private:
         const double tapped = seconds();
         const double answer = tap(at.x, at.y, 0, kScreenH, name + "_answer");
         if (answer < 0) return error("the row's tap was not answered");
+        // The screen's slide: from its first frame while anything moves.
         const double slideFrom = tapped + answer / 1000;
+        double slideTo = -1;
+        const auto watchSlide = [&] {
+            if (slideTo < 0 && !kit::RunLoop::main().wantsFrames()) slideTo = seconds();
+        };
         if (backTap) {
-            turnUntil([&] { return seconds() >= tapped + 0.45; });
+            turnUntil([&] {
+                watchSlide();
+                return seconds() >= tapped + 0.45;
+            });
             figures_.set("back_while_starting", pageShown() ? 0 : 1);
             tap(22, 42, 20, 64, "back_answer");
-            gaps(slideFrom, slideFrom + 0.4, name + "_slide");
+            gaps(slideFrom, slideTo > 0 ? slideTo : seconds(), name + "_slide");
             turnFor(0.6);
             return true;
         }
         std::uint64_t looked = 0;
         double shownAt = -1;
         turnUntil([&] {
+            watchSlide();
             if (sdl_->framesPresented() == looked) return false;
             looked = sdl_->framesPresented();
             if (!pageShown()) return false;
@@ -389,7 +400,11 @@ private:
         });
         if (shownAt < 0) return error("the page did not show");
         figures_.set(name + "_content", (shownAt - tapped) * 1000);
-        gaps(slideFrom, slideFrom + 0.4, name + "_slide");
+        turnUntil([&] {
+            watchSlide();
+            return slideTo > 0;
+        }, 5);
+        gaps(slideFrom, slideTo > 0 ? slideTo : seconds(), name + "_slide");
         figures_.set(name + "_longest_turn", turns_->longest(tapped, shownAt));
         if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(
                 std::dynamic_pointer_cast<kit::TabBarController>(window_->rootViewController())->selectedViewController()))

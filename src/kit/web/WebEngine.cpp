@@ -235,7 +235,10 @@ void runWhenCalm(Step step) {
 // frame was drawn), so that a step never stands between a frame and its
 // drawing.
 void whenCalm(Step step) {
-    kit::RunLoop::main().post([step] { runWhenCalm(step); });
+    // Posted twice: a task posted from a turn's first tasks would run on
+    // the same turn, after its wait (a turn runs its posted tasks before
+    // and after it), and a step never shares a turn with the one before.
+    kit::RunLoop::main().post([step] { kit::RunLoop::main().post([step] { runWhenCalm(step); }); });
 }
 
 }  // namespace
