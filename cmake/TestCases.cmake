@@ -32,8 +32,12 @@
 # VEXO_TEST_PREFIX, VEXO_TEST_DIR, VEXO_LONG_SUITES, VEXO_TEST_ENV,
 # VEXO_TEST_TIMEOUT.
 
-set(VEXO_LONG_SUITE_CASES 24)
-set(VEXO_SHORT_BATCH 12)
+if(NOT DEFINED VEXO_LONG_SUITE_CASES)
+  set(VEXO_LONG_SUITE_CASES 24)
+endif()
+if(NOT DEFINED VEXO_SHORT_BATCH)
+  set(VEXO_SHORT_BATCH 12)
+endif()
 
 if(NOT EXISTS "${VEXO_TEST_BINARY}")
   add_test("${VEXO_TEST_PREFIX}.NOT_BUILT" "${VEXO_TEST_BINARY}")
@@ -61,15 +65,17 @@ else()
   file(RENAME "${cases_file}.${tag}" "${cases_file}")
 endif()
 
+# A note after a name ("  # GetParam() = ...") may hold anything, a
+# bracket too, which would hold the lines after it together as one item of
+# a list: the notes go before the text is cut into lines.
+string(REGEX REPLACE " *#[^\n]*" "" listing "${listing}")
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suite "")
 set(suites "")
 set(short_suites "")
 foreach(line IN LISTS lines)
-  # A suite is a line "Suite." (maybe "  # TypeParam = ..." after it), its
-  # cases the indented lines under it.
-  string(REGEX REPLACE " *#.*$" "" line "${line}")
+  # A suite is a line "Suite.", its cases the indented lines under it.
   if(line MATCHES "^([^ ].*)\\.$")
     set(suite "${CMAKE_MATCH_1}")
     list(APPEND suites "${suite}")

@@ -2,12 +2,14 @@
 // user-defaults file (first byte's bit 0 clear) or the database (set), or
 // the push service's held messages (bit 2 set), holds the input's other
 // bytes, either in its own place or (bit 1 set) in a file outside the home
-// that a link in its place leads to. Whatever they hold, the app reads what
-// it can, keeps aside what it cannot, follows no link, and works in that
-// same run: the defaults are written and read back; a user is stored and a
-// message kept; a message the service sends is held, delivered at the next
-// start with whatever else was held, and held no more once acknowledged.
-// What a link leads to stays as it was.
+// that a link in its place leads to, a symbolic one or (bit 3 set) a hard
+// one. Whatever they hold, the app reads what it can, keeps aside what it
+// cannot, follows no link, and works in that same run: the defaults are
+// written and read back; a user is stored and a message kept; a message
+// the service sends is held, delivered at the next start with whatever
+// else was held, and held no more once acknowledged. What a link leads to
+// stays as it was (the held messages, replaced by name, are read through a
+// hard link).
 //
 // Nothing is kept from one input to the next: each runs in a home of its
 // own that is removed afterwards, so that libFuzzer's leak check after
@@ -51,13 +53,18 @@ bool keptOrUsed(const std::string& path)
     return false;
 }
 
+bool hardLinks = false;  // the link of this input is a hard one
+
 // Puts `bytes` at `path`, or in `outside` with a link to it at `path`.
 void place(const std::string& path, const std::string& bytes, const std::string& outside)
 {
     std::ofstream(outside.empty() ? path : outside, std::ios::binary) << bytes;
     if (!outside.empty()) {
         ::chmod(outside.c_str(), 0644);
-        fs::create_symlink(outside, path);
+        if (hardLinks)
+            fs::create_hard_link(outside, path);
+        else
+            fs::create_symlink(outside, path);
     }
 }
 
@@ -123,7 +130,7 @@ void heldMessages(const std::string& bytes, const std::string& outside)
     push.reset();
     push.holdIn(path);
     fuzz::require(keptOrUsed(path), "a broken file of held messages was deleted");
-    fuzz::require(outside.empty() || push.held() == 0, "held messages were read through a link");
+    fuzz::require(outside.empty() || hardLinks || push.held() == 0, "held messages were read through a link");
     fuzz::require(push.held() <= kit::PushClient::kMaxHeld, "more messages held than the cap");
     // Not taken when the file holds its id already or the held ones are at
     // their cap: then nothing of it comes.
@@ -165,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // its first opening in a run, as at every start.
     const std::string home = kit::Paths::makeTempHome("vexo-fuzz-files");
     const std::string outside = (data[0] & 2) ? home + "-outside" : "";
+    hardLinks = (data[0] & 8) != 0;
     const std::string bytes = fuzz::text(data + 1, size - 1);
     if (data[0] & 4)
         heldMessages(bytes, outside);

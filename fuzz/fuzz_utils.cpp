@@ -3,8 +3,9 @@
 // coding, leading numbers, URLs, the repair of text that is not UTF-8, and
 // the log's masking of secrets (pairs, quoted, percent-encoded, members of
 // JSON dumped once or more, phone numbers with or without the country's
-// code, card numbers, more secret keys, a bare value then a quoted one) in
-// one pass: masking a masked text changes nothing.
+// code and in groups, card numbers alone and in groups, web tokens, more
+// secret keys in their spellings, a bare value then a quoted one) in one
+// pass: masking a masked text changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,21 +102,57 @@ void masking(FuzzedDataProvider& in, const std::string& a, const std::string& b)
     same(once("tel +86" + phone + " 86" + phone), "tel +86" + ToolClass::getjiamiphonenum(phone) + " 86" +
                                                       ToolClass::getjiamiphonenum(phone),
          "a phone number with the country's code logged");
-    // A card number of 13 to 19 digits shows its last four; 12 and 20 digits stay whole.
+    // A card number (a network's first digit, a valid check digit) shows its
+    // last four, alone or in groups of four; a number that begins as no
+    // card does, or whose check digit is wrong, stays whole.
     std::string number;
     const int length = in.ConsumeIntegralInRange(12, 20);
     for (int i = 0; i < length; ++i) number += static_cast<char>('0' + in.ConsumeIntegralInRange(0, 9));
-    const bool phoneLike = length == 13 && number.compare(0, 3, "861") == 0 && number[3] >= '3';
-    if (!phoneLike) {
-        const std::string shown = length < 13 || length > 19
-                                      ? number
-                                      : std::string(static_cast<std::size_t>(length - 4), '*') + number.substr(number.size() - 4);
-        same(once("{\"card\":\"" + number + "\",\"n\":" + number + "}"),
-             "{\"card\":\"" + shown + "\",\"n\":" + shown + "}", "a card number logged, or an order number cut");
+    const int kind = in.ConsumeIntegralInRange(0, 2);  // a card, no card's first digit, a wrong check digit
+    number[0] = kind == 1 ? '9' : '4';
+    if (length == 18) number.replace(10, 2, "13");  // no birth month: no resident's id
+    if (kind != 1 && length >= 13 && length <= 19) {
+        int sum = 0;
+        for (int k = length - 2, twice = 1; k >= 0; --k, twice ^= 1) {
+            const int d = (number[k] - '0') * (twice ? 2 : 1);
+            sum += d > 9 ? d - 9 : d;
+        }
+        const int check = (10 - sum % 10) % 10;
+        number.back() = static_cast<char>('0' + (kind == 2 ? (check + 1) % 10 : check));
+    }
+    const bool hidden = kind == 0 && length >= 13 && length <= 19;
+    const std::string shown =
+        hidden ? std::string(static_cast<std::size_t>(length - 4), '*') + number.substr(number.size() - 4) : number;
+    same(once("{\"card\":\"" + number + "\",\"n\":" + number + "}"),
+         "{\"card\":\"" + shown + "\",\"n\":" + shown + "}", "a card number logged, or an order number cut");
+    if (length == 16) {
+        const char separator = in.ConsumeBool() ? ' ' : '-';
+        std::string grouped, groupedShown;
+        for (int g = 0; g < 4; ++g) {
+            if (g > 0) grouped += separator, groupedShown += separator;
+            grouped += number.substr(g * 4, 4);
+            groupedShown += shown.substr(g * 4, 4);
+        }
+        same(once("card " + grouped + "."), "card " + groupedShown + ".", "a grouped card number logged");
+    }
+    // A mobile number in groups, after the country's code.
+    same(once("tel +86 " + phone.substr(0, 3) + "-" + phone.substr(3, 4) + "-" + phone.substr(7)),
+         "tel +86 " + phone.substr(0, 3) + "-****-" + phone.substr(7), "a grouped mobile number logged");
+    // A web token, wherever it stands, of whatever base64url text.
+    std::string part;
+    for (unsigned char c : b)
+        part += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"[c & 63];
+    if (part.size() >= 3) {
+        const std::string token = "eyJhbGciOiJIUzI1NiJ9." + part + "." + part;
+        absent(once("x " + token + " y"), part, "a web token logged");
+        absent(once(json({{"t", token}, {"n", 1}})), part, "a web token in a member logged");
     }
     // More secret keys, as pairs and as members.
-    static const char* const keys[] = {"access_token", "refresh_token", "secret", "api_key",
-                                       "session",      "cookie",        "Authorization"};
+    static const char* const keys[] = {"access_token", "refresh_token", "secret",      "api_key",    "session",
+                                       "cookie",       "Authorization", "accessToken", "authToken",  "auth_token",
+                                       "privateKey",   "private_key",   "api-key",     "X-Api-Key",  "passwd",
+                                       "pass",         "pin",           "smscode",     "verify_code", "captcha",
+                                       "id_token",     "jwt"};
     const std::string key = keys[in.ConsumeIntegralInRange<std::size_t>(0, std::size(keys) - 1)];
     same(once("x=1&" + key + "=" + kit::percentEncode(b) + "&z=1"), "x=1&" + key + "=***&z=1", "a secret pair logged");
     if (b != "***") absent(once(json({{key, b}, {"x", a}})), "\"" + key + "\":" + json(b), "a secret member logged");

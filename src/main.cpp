@@ -53,8 +53,8 @@ int usage(const std::string& problem) {
                  "  --filled-frame   quit once the window shows the first screen filled: start-up's exchanges\n"
                  "                   and pictures done (timing start-up)\n"
                  "  --verbose        the app's log on the terminal too (it is always in <home>/Logs/vexo.log)\n"
-                 "  --check-home     only see whether the home can be used: status 0, or what a start would\n"
-                 "                   say and its status (3: in use)\n";
+                 "  --check-home     only see whether the home can be used, changing nothing in it: status 0,\n"
+                 "                   or what a start would say and its status (3: in use)\n";
     return 2;
 }
 
@@ -116,6 +116,24 @@ bool startupBusy() {
     return kit::HttpClient::shared().inFlight() > 0 || kit::ImageLoader::shared().loading() > 0;
 }
 
+// What a start on `home` says, and its status, when the home is not for it
+// (`claim`); 0 when it is.
+int refused(const std::string& home, const kit::Paths::ClaimResult& claim) {
+    switch (claim.claim) {
+    case kit::Paths::Claim::Ours:
+        return 0;
+    case kit::Paths::Claim::InUse:
+        std::cerr << "vexo: " << home << " is in use by another vexo"
+                  << (claim.holder > 0 ? " (process " + std::to_string(claim.holder) + ")" : std::string())
+                  << "; close that one first, or start this one with --home DIR\n";
+        return 3;
+    case kit::Paths::Claim::Failed:
+        break;
+    }
+    std::cerr << "vexo: cannot use " << home << " as the home folder: " << claim.why << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,25 +172,13 @@ int main(int argc, char** argv) {
     // One app per home folder: the home is claimed before anything in it
     // is read or written (the log, the defaults, the database, the start-up
     // sign-in), so that a second start changes nothing of the first's. The
-    // same holds for --shot, which signs in at start-up too.
-    if (home.empty()) home = kit::Paths::home();
-    std::string why;
-    if (!kit::Paths::setHome(home, &why)) {
-        std::cerr << "vexo: cannot use " << home << " as the home folder: " << why << "\n";
-        return 1;
-    }
-    const auto claim = kit::Paths::claimHome();
-    if (claim.claim == kit::Paths::Claim::InUse) {
-        std::cerr << "vexo: " << home << " is in use by another vexo"
-                  << (claim.holder > 0 ? " (process " + std::to_string(claim.holder) + ")" : std::string())
-                  << "; close that one first, or start this one with --home DIR\n";
-        return 3;
-    }
-    if (claim.claim == kit::Paths::Claim::Failed) {
-        std::cerr << "vexo: cannot use " << home << " as the home folder: " << claim.why << "\n";
-        return 1;
-    }
-    if (checkHome) return 0;
+    // same holds for --shot, which signs in at start-up too. Asked only
+    // whether it could be, the app looks and changes nothing.
+    if (home.empty()) home = kit::Paths::defaultHome();
+    if (checkHome) return refused(home, kit::Paths::checkHome(home));
+    kit::Paths::ClaimResult made;
+    if (!kit::Paths::setHome(home, &made.why)) return refused(home, made);
+    if (const int status = refused(home, kit::Paths::claimHome())) return status;
     if (kit::Log::toFile(kit::Paths::logs() + "/vexo.log"))
         kit::Log::tell("vexo: the log is " + kit::Log::filePath() + (verbose ? "" : " (--verbose shows it here too)"));
     if (!service.empty()) kit::Settings::set("service_url", service);

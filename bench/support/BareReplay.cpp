@@ -467,6 +467,7 @@ void BareReplay::image(cairo_t* cr, const Op& op) {
 
 void BareReplay::draw(const DrawList& list, cairo_t* cr, bool warm) {
     cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);  // shapes smoothed as the app's
     cairo_scale(cr, list.scale, list.scale);
     std::vector<double> groupAlpha;
     for (std::size_t at = 0; at < list.ops.size(); ++at) {

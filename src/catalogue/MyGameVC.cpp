@@ -425,6 +425,10 @@ void MyGameVC::makeLeading(bool h5, const std::shared_ptr<kit::Button>& tapped,
 
     const Rect leadingFrame = leading->frame(), tappedFrame = tapped->frame();
     const auto game = s.games.front();
+    // The two icons on their way pass over the ones that stay (the game
+    // chosen on top), not under the grid's first icon.
+    sectionView->bringSubviewToFront(leading);
+    sectionView->bringSubviewToFront(tapped);
     std::weak_ptr<kit::Label> name = s.nameLab, plat = s.platLab;
     kit::View::animate(
         0.5,

@@ -13,6 +13,7 @@
 #include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "service/EncDec.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ const char* const kUserTable =
 const char* const kMsgTable =
     "create table msg(mid integer primary key autoincrement,title varchar(50),content text,"
     "date integer,read integer,isDelete integer,isExtend integer,page_type integer)";
+// The push service's ids of the messages stored, so that a message that
+// comes again (delivered once more after a start that stored it and was
+// ended before it acknowledged it) is stored once.
+const char* const kPushedTable = "create table pushed(msgid text primary key)";
+// Ids kept: the latest ones. A message comes again only until it is
+// acknowledged, long before this many more have come.
+constexpr long long kPushedKept = 1000;
+// An id longer than this is kept as its digest.
+constexpr std::size_t kLongestPushId = 128;
 
 // A create statement as SQLite keeps it in the schema: its first two words
 // in capitals.
@@ -134,39 +144,38 @@ bool passing(int rc)
     }
 }
 
-std::string kindOf(const struct stat& st)
+// What the item `st` describes is when it is no file of the database's:
+// of another kind (a link too: it is never followed), or a file with another
+// name as well (a hard link: SQLite would write, and close up, whatever that
+// name is). Empty for a file of its own.
+std::string foreignKind(const struct stat& st)
 {
-    if (S_ISDIR(st.st_mode))
-        return "a folder";
-    if (S_ISLNK(st.st_mode))
-        return "a link";
-    if (S_ISFIFO(st.st_mode))
-        return "a pipe";
-    if (S_ISSOCK(st.st_mode))
-        return "a socket";
-    return "a device";
+    if (!S_ISREG(st.st_mode))
+        return kit::LocalFiles::kindOf(st.st_mode);
+    if (st.st_nlink > 1)
+        return "a file with " + std::to_string(st.st_nlink) + " names (a hard link)";
+    return "";
 }
 
 // Makes `path` a regular file readable by its owner only, creating it when
-// missing; something else in its place (a link too: it is never followed)
-// is set aside (then true is returned), and so is anything but a file in
-// the place of its journal. SQLite gives a new journal the database's
-// permissions.
+// missing; something else in its place, or a file with another name, is set
+// aside (then true is returned), and so is such an item in the place of its
+// journal. SQLite gives a new journal the database's permissions.
 bool prepareFile(const std::string& path)
 {
     bool replaced = false;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        replaced = !kit::LocalFiles::setAside(path, "is " + kindOf(st) + ", not a database", kCompanions).empty();
+    if (::lstat(path.c_str(), &st) == 0 && !foreignKind(st).empty())
+        replaced = !kit::LocalFiles::setAside(path, "is " + foreignKind(st) + ", not a database", kCompanions).empty();
     for (const std::string& suffix : kCompanions) {
         const std::string companion = path + suffix;
-        if (::lstat(companion.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            kit::LocalFiles::setAside(companion, "is " + kindOf(st) + ", not a file of the database");
+        if (::lstat(companion.c_str(), &st) == 0 && !foreignKind(st).empty())
+            kit::LocalFiles::setAside(companion, "is " + foreignKind(st) + ", not a file of the database");
     }
     // A file an older version left closed even to its owner is opened up
     // first (never through a link). Another user's file keeps its mode.
     const uid_t user = ::geteuid();
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 0600) != 0600)
+    if (::lstat(path.c_str(), &st) == 0 && foreignKind(st).empty() && st.st_uid == user && (st.st_mode & 0600) != 0600)
         ::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
     constexpr int kFlags = O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
     int fd = ::open(path.c_str(), kFlags, 0600);
@@ -179,12 +188,12 @@ bool prepareFile(const std::string& path)
     if (fd >= 0) {
         // Also closes up a file that an older version left open to others (or
         // to nobody).
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user && (st.st_mode & 07777) != 0600)
+        if (::fstat(fd, &st) == 0 && foreignKind(st).empty() && st.st_uid == user && (st.st_mode & 07777) != 0600)
             ::fchmod(fd, 0600);
         ::close(fd);
     }
     for (const std::string& suffix : kCompanions)
-        if (::lstat((path + suffix).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user)
+        if (::lstat((path + suffix).c_str(), &st) == 0 && foreignKind(st).empty() && st.st_uid == user)
             ::fchmodat(AT_FDCWD, (path + suffix).c_str(), 0600, AT_SYMLINK_NOFOLLOW);
     return replaced;
 }
@@ -291,8 +300,10 @@ DBHelper::Health DBHelper::checkFile(std::string& why)
         const std::string sql = object.stringForColumn("sql").value_or("");
         const bool ours = (type == "table" && name == "user" && sql == schemaText(kUserTable)) ||
                           (type == "table" && name == "msg" && sql == schemaText(kMsgTable)) ||
+                          (type == "table" && name == "pushed" && sql == schemaText(kPushedTable)) ||
                           (type == "table" && name == "sqlite_sequence" && sql == "CREATE TABLE sqlite_sequence(name,seq)") ||
-                          (type == "index" && name == "sqlite_autoindex_user_1" && sql.empty());
+                          (type == "index" && name == "sqlite_autoindex_user_1" && sql.empty()) ||
+                          (type == "index" && name == "sqlite_autoindex_pushed_1" && sql.empty());
         if (!ours) {
             why = "it holds " + type + " " + name + ", not made by this app";
             return Health::Damaged;
@@ -386,6 +397,8 @@ void DBHelper::inittables()
         exec(kUserTable);
     if (!istableexits("msg"))
         exec(kMsgTable);
+    if (!istableexits("pushed"))
+        exec(kPushedTable);
 }
 
 bool DBHelper::upsertUser(const std::optional<std::string>& username, const UserModel& u)
@@ -448,6 +461,36 @@ void DBHelper::addmsgWithMid(const std::optional<std::string>& title,
 {
     exec("insert into msg(title,content,date,read,isDelete,isExtend,page_type) values(?,?,?,0,0,0,?)",
          {textOrNull(title), textOrNull(content), (long long)date, (long long)page_type});
+}
+
+DBHelper::Stored DBHelper::addPushedMessage(const std::string& pushId, const std::optional<std::string>& title,
+                                            const std::optional<std::string>& content, int32_t date,
+                                            int32_t page_type)
+{
+    if (!db_)
+        return Stored::Failed;
+    // A database of an older version has no ids yet.
+    if (!istableexits("pushed") && !exec(kPushedTable))
+        return Stored::Failed;
+    const std::string id = pushId.size() > kLongestPushId ? "md5:" + EncDec::md5(pushId) : pushId;
+    if (!exec("begin immediate"))
+        return Stored::Failed;
+    Stored stored = Stored::Failed;
+    const auto known = id.empty() ? std::optional<Rows>(Rows{}) : query("select 1 from pushed where msgid=?", {id});
+    if (known && !known->empty()) {
+        stored = Stored::Again;
+    } else if (known &&
+               exec("insert into msg(title,content,date,read,isDelete,isExtend,page_type) values(?,?,?,0,0,0,?)",
+                    {textOrNull(title), textOrNull(content), (long long)date, (long long)page_type}) &&
+               (id.empty() || (exec("insert into pushed(msgid) values(?)", {id}) &&
+                               exec("delete from pushed where rowid<=(select max(rowid) from pushed)-?",
+                                    {kPushedKept})))) {
+        stored = Stored::New;
+    }
+    if (stored != Stored::Failed && exec("commit"))
+        return stored;
+    exec("rollback");
+    return Stored::Failed;
 }
 
 DBHelper::Rows DBHelper::getallmsg()

@@ -11,8 +11,9 @@
 struct sqlite3;
 
 // Every statement on the local database "ozq.db" in the Documents folder:
-// table `user` (the signed-in user, at most one row) and table `msg` (the
-// pushed messages). Each use makes its own DBHelper, which opens the file
+// table `user` (the signed-in user, at most one row), table `msg` (the
+// pushed messages) and table `pushed` (the push service's ids of the latest
+// messages stored). Each use makes its own DBHelper, which opens the file
 // in its constructor and closes it in close() or its destructor. Values are
 // always bound as statement parameters. A failing statement changes nothing
 // and yields no rows. Main thread only.
@@ -20,9 +21,10 @@ struct sqlite3;
 // The file is the app's own but may still be broken: the first opening in a
 // run checks it (and any opening after a statement found it damaged).
 // Something that is not a database file of the app (a folder, garbage, a
-// truncated file, a link wherever it leads, a sound file that holds tables
-// or triggers the app never makes) is set aside under a name with the time,
-// kept, and an empty database with both tables takes its place, so that the
+// truncated file, a sound file that holds tables or triggers the app never
+// makes; before SQLite opens it, a link wherever it leads and a file with
+// another name too) is set aside under a name with the time,
+// kept, and an empty database with its tables takes its place, so that the
 // user can sign in and keep messages in that same run. Connections run in
 // SQLite's defensive mode and trust nothing in the file's schema.
 class DBHelper {
@@ -63,7 +65,7 @@ public:
     // never does.
     sqlite3* connection() const { return db_; }
 
-    // Creates `user`, then `msg`, each only when missing.
+    // Creates `user`, `msg` and `pushed`, each only when missing.
     void inittables();
     bool istableexits(const std::string& table);
 
@@ -83,6 +85,13 @@ public:
     // read, isDelete and isExtend start at 0.
     void addmsgWithMid(const std::optional<std::string>& title,
                        const std::optional<std::string>& content, int32_t date, int32_t page_type);
+    // Stores a pushed message once, by the push service's id of it (an
+    // empty id stores it without one): a message whose id was stored
+    // already is not stored again (Again). The message and its id are
+    // stored together or not at all (Failed).
+    enum class Stored { New, Again, Failed };
+    Stored addPushedMessage(const std::string& pushId, const std::optional<std::string>& title,
+                            const std::optional<std::string>& content, int32_t date, int32_t page_type);
     // Every message, newest date first.
     Rows getallmsg();
     Rows getOneMsg(int32_t mid);

@@ -196,20 +196,24 @@ void AppDelegate::didReceivePayload(const std::string& payload, const std::strin
         return;
     }
 
+    // Delivered at least once: a message that comes again (the app was
+    // ended after storing it, before acknowledging it) is stored once, and
+    // acknowledged again.
     DBHelper db;
-    const int32_t before = db.getmsgmaxid();
-    db.addmsgWithMid(title->get<std::string>(), text->get<std::string>(),
-                     JsonRead::integer(message, "add_time").value_or(0),
-                     JsonRead::integer(message, "page_type").value_or(0));
-    // Row ids only grow, so a stored message shows as a larger maximum.
-    const bool stored = db.isOpen() && db.getmsgmaxid() > before;
+    const DBHelper::Stored stored = db.addPushedMessage(msgId, title->get<std::string>(), text->get<std::string>(),
+                                                        JsonRead::integer(message, "add_time").value_or(0),
+                                                        JsonRead::integer(message, "page_type").value_or(0));
     db.close();
-    if (!stored) {
+    if (stored == DBHelper::Stored::Failed) {
         kit::Log::line("push payload could not be stored; not acknowledged (task " + taskId + ")");
         return;
     }
 
     kit::PushClient::shared().sendFeedback(kFeedbackAction, taskId, msgId);
+    if (stored == DBHelper::Stored::Again) {
+        kit::Log::line("push message " + msgId + " is stored already; acknowledged again (task " + taskId + ")");
+        return;
+    }
     kit::NotificationCenter::defaultCenter().post("getMessage", {{"msg", "1"}});
 }
 

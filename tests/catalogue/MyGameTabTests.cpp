@@ -259,6 +259,11 @@ TEST_F(MyGameTabTest, AnotherIconBecomesTheLeadingOneOnceTheServiceTookTheChoice
     EXPECT_EQ(tab->syGameAry[2]->cid, "1");
     EXPECT_TRUE(sameRect(tapped->frame(), slot));
     EXPECT_TRUE(sameRect(leading->frame(), cell));
+    // On their way the two icons pass over the others, the chosen one on top.
+    const auto& drawn = tab->syView->subviews();
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(drawn[drawn.size() - 1], tapped);
+    EXPECT_EQ(drawn[drawn.size() - 2], leading);
     EXPECT_EQ(tab->syNameLab->text(), "游戏1");
     ui.advance(0.49);
     EXPECT_EQ(tab->syNameLab->text(), "游戏1");

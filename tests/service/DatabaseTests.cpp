@@ -16,6 +16,11 @@
 
 using servicetests::FreshHome;
 
+void PrintTo(DBHelper::Stored stored, std::ostream* out)
+{
+    *out << (stored == DBHelper::Stored::New ? "New" : stored == DBHelper::Stored::Again ? "Again" : "Failed");
+}
+
 namespace {
 
 // One user row as read back by column name.
@@ -249,6 +254,62 @@ TEST_F(Database, MessagesNewestFirstWithFlagsAndIds)
     EXPECT_EQ(db.getmsgmaxid(), 4);  // autoincrement: a deleted id is not reused
 }
 
+// A pushed message is stored once by the push service's id of it, also
+// after it was deleted, in a file an older version made (without the ids),
+// and under an id of any length; one without an id is stored each time.
+TEST_F(Database, APushedMessageIsStoredOnceByItsId)
+{
+    using Stored = DBHelper::Stored;
+    raw("drop table pushed");  // as an older version left the file
+    const std::string longId(5000, 'm'), otherLongId = std::string(4999, 'm') + "n";
+    DBHelper db;
+    auto titles = [&db] {
+        std::vector<std::string> out;
+        for (const auto& row : db.getallmsg())
+            out.push_back(row.stringForColumn("title").value_or("?"));
+        return out;
+    };
+    EXPECT_EQ(db.addPushedMessage("M1", "a", "1", 100, 0), Stored::New);
+    EXPECT_EQ(db.addPushedMessage("M1", "a again", "1", 100, 0), Stored::Again);
+    EXPECT_EQ(db.addPushedMessage("M2", "b", "2", 200, 0), Stored::New);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"b", "a"}));
+
+    db.changeIsDelete(1);
+    EXPECT_EQ(db.addPushedMessage("M1", "a", "1", 100, 0), Stored::Again) << "a message deleted came back";
+    EXPECT_EQ(db.addPushedMessage(longId, "long", "3", 300, 0), Stored::New);
+    EXPECT_EQ(db.addPushedMessage(longId, "long", "3", 300, 0), Stored::Again);
+    EXPECT_EQ(db.addPushedMessage(otherLongId, "other long", "4", 400, 0), Stored::New);
+    EXPECT_EQ(db.addPushedMessage("", "no id", "5", 500, 0), Stored::New);
+    EXPECT_EQ(db.addPushedMessage("", "no id", "5", 500, 0), Stored::New);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"no id", "no id", "other long", "long", "b"}));
+    // An id is kept within a size of its own whatever the service sends.
+    sqlite3_stmt* longest = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.connection(), "select max(length(msgid)) from pushed", -1, &longest, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(longest), SQLITE_ROW);
+    EXPECT_LE(sqlite3_column_int(longest, 0), 128);
+    sqlite3_finalize(longest);
+
+    // A message that cannot be stored leaves no id behind: it is stored
+    // when it comes again.
+    raw("create trigger refuse before insert on msg begin select raise(abort, 'full'); end");
+    EXPECT_EQ(db.addPushedMessage("M3", "c", "6", 600, 0), Stored::Failed);
+    raw("drop trigger refuse");
+    EXPECT_EQ(db.addPushedMessage("M3", "c", "6", 600, 0), Stored::New);
+    EXPECT_EQ(titles().front(), "c");
+
+    // The ids of the latest thousand are kept, not every one ever stored.
+    raw("with recursive n(i) as (select 1 union all select i+1 from n where i<2000) "
+        "insert into pushed(msgid) select 'earlier-'||i from n");
+    EXPECT_EQ(db.addPushedMessage("M4", "d", "7", 700, 0), Stored::New);
+    EXPECT_EQ(db.addPushedMessage("M4", "d", "7", 700, 0), Stored::Again);
+    sqlite3_stmt* kept = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.connection(), "select count(*) from pushed", -1, &kept, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(kept), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(kept, 0), 1000);
+    sqlite3_finalize(kept);
+}
+
 TEST_F(Database, ColumnsReadByNameNullAndMissing)
 {
     raw("insert into msg(title,content,date,read,isDelete,isExtend,page_type) values(NULL,'c',NULL,0,0,0,0)");
@@ -384,8 +445,8 @@ std::vector<std::string> schemaOf(const std::string& path)
     return out;
 }
 
-const std::vector<std::string> kOwnSchema = {"index sqlite_autoindex_user_1", "table msg", "table sqlite_sequence",
-                                             "table user"};
+const std::vector<std::string> kOwnSchema = {"index sqlite_autoindex_pushed_1", "index sqlite_autoindex_user_1",
+                                             "table msg", "table pushed", "table sqlite_sequence", "table user"};
 
 // A sound database file that holds what the app never makes (anyone may
 // have written it) is set aside, kept as it was, and the app works on a
@@ -414,6 +475,7 @@ TEST_F(Database, ASoundFileWithWhatTheAppNeverMakesIsSetAside)
         const std::string home = kit::Paths::makeTempHome("vexo-foreign-db");
         const std::string path = DBHelper::databasePath();
         raw(std::string(ownTables) + c.sql);
+        const auto written = schemaOf(path);
         kit::Log::clearRecent();
         {
             DBHelper db;
@@ -430,7 +492,7 @@ TEST_F(Database, ASoundFileWithWhatTheAppNeverMakesIsSetAside)
             if (e.path().filename().string().rfind("ozq.db.broken-", 0) == 0)
                 aside.push_back(e.path());
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_GT(schemaOf(aside[0].string()).size(), kOwnSchema.size()) << "the file was not kept as it was";
+        EXPECT_EQ(schemaOf(aside[0].string()), written) << "the file was not kept as it was";
         fs::remove_all(home);
     }
     kit::Paths::setHome(home_);

@@ -73,6 +73,20 @@ std::vector<fs::path> asideOf(const std::string& path)
     return found;
 }
 
+// A database of the app's shape with a user who asked to stay signed in: a
+// start that used it would sign that user in again.
+void writeSignedInDatabase(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
+                 "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
+                 "insert into user values('13800000009','auth-9','1','2',0,'theirs',9,1);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 // Saves a small PNG to the album: the error it ended with (none), or
 // nothing when it never ended.
 std::optional<std::optional<std::string>> savePictureToAlbum()
@@ -362,9 +376,107 @@ TEST_F(HomeRun, AHomeThatCannotBeUsedIsNamedForWhatItIs)
         EXPECT_EQ(status, 1);
         EXPECT_EQ(run->err(), "vexo: cannot use " + c.home + " as the home folder: " + c.says + "\n");
         EXPECT_EQ(service.count(), 0u);
+        // Asked only whether it could start, the app says the same.
+        VexoRun check({"--home", c.home, "--check-home"}, scratch + "/check.err",
+                      c.readOnly ? std::function<bool()>([&ro] { return ro.enter(); }) : std::function<bool()>());
+        EXPECT_EQ(check.wait(), 1);
+        EXPECT_EQ(check.err(), run->err());
     }
     EXPECT_EQ(readAll(file), "not a folder");
     EXPECT_FALSE(fs::exists(scratch + "/unplugged"));
+}
+
+// Asked whether a home could be used, the app only looks: it makes no home
+// or folder, sets no odd lock aside, writes no note, removes no leftover of
+// a write cut short, closes nothing up. It answers as a start on that home
+// would: 0 exactly when the start goes on, else the start's line and status.
+TEST_F(HomeRun, CheckingAHomeChangesNothingAndAnswersAsAStartWould)
+{
+    const std::string homes = scratch + "/homes";
+    fs::create_directories(homes);
+    ::chmod(homes.c_str(), 0755);
+    int holder = -1;
+    const struct {
+        const char* what;
+        std::string home;  // in `homes`
+        std::function<void(const std::string& home)> make;
+        int status;
+        std::string says;  // after "vexo: <home> "
+    } cases[] = {
+        {"a home not made yet, in a folder not made yet", "missing/home", [](const std::string&) {}, 0, ""},
+        {"a lock that is a link", "link",
+         [&](const std::string& h) {
+             std::ofstream(homes + "/theirs") << "theirs\n";
+             ::chmod((homes + "/theirs").c_str(), 0644);
+             fs::create_symlink(homes + "/theirs", h + "/vexo.lock");
+         },
+         0, ""},
+        {"a lock that is a folder", "folder", [](const std::string& h) { fs::create_directories(h + "/vexo.lock/in"); },
+         0, ""},
+        {"a lock that is a pipe", "pipe", [](const std::string& h) { ::mkfifo((h + "/vexo.lock").c_str(), 0644); }, 0,
+         ""},
+        {"a lock with a second name", "second-name",
+         [&](const std::string& h) {
+             std::ofstream(h + "/vexo.lock") << "77\n";
+             fs::create_hard_link(h + "/vexo.lock", homes + "/backup.lock");
+         },
+         0, ""},
+        {"a lock and a write cut short that a crashed run left, open to others", "crashed",
+         [](const std::string& h) {
+             std::ofstream(h + "/vexo.lock") << "2147483000\n";
+             ::chmod((h + "/vexo.lock").c_str(), 0644);
+             fs::create_directories(h + "/Preferences");
+             std::ofstream(h + "/Preferences/.defaults.json.part-2147483000-1-00ab") << "{\"isFirst";
+             ::chmod((h + "/Preferences").c_str(), 0755);
+         },
+         0, ""},
+        {"a lock held by a running app", "held",
+         [&](const std::string& h) {
+             std::ofstream(h + "/vexo.lock") << "4242\n";
+             holder = ::open((h + "/vexo.lock").c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+         },
+         3, "is in use by another vexo (process 4242); close that one first, or start this one with --home DIR"},
+        {"a home that is a file", "file",
+         [](const std::string& h) {
+             fs::remove(h);
+             std::ofstream(h) << "a file";
+         },
+         1, "as the home folder: it is a file, not a folder"},
+        {"a home closed to writing", "closed",
+         [](const std::string& h) { ::chmod(h.c_str(), 0500); },
+         ::geteuid() == 0 ? 0 : 1,
+         ::geteuid() == 0 ? "" : "as the home folder: its lock file " + homes + "/closed/vexo.lock cannot be opened "
+                                 "(permission denied)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string caseHome = homes + "/" + c.home;
+        if (c.home.find('/') == std::string::npos) {
+            fs::create_directories(caseHome);
+            ::chmod(caseHome.c_str(), 0755);
+        }
+        c.make(caseHome);
+        const auto before = snapshot(homes);
+        const std::string says =
+            c.status == 0 ? "" : "vexo: " + (c.status == 3 ? caseHome + " " : "cannot use " + caseHome + " ") + c.says + "\n";
+
+        VexoRun check({"--home", caseHome, "--check-home"}, scratch + "/check.err");
+        EXPECT_EQ(check.wait(), c.status);
+        EXPECT_EQ(check.err(), says);
+        EXPECT_TRUE(snapshot(homes) == before) << "the check changed " << ::testing::PrintToString(snapshot(homes));
+
+        auto run = start("start", caseHome);
+        EXPECT_EQ(run->wait(), c.status) << run->err();
+        if (c.status != 0) {
+            EXPECT_EQ(run->err(), says);
+        }
+        if (holder >= 0)
+            ::close(holder);
+        holder = -1;
+        ::chmod(caseHome.c_str(), 0700);
+        fs::remove_all(homes + "/backup.lock");
+    }
 }
 
 // Links in the place of the app's own folders, and then of its own files,
@@ -397,14 +509,7 @@ TEST_F(HomeRun, LinksInThePlaceOfTheAppsOwnItemsChangeNothingWhereTheyLead)
             // would sign it in.
             const std::string dbPath = item.folder ? target + "/ozq.db" : target;
             fs::create_directories(fs::path(dbPath).parent_path());
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
-            sqlite3_exec(db,
-                         "create table user(username varchar(20) primary key,auth varchar(40),gold varchar(10),"
-                         "intergral varchar(10),tgid integer,token varchar(50),uid integer,autologin integer);"
-                         "insert into user values('13800000009','auth-9','1','2',0,'theirs',9,1);",
-                         nullptr, nullptr, nullptr);
-            sqlite3_close(db);
+            ASSERT_NO_FATAL_FAILURE(writeSignedInDatabase(dbPath));
             ::chmod(dbPath.c_str(), 0644);
             if (item.folder)
                 ::chmod(target.c_str(), 0755);
@@ -443,6 +548,70 @@ TEST_F(HomeRun, LinksInThePlaceOfTheAppsOwnItemsChangeNothingWhereTheyLead)
             EXPECT_EQ(modeOf(path), item.folder ? 0700u : 0600u);
         }
     }
+}
+
+// The app's own files as hard links to files outside the home (of the same
+// user, open to others): nothing outside is written or closed up, and each
+// link is kept aside, its other name untouched, with a fresh file of the
+// app's in its place. The database outside holds a signed-in user, whom
+// the app would sign in again had it used the file.
+TEST_F(HomeRun, HardLinksInThePlaceOfTheAppsOwnFilesChangeNothingOutside)
+{
+    const std::vector<std::string> items = {"Logs/vexo.log", "Documents/ozq.db", "Documents/ozq.db-journal",
+                                            "Preferences/defaults.json", "vexo.lock"};
+    std::map<std::string, std::string> outside;  // item -> the file outside
+    for (const std::string& item : items) {
+        const std::string target = scratch + "/outside-" + fs::path(item).filename().string();
+        if (item == "Documents/ozq.db") {
+            ASSERT_NO_FATAL_FAILURE(writeSignedInDatabase(target));
+        } else if (item == "Preferences/defaults.json") {
+            std::ofstream(target) << R"({"isFirstOpen":"NO","clientId":"theirs"})";
+        } else {
+            std::ofstream(target) << "their own " << item << "\n";
+        }
+        ::chmod(target.c_str(), 0644);
+        const std::string path = home + "/" + item;
+        fs::create_directories(fs::path(path).parent_path());
+        fs::create_hard_link(target, path);
+        outside[item] = target;
+    }
+    std::map<std::string, std::map<std::string, std::string>> before;
+    for (const auto& [item, target] : outside)
+        before[item] = snapshot(target);
+
+    auto run = start("linked");
+    EXPECT_EQ(run->wait(), 0) << run->err();
+    EXPECT_TRUE(fs::exists(scratch + "/linked.png"));
+    for (const auto& [item, target] : outside)
+        EXPECT_TRUE(snapshot(target) == before[item]) << "written or closed up through " << item;
+    EXPECT_EQ(service.count("login_by_auth"), 0u) << "the database outside was used";
+    for (const std::string& item : items) {
+        SCOPED_TRACE(item);
+        const std::string path = home + "/" + item;
+        std::vector<fs::path> aside = asideOf(path);
+        if (item == "Documents/ozq.db-journal") {
+            // It went with the database it belongs to.
+            aside.clear();
+            for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+                if (e.path().filename().string().rfind("ozq.db.broken-", 0) == 0 &&
+                    e.path().filename().string().find("-journal") != std::string::npos)
+                    aside.push_back(e.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(fs::equivalent(aside[0], outside[item])) << "not the link kept aside";
+        EXPECT_EQ(fs::hard_link_count(outside[item]), 2u);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_nlink, 1u);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        } else {
+            EXPECT_EQ(item, "Documents/ozq.db-journal") << "no fresh file of the app's";
+        }
+    }
+    EXPECT_EQ(readAll(home + "/vexo.lock"), std::to_string(run->pid()) + "\n");
+    EXPECT_EQ(readAll(home + "/Preferences/defaults.json").find("theirs"), std::string::npos)
+        << "the defaults outside were used";
 }
 
 // The photo album's folder is the app's own too: a link in its place is

@@ -1,6 +1,10 @@
 // Start-up of the application: first screen, restoring and re-signing the
 // stored user, the outside clients, returning URLs, pushed messages and the
 // badge count.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +22,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
@@ -450,8 +455,8 @@ TEST_F(PushTest, PayloadIsStoredThenAcknowledgedThenAnnounced)
 
 TEST_F(PushTest, NumbersAsTextAndMissingNumbers)
 {
-    deliver(R"({"title":"a","msg":"b","add_time":"1600000000","page_type":"2"})");
-    deliver(R"({"title":"c","msg":"d"})");
+    deliver(R"({"title":"a","msg":"b","add_time":"1600000000","page_type":"2"})", "t1", "m1");
+    deliver(R"({"title":"c","msg":"d"})", "t2", "m2");
     auto rows = messages();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].intForColumn("date"), 1600000000);
@@ -527,6 +532,60 @@ TEST_F(StartupTest, AMessageThatCouldNotBeStoredComesAgainAtTheNextStart)
     ASSERT_EQ(push.feedbacks().size(), 1u);
     EXPECT_EQ(push.feedbacks()[0].msgId, "M1");
     EXPECT_EQ(push.held(), 0u);
+}
+
+// In a process of its own: ended (SIGKILL) as soon as a database
+// connection opened from now on closes, that is right after what it did
+// was committed, before the code that opened it goes on.
+void killedAtTheNextClose()
+{
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(+[](sqlite3* db, const char**, const void*) {
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_CLOSE, [](unsigned, void*, void*, void*) { return ::raise(SIGKILL); }, nullptr);
+        return SQLITE_OK;
+    }));
+}
+
+// A process killed after it stored a pushed message and before it
+// acknowledged it: the push service delivers the message again at the next
+// start, which acknowledges it and stores it no second time (nor announces
+// it).
+TEST_F(StartupTest, AMessageStoredButNotAcknowledgedIsStoredOnce)
+{
+    const std::string held = kit::Paths::home() + "/Push/held.json";
+    auto& push = kit::PushClient::shared();
+    push.holdIn(held);
+    launch();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        killedAtTheNextClose();
+        push.send(R"({"title":"a","msg":"b","add_time":1500000000,"page_type":1})", "T1", "M1");
+        kit::RunLoop::main().drain();
+        ::_exit(0);  // not reached: killed once the message is stored
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(DBHelper().getallmsg().size(), 1u) << "not stored before the kill";
+    EXPECT_TRUE(push.feedbacks().empty());
+
+    push.reset();  // the next process
+    push.holdIn(held);
+    ASSERT_EQ(push.held(), 1u);
+    int announced = 0;
+    auto token = kit::NotificationCenter::defaultCenter().addObserver(
+        "getMessage", [&announced](const kit::Notification&) { ++announced; });
+    kit::Log::clearRecent();
+    launch();
+    const auto rows = DBHelper().getallmsg();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stringForColumn("title"), "a");
+    ASSERT_EQ(push.feedbacks().size(), 1u);
+    EXPECT_EQ(push.feedbacks()[0].msgId, "M1");
+    EXPECT_EQ(push.held(), 0u);
+    EXPECT_EQ(announced, 0);
+    EXPECT_TRUE(kit::Log::contains("push message M1 is stored already; acknowledged again"));
 }
 
 // ---- badge ------------------------------------------------------------------------------

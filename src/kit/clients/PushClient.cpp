@@ -1,6 +1,9 @@
 #include "kit/clients/PushClient.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +16,18 @@
 #include "kit/foundation/Text.h"
 
 namespace kit {
+
+namespace {
+
+// An id the service would have given: never one of an earlier process (the
+// app keeps the ids of the messages it stored, and stores a message whose
+// id it knows no second time).
+std::string madeUpId(const char* kind, std::uint64_t n) {
+    return std::string(kind) + "-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(n);
+}
+
+}  // namespace
 
 PushClient& PushClient::shared() {
     static PushClient* client = new PushClient();  // lives until the process ends
@@ -90,9 +105,8 @@ void PushClient::deliverPayload(const std::string& payload, const std::string& t
                                 const std::string& msgId, bool offLine) {
     const std::uint64_t gen = generation_;
     const std::uint64_t n = nextId_++;
-    const std::string task = taskId.empty() ? "task-" + std::to_string(n) : taskId;
-    const std::string msg = msgId.empty() ? "msg-" + std::to_string(n) : msgId;
-    post({payload, task, msg}, offLine, gen);
+    post({payload, taskId.empty() ? madeUpId("task", n) : taskId, msgId.empty() ? madeUpId("msg", n) : msgId},
+         offLine, gen);
 }
 
 void PushClient::post(const Held& m, bool offLine, std::uint64_t gen) {
@@ -159,8 +173,7 @@ void PushClient::holdIn(const std::string& path) {
 
 bool PushClient::send(const std::string& payload, const std::string& taskId, const std::string& msgId) {
     const std::uint64_t n = nextId_++;
-    Held m{payload, taskId.empty() ? "task-" + std::to_string(n) : taskId,
-           msgId.empty() ? "msg-" + std::to_string(n) : msgId};
+    Held m{payload, taskId.empty() ? madeUpId("task", n) : taskId, msgId.empty() ? madeUpId("msg", n) : msgId};
     if (std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.msgId == m.msgId; })) return false;
     if (held_.size() >= kMaxHeld) {
         Log::line("push service: message " + m.msgId + " not held, " + std::to_string(held_.size()) +

@@ -45,7 +45,8 @@ public:
     // ---- test and sandbox side (any thread) ----
     // The service assigned a client id: reported to the delegate.
     void deliverClientId(const std::string& clientId);
-    // A payload arrived: handed to the delegate. Empty ids are made up.
+    // A payload arrived: handed to the delegate. Empty ids are made up,
+    // unlike any of an earlier process.
     void deliverPayload(const std::string& payload, const std::string& taskId = "",
                         const std::string& msgId = "", bool offLine = false);
     // The result of an upstream message.

@@ -54,6 +54,15 @@ std::string theirsWhy(const struct stat& st) {
     return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
 }
 
+// A file that has another name too (a hard link): the other name may lie
+// anywhere on the same disk, so the file is not the app's own to write or
+// close up, any more than what a symbolic link leads to.
+bool otherNames(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink > 1; }
+
+std::string otherNamesWhy(const struct stat& st) {
+    return "is a file with " + std::to_string(st.st_nlink) + " names (a hard link), not the app's own";
+}
+
 std::string linkTarget(const std::string& path) {
     char buf[4096];
     const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
@@ -99,10 +108,12 @@ void closeUpFd(int fd, mode_t mode) {
 
 // Closes up the item `name` of the folder `dir` to its owner: 0700 a
 // folder, 0600 anything else. A link is left as it is: nothing it leads to
-// is changed; so is what another user owns.
+// is changed; so is a file with another name, and what another user owns.
 void closeUpAt(int dir, const std::string& name) {
     struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode) || !ours(st)) return;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode) || otherNames(st) ||
+        !ours(st))
+        return;
     const mode_t mode = S_ISDIR(st.st_mode) ? 0700 : 0600;
     if ((st.st_mode & 07777) != mode) ::fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
 }
@@ -206,6 +217,31 @@ Folder openPlain(const std::string& dir, bool make, bool closeUp, bool self = tr
     // A folder made here is 0700 whatever the umask took away.
     if (closeUp || made) closeUpFd(f.fd.get(), 0700);
     return f;
+}
+
+// What openPlain(dir, make) would meet, looking only: 0 when `dir` is a
+// folder (`exists`) or would be made, else the error that would end it, and
+// `why` says it as openPlain would.
+int probePlain(const std::string& dir, bool self, std::string& why, bool& exists) {
+    exists = false;
+    if (Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) {
+        exists = true;
+        return 0;
+    }
+    int err = errno;
+    struct stat st {};
+    if (err == ENOENT && ::lstat(dir.c_str(), &st) != 0) {
+        // Made in the folder above, or in one made on the way.
+        const std::string parent = fs::path(dir).parent_path().string();
+        bool parentExists = true;
+        if (!parent.empty() && parent != dir)
+            if (const int up = probePlain(parent, false, why, parentExists)) return up;
+        const std::string in = parent.empty() ? "." : parent;
+        if (!parentExists || ::faccessat(AT_FDCWD, in.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+        err = errno;
+    }
+    why = describe(dir, self, err);
+    return err;
 }
 
 // Opens the folder `dir`. Inside the home each folder from the home down is
@@ -444,6 +480,14 @@ bool LocalFiles::makeFolder(const std::string& dir, bool closeUp, std::string* w
     return static_cast<bool>(f.fd);
 }
 
+bool LocalFiles::folderCouldBeMade(const std::string& dir, std::string* why) {
+    std::string said;
+    bool exists = false;
+    const bool could = !dir.empty() && probePlain(normal(dir), true, said, exists) == 0;
+    if (why) *why = dir.empty() ? "no folder was named" : said;
+    return could;
+}
+
 bool LocalFiles::writeFile(const std::string& path, std::string_view bytes, Write how) {
     const fs::path target(path);
     const std::string name = target.filename().string();
@@ -521,11 +565,17 @@ bool LocalFiles::writeFile(const std::string& path, std::string_view bytes, Writ
     return true;
 }
 
-void LocalFiles::closeUp(const std::string& path) {
-    if (!insideHome(path)) return;
+bool LocalFiles::closeUp(const std::string& path) {
+    if (!insideHome(path)) return true;
     const fs::path target(normal(path));
     Folder folder = openFolder(target.parent_path().string(), false, false);
-    if (folder.fd) closeUpAt(folder.fd.get(), target.filename().string());
+    if (!folder.fd) return true;
+    const std::string name = target.filename().string();
+    struct stat st {};
+    if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && otherNames(st))
+        return setAsideIn(folder.fd.get(), name, path, otherNamesWhy(st), {}).empty();
+    closeUpAt(folder.fd.get(), name);
+    return true;
 }
 
 int LocalFiles::removeLeftovers(const std::string& dir) {
@@ -557,6 +607,15 @@ int LocalFiles::openToAppend(const std::string& path, std::string* why, int* fol
             }
             continue;
         }
+        // Appending to a file with another name would write, and close up,
+        // whatever that name is.
+        if (there && inside && otherNames(st)) {
+            if (setAsideIn(dir, name, path, otherNamesWhy(st), {}).empty()) {
+                if (why) *why = otherNamesWhy(st);
+                return -1;
+            }
+            continue;
+        }
         // Someone else's file is neither changed nor written to by the app;
         // outside the home it is the place someone chose, used as it is.
         if (there && !ours(st) && (theirs == Theirs::Refuse || inside)) {
@@ -577,7 +636,8 @@ int LocalFiles::openToAppend(const std::string& path, std::string* why, int* fol
                 continue;
             break;
         }
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Put there since (a link made in between): looked at again.
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (inside && otherNames(st))) continue;
         if (!ours(st)) {
             // Put there since by someone else (a new file is ours): looked at again.
             if (theirs == Theirs::Refuse || inside) continue;

@@ -11,7 +11,10 @@ namespace kit {
 // be, garbage, a link. Such an item is never deleted, never followed and
 // never stops the app: it is moved aside under a name with the time, closed
 // up to its owner, one log line says so, and the app goes on with a fresh
-// one.
+// one. A file with another name too (a hard link: the other name may lie
+// anywhere on that disk) is no file of the app's either: before anything
+// writes to it in place or changes its mode, it is set aside like a link,
+// its mode as it was.
 //
 // Inside the home no link is followed: each folder from the home down is
 // opened on its own without following a link, and files are opened,
@@ -53,6 +56,10 @@ public:
     // when not, `why` says why ("its file system is read-only", "it is a
     // file, not a folder", ...).
     static bool makeFolder(const std::string& dir, bool closeUp = true, std::string* why = nullptr);
+    // Whether makeFolder would give a folder at `dir`, a place outside the
+    // home (or the home itself), looking only: nothing is made or closed
+    // up. When not, `why` says what makeFolder would say.
+    static bool folderCouldBeMade(const std::string& dir, std::string* why = nullptr);
 
     enum class Write {
         Whole,    // no reader ever finds half a file
@@ -83,7 +90,8 @@ public:
     // Opens the file at `path` for appending, in a folder that exists:
     // created when missing, closed up to 0600 when it was open to others
     // (or closed even to its owner), never through a link; anything but a
-    // file in its place is set aside first. Returns the descriptor (the
+    // file in its place is set aside first, and inside the home so is a
+    // file with another name. Returns the descriptor (the
     // caller closes it), or -1 with `why` ("cannot be opened (permission
     // denied)", "belongs to another user (uid 1001)", ...). With `folder`,
     // the folder's descriptor (opened by the same walk that refuses links)
@@ -109,8 +117,10 @@ public:
     static Contents readFile(const std::string& path, std::size_t maxBytes);
 
     // Closes up the item at `path` inside the home (0600 a file, 0700 a
-    // folder) when the user owns it; never through a link.
-    static void closeUp(const std::string& path);
+    // folder) when the user owns it; never through a link. A file that has
+    // another name too (a hard link, which may lie outside the home) is
+    // not the app's own: it is set aside instead, and false is returned.
+    static bool closeUp(const std::string& path);
 
     // Whether `path` lies inside the home folder (not the home itself).
     static bool insideHome(const std::string& path);

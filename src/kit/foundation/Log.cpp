@@ -252,27 +252,124 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+// Whether `s` is `word` (in lower case) in any case.
+bool sameWord(std::string_view s, std::string_view word) {
+    if (s.size() != word.size()) return false;
+    for (std::size_t k = 0; k < s.size(); ++k)
+        if (((s[k] >= 'A' && s[k] <= 'Z') ? static_cast<char>(s[k] - 'A' + 'a') : s[k]) != word[k]) return false;
+    return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A key as one spelling of all: lower case, without "_" and "-"
+// (accessToken, access_token, access-token and Access-Token are one key),
+// written to `out`, which holds at least as many characters as `raw`.
+std::string_view keyWord(std::string_view raw, char* out) {
+    std::size_t n = 0;
+    for (char c : raw)
+        if (c != '_' && c != '-') out[n++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return {out, n};
+}
+
+// Keys whose value is a secret, as keyWord spells them.
+bool secretWord(std::string_view word) {
+    static constexpr std::string_view secretKeys[] = {
+        "auth",       "token",        "code",         "sign",       "orderstr",     "paystr",      "wxurl",
+        "accesstoken", "refreshtoken", "authtoken",   "idtoken",    "jwt",          "secret",      "clientsecret",
+        "appsecret",  "apikey",       "privatekey",   "session",    "sessionid",    "cookie",      "authorization",
+        "pass",       "passwd",       "pin",          "smscode",    "verifycode",   "captcha",
+    };
+    for (std::string_view k : secretKeys)
+        if (word == k) return true;
+    // Any password field, whatever its prefix (repassword, renewpwd, ...).
+    return word.find("pwd") != std::string_view::npos || word.find("password") != std::string_view::npos;
 }
 
 bool isSecretKey(std::string_view raw, bool pairForm) {
-    const std::string key = lower(raw);
-    static const char* const secretKeys[] = {
-        "auth",          "token",         "code",          "sign",       "orderstr",   "order_str",
-        "pay_str",       "wx_url",        "access_token",  "refresh_token", "secret",  "client_secret",
-        "app_secret",    "appsecret",     "api_key",       "apikey",     "session",    "session_id",
-        "sessionid",     "cookie",        "authorization",
-    };
-    for (const char* k : secretKeys)
-        if (key == k) return true;
-    // Any password field, whatever its prefix (repassword, renewpwd, ...).
-    if (key.find("pwd") != std::string::npos || key.find("password") != std::string::npos) return true;
+    // Every key of a line is asked about: spelled on the stack.
+    char small[64];
+    std::string large;
+    char* buffer = small;
+    if (raw.size() > sizeof small) {
+        large.resize(raw.size());
+        buffer = large.data();
+    }
+    std::string_view key = raw;
+    // A header of HTTP's own style: X-Api-Key is the api key.
+    if (key.size() > 2 && (key[0] == 'x' || key[0] == 'X') && key[1] == '-') key.remove_prefix(2);
+    if (secretWord(keyWord(key, buffer))) return true;
+    // A header or an address's key whose last part is a secret key by itself
+    // (Set-Cookie, X-CSRF-Token).
+    if (const std::size_t dash = key.rfind('-'); dash != std::string_view::npos &&
+                                                 secretWord(keyWord(key.substr(dash + 1), buffer)))
+        return true;
     // The enciphered request text: the key deciphers it.
-    return pairForm && key == "data";
+    return pairForm && keyWord(key, buffer) == "data" && key.size() == 4;
+}
+
+// Keys that are also words of a sentence ("could not refresh the session:
+// the service did not answer"): after a bare key and a colon, words of a
+// sentence are no value of theirs.
+bool proseWord(std::string_view raw) {
+    char word[16];
+    if (raw.size() > sizeof word) return false;
+    const std::string_view spelled = keyWord(raw, word);
+    for (std::string_view k : {"auth", "token", "code", "sign", "session", "cookie", "pass", "pin", "captcha"})
+        if (spelled == k) return true;
+    return false;
+}
+
+// ---- numbers that say who someone is ----
+
+// The check digit of a payment card's number (Luhn).
+bool luhnValid(std::string_view digits) {
+    int sum = 0;
+    bool twice = false;
+    for (std::size_t k = digits.size(); k-- > 0; twice = !twice) {
+        int d = digits[k] - '0';
+        if (twice && (d *= 2) > 9) d -= 9;
+        sum += d;
+    }
+    return sum % 10 == 0;
+}
+
+// A payment card's number: 13 to 19 digits that begin as the card networks'
+// numbers begin (2 only as 22 to 27, 3 to 6, 8 only as 81; never 1, which
+// timestamps and many order numbers begin with, nor a year such as 2024),
+// with a valid check digit.
+bool cardNumber(std::string_view digits) {
+    if (digits.size() < 13 || digits.size() > 19) return false;
+    const char a = digits[0], b = digits[1];
+    const bool network = (a >= '3' && a <= '6') || (a == '2' && b >= '2' && b <= '7') || (a == '8' && b == '1');
+    return network && luhnValid(digits);
+}
+
+// A mainland resident's id: 17 digits and a check character (a digit or X),
+// of a region (first digit 1 to 8) and a birth date (YYYYMMDD from 1900 on).
+bool residentId(std::string_view id) {
+    if (id.size() != 18 || id[0] < '1' || id[0] > '8') return false;
+    for (std::size_t k = 0; k < 17; ++k)
+        if (!isDigit(id[k])) return false;
+    auto number = [id](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t k = at; k < at + n; ++k) v = v * 10 + (id[k] - '0');
+        return v;
+    };
+    const int year = number(6, 4), month = number(10, 2), day = number(12, 2);
+    if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    int sum = 0;
+    for (std::size_t k = 0; k < 17; ++k) sum += (id[k] - '0') * weights[k];
+    const char check = "10X98765432"[sum % 11];
+    return id[17] == check || (check == 'X' && id[17] == 'x');
+}
+
+// A mainland mobile number's first two digits: 1, then 3 to 9.
+bool mobileStart(std::string_view digits) {
+    return digits.size() >= 2 && digits[0] == '1' && digits[1] >= '3' && digits[1] <= '9';
 }
 
 int hexValue(char c) {
@@ -396,10 +493,16 @@ public:
                 if (!quotedKey(q)) copyTo(q.end);
                 continue;
             }
+            // The letter of an escape of a dumped text ("\n", "\t") is no
+            // part of the word after it ("got\neyJ...", "\ntoken=").
+            if (u.level < 0 && i_ > 0 && s_[i_ - 1] == '\\' &&
+                std::string_view("nrtbf").find(u.c) != std::string_view::npos) {
+                copyTo(i_ + 1);
+                continue;
+            }
             if (u.level < 0 && isKeyChar(u.c)) {
-                std::size_t end = i_;
-                while (end < s_.size() && isKeyChar(s_[end])) ++end;
-                if (digits(end) || bareKey(end)) continue;
+                const std::size_t end = wordEnd(i_);
+                if (webToken() || numberWord(end) || groupedNumber(end) || bareKey(keyEnd(i_))) continue;
                 copyTo(end);
                 continue;
             }
@@ -421,31 +524,142 @@ private:
         return i;
     }
 
-    // A word of digits only, from i_ to `end` (letters or "_" around digits
-    // make a name, not a number):
+    // Past the blanks and line breaks at `i`, encoded no deeper than `level`.
+    std::size_t skipSpace(std::size_t i, int level = -1) const {
+        for (Unit u = unitAt(s_, i); u.length && (isBlank(u.c) || isLineBreak(u.c)) && u.level <= level;
+             u = unitAt(s_, i))
+            i += u.length;
+        return i;
+    }
+
+    std::size_t wordEnd(std::size_t i) const {
+        while (i < s_.size() && isKeyChar(s_[i])) ++i;
+        return i;
+    }
+
+    // Where a bare key that begins at `i` ends: a word, or words joined by
+    // "-" (api-key, X-Api-Key, Set-Cookie), 64 characters at most.
+    std::size_t keyEnd(std::size_t i) const {
+        std::size_t end = wordEnd(i);
+        for (std::size_t next = end; next + 1 < s_.size() && s_[next] == '-' && isKeyChar(s_[next + 1]);) {
+            next = wordEnd(next + 1);
+            if (next - i > 64) break;
+            end = next;
+        }
+        return end;
+    }
+
+    // A web token (JWT: "eyJ" and the rest of its header, a payload and a
+    // signature, or the five parts of an enciphered one, joined by dots),
+    // wherever it stands: hidden whole.
+    bool webToken() {
+        if (i_ < webTokenFreeTo_ || s_.compare(i_, 3, "eyJ") != 0) return false;
+        auto part = [this](std::size_t j) {
+            while (j < s_.size() && (isKeyChar(s_[j]) || s_[j] == '-')) ++j;
+            return j;
+        };
+        const std::size_t header = part(i_);
+        // No token begins later in this part either: its header would end
+        // at the same place, with the same parts after it.
+        webTokenFreeTo_ = header;
+        if (header - i_ < 8 || header >= s_.size() || s_[header] != '.') return false;
+        const std::size_t payload = part(header + 1);
+        if (payload - header < 3 || payload >= s_.size() || s_[payload] != '.') return false;
+        std::size_t end = part(payload + 1);
+        for (int more = 0; more < 2 && end + 1 < s_.size() && s_[end] == '.' && part(end + 1) > end + 1; ++more)
+            end = part(end + 1);
+        out_ += "***";
+        i_ = end;
+        return true;
+    }
+
+    bool afterDecimalPoint() const { return i_ >= 2 && s_[i_ - 1] == '.' && isDigit(s_[i_ - 2]); }
+
+    // A word of digits from i_ to `end` (letters or "_" around digits make a
+    // name, not a number):
     //   - a mainland mobile number (11 digits, 1 then 3 to 9), also after
     //     the country's 86 (+86 too): the middle four hidden, as screens and
     //     the sandbox show it (138****8000, 86138****8000);
-    //   - a card number (13 to 19 digits), as a card is shown: every digit
-    //     but the last four hidden (***************0123). Not the digits after
-    //     a decimal point (1.2345678901234567 is a number of JSON).
-    // 12 and 20 digits or more (an order number) stay whole.
-    bool digits(std::size_t end) {
+    //   - a payment card's number (cardNumber: the networks' first digits
+    //     and the check digit) or a resident's id (residentId, also ending
+    //     in X): every character but the last four hidden
+    //     (***************0123). Not the digits after a decimal point
+    //     (1.2345678901234567 is a number of JSON).
+    // Other numbers stay whole: order numbers, timestamps in milliseconds,
+    // amounts, ids of games.
+    bool numberWord(std::size_t end) {
         const std::size_t n = end - i_;
         if (n < 11 || n > 19) return false;
-        for (std::size_t k = i_; k < end; ++k)
-            if (s_[k] < '0' || s_[k] > '9') return false;
-        auto mobile = [this](std::size_t at) { return s_[at] == '1' && s_[at + 1] >= '3' && s_[at + 1] <= '9'; };
-        if (n == 11 && mobile(i_)) {
-            out_.append(s_, i_, 3).append("****").append(s_, i_ + 7, 4);
-        } else if (n == 13 && s_.compare(i_, 2, "86") == 0 && mobile(i_ + 2)) {
-            out_.append(s_, i_, 5).append("****").append(s_, i_ + 9, 4);
-        } else if (n >= 13 && !(i_ >= 2 && s_[i_ - 1] == '.' && s_[i_ - 2] >= '0' && s_[i_ - 2] <= '9')) {
-            out_.append(n - 4, '*').append(s_, end - 4, 4);
+        const std::string_view word(s_.data() + i_, n);
+        for (std::size_t k = 0; k + 1 < n; ++k)
+            if (!isDigit(word[k])) return false;
+        if (!isDigit(word.back()) && !(n == 18 && (word.back() == 'X' || word.back() == 'x'))) return false;
+        if (n == 11 && mobileStart(word)) {
+            out_.append(word.substr(0, 3)).append("****").append(word.substr(7));
+        } else if (n == 13 && word.compare(0, 2, "86") == 0 && mobileStart(word.substr(2))) {
+            out_.append(word.substr(0, 5)).append("****").append(word.substr(9));
+        } else if (!afterDecimalPoint() && (cardNumber(word) || residentId(word))) {
+            out_.append(n - 4, '*').append(word.substr(n - 4));
         } else {
             return false;
         }
         i_ = end;
+        return true;
+    }
+
+    // Digits in groups, split by one blank or one "-" throughout, the first
+    // group from i_ to `end`:
+    //   - a mobile number as people write it (139 1234 5678, 139-1234-5678,
+    //     also after +86): the middle group hidden;
+    //   - a card number as a card shows it (groups of four, the last of one
+    //     to four, or 4-6-5 and 4-6-4), a card's by its first digits and
+    //     its check digit: every digit but the last four hidden, the
+    //     separators kept (**** **** **** 1111).
+    bool groupedNumber(std::size_t end) {
+        const std::size_t first = end - i_;
+        if (first < 3 || first > 6 || end + 1 >= s_.size() || (s_[end] != ' ' && s_[end] != '-') ||
+            !isDigit(s_[end + 1]))
+            return false;
+        const char separator = s_[end];
+        // Where a group of one to six digits that begins at `j` ends (npos: none).
+        auto groupEnd = [this](std::size_t j) {
+            const std::size_t stop = wordEnd(j);
+            std::size_t k = j;
+            while (k < stop && isDigit(s_[k])) ++k;
+            return k == stop && k > j && k - j <= 6 ? k : std::string::npos;
+        };
+        std::size_t groups[8];
+        std::size_t count = 0, at = i_, stop = groupEnd(i_);
+        if (stop == std::string::npos) return false;
+        std::string digits;
+        for (;;) {
+            groups[count++] = stop - at;
+            digits.append(s_, at, stop - at);
+            at = stop;
+            if (count == 8 || at + 1 >= s_.size() || s_[at] != separator) break;
+            stop = groupEnd(at + 1);
+            if (stop == std::string::npos) break;
+            ++at;
+        }
+        // Not a decimal number's digits, before or after.
+        if (afterDecimalPoint() || (at + 1 < s_.size() && s_[at] == '.' && isDigit(s_[at + 1]))) return false;
+        if (count >= 3 && groups[0] == 3 && groups[1] == 4 && groups[2] == 4 && mobileStart(digits)) {
+            const std::size_t third = i_ + 3 + 1 + 4 + 1;
+            out_.append(s_, i_, 4).append("****").append(s_, third - 1, 1 + 4);
+            i_ = third + 4;
+            return true;
+        }
+        bool card = count >= 4 && groups[count - 1] <= 4;
+        for (std::size_t g = 0; card && g + 1 < count; ++g) card = groups[g] == 4;
+        card = card || (count == 3 && groups[0] == 4 && groups[1] == 6 && (groups[2] == 5 || groups[2] == 4));
+        if (!card || !cardNumber(digits)) return false;
+        std::size_t hide = digits.size() - 4;
+        for (std::size_t k = i_; k < at; ++k) {
+            const bool digit = isDigit(s_[k]);
+            out_ += digit && hide > 0 ? '*' : s_[k];
+            if (digit && hide > 0) --hide;
+        }
+        i_ = at;
         return true;
     }
 
@@ -458,12 +672,14 @@ private:
         std::size_t runEnd = end;
         const Quote close = quoteAt(s_, end, runEnd);
         if (!close.found() || close.begin != end || !close.sameAs(q)) return false;
-        const Unit sep = unitAt(s_, skipBlanks(close.end));
+        // Pretty JSON may break the line, or tab, before and after the colon.
+        const std::size_t at = skipSpace(close.end);
+        const Unit sep = unitAt(s_, at);
         if (!sep.length || (sep.c != ':' && sep.c != '=')) return false;
         const std::string_view key(s_.data() + q.end, end - q.end);
         const bool pair = sep.c == '=';
         if (!isSecretKey(key, pair)) return false;
-        const std::size_t from = skipBlanks(skipBlanks(close.end) + sep.length, sep.level);
+        const std::size_t from = pair ? skipBlanks(at + sep.length, sep.level) : skipSpace(at + sep.length, sep.level);
         return maskValue(from, pair ? Kind::Pair : Kind::Member, std::max(sep.level, q.level), key, &q);
     }
 
@@ -478,13 +694,13 @@ private:
             kind = Kind::Pair;
         else if (sep.length && sep.c == ':')  // raw or encoded (token%3A%20X)
             kind = Kind::Colon;
-        else if (lower(key) == "bearer" && at > end && unitAt(s_, at).length && !isLineBreak(s_[at]))
+        else if (sameWord(key, "bearer") && at > end && unitAt(s_, at).length && !isLineBreak(s_[at]))
             return maskValue(at, Kind::Word, -1, key, nullptr);
         else
             return false;
-        if (kind == Kind::Pair && sep.level < 0 && lower(key) == "info" && i_ >= kCompanionAddress.size() &&
-            lower(std::string_view(s_).substr(i_ - kCompanionAddress.size(), kCompanionAddress.size())) ==
-                kCompanionAddress)
+        if (kind == Kind::Pair && sep.level < 0 && sameWord(key, "info") && i_ >= kCompanionAddress.size() &&
+            sameWord(std::string_view(s_).substr(i_ - kCompanionAddress.size(), kCompanionAddress.size()),
+                     kCompanionAddress))
             kind = Kind::Address;
         else if (!isSecretKey(key, kind == Kind::Pair))
             return false;
@@ -519,12 +735,31 @@ private:
 
     // Whether a bare secret key and its separator ("=", ":") begin at `i`.
     bool secretKeyAt(std::size_t i) const {
-        std::size_t end = i;
-        while (end < s_.size() && isKeyChar(s_[end])) ++end;
+        const std::size_t end = keyEnd(i);
         if (end == i) return false;
         const Unit sep = unitAt(s_, skipBlanks(end));
         if (!sep.length || (sep.c != '=' && sep.c != ':')) return false;
         return isSecretKey(std::string_view(s_.data() + i, end - i), sep.c == '=');
+    }
+
+    // Whether words of a sentence begin at `i`: text of another script
+    // than ASCII (a secret is never written in Chinese), or two words of
+    // letters ("the service did not answer", "expired, please sign in").
+    bool prose(std::size_t i) const {
+        if (i >= s_.size()) return false;
+        if (static_cast<unsigned char>(s_[i]) >= 0x80) return true;
+        constexpr std::string_view kPunctuation = ",.;!?";
+        auto word = [this, kPunctuation](std::size_t& j) {
+            const std::size_t begin = j;
+            while (j < s_.size() && isLetter(s_[j])) ++j;
+            if (j > begin && j < s_.size() && kPunctuation.find(s_[j]) != std::string_view::npos) ++j;
+            return j > begin;
+        };
+        std::size_t j = i;
+        if (!word(j) || j >= s_.size() || !isBlank(s_[j])) return false;
+        j = skipBlanks(j);
+        if (j < s_.size() && static_cast<unsigned char>(s_[j]) >= 0x80) return true;
+        return word(j) && (j >= s_.size() || isBlank(s_[j]) || isLineBreak(s_[j]));
     }
 
     // Whether what is at `i` may follow a value: the end, a blank, a
@@ -558,6 +793,15 @@ private:
     // JSON's null, or a number under "code" (a status; an SMS code travels
     // as text, or in a request's pairs).
     bool maskValue(std::size_t from, Kind kind, int level, std::string_view key, const Quote* keyQuote) {
+        // "token=" at a line's end: its value is on the next line.
+        if (kind == Kind::Pair) {
+            std::size_t next = from;
+            if (next < s_.size() && s_[next] == '\r') ++next;
+            if (next < s_.size() && s_[next] == '\n') {
+                next = skipBlanks(next + 1);
+                if (next < s_.size() && !isLineBreak(s_[next])) from = next;
+            }
+        }
         std::string masked;
         std::size_t end = from;
         const Unit u = unitAt(s_, from);
@@ -621,8 +865,9 @@ private:
                 end += v.length;
             }
             const std::string_view value(s_.data() + from, end - from);
-            const bool code = lower(key) == "code";
+            const bool code = sameWord(key, "code");
             if (kind == Kind::Member && value == "null") return false;
+            if (kind == Kind::Colon && u.level < 0 && proseWord(key) && prose(from)) return false;
             if (code && (kind == Kind::Member || kind == Kind::Colon) && number(value, kind == Kind::Member))
                 return false;
             if (kind == Kind::Member && keyQuote)
@@ -641,6 +886,7 @@ private:
     const std::string& s_;
     std::string out_;
     std::size_t i_ = 0;
+    std::size_t webTokenFreeTo_ = 0;  // no web token begins before
 };
 
 }  // namespace

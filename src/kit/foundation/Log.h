@@ -46,7 +46,8 @@ public:
 // shape a log line can carry them:
 //   - "k=v" pairs (request texts, URLs): auth=***&token=***; an unquoted
 //     value runs to the next "&", a double quote, a backslash or the line's
-//     end (a blank does not end it: password=a b hides "a b");
+//     end (a blank does not end it: password=a b hides "a b"); a key at a
+//     line's end has its value on the next line (token=\n***);
 //   - quoted values, after any separator: sign="***", sign=\"***\" (inside
 //     a dumped JSON text, or one dumped twice: \\\"), sign='***'; the value
 //     runs to its closing quote, escaped quotes inside it included;
@@ -54,24 +55,33 @@ public:
 //     sign%3D***%26, sign%253D***%2526 ("%3d" too); the value runs to the
 //     next terminator, raw or encoded no deeper;
 //   - members, quoted with " or ' at any depth of dumping ("token":"***",
-//     \"token\":\"***\", {'token': '***'}) or with a bare key (token: ***);
-//     a number or true/false becomes "***", an object or array {***} or
-//     [***]; null stays;
+//     \"token\":\"***\", {'token': '***'}), blanks and line breaks around
+//     the colon, or with a bare key (token: ***); a number or true/false
+//     becomes "***", an object or array {***} or [***]; null stays. After
+//     a bare key that is also a word (session, token, code, ...), words of
+//     a sentence stay: "refresh the session: the service did not answer";
 //   - the companion payment app's address: VUZERAZ://info=***;
-//   - the word after "Bearer": Bearer ***.
+//   - the word after "Bearer": Bearer ***; a web token (JWT) anywhere.
 // An unquoted value that runs over blanks ends before another secret key
 // with its separator, whose value is masked on its own (token: a token:"b"
 // gives token: *** token:"***"); a colon may be percent-encoded like "=".
-// Secret keys: auth, token, access_token, refresh_token, sign, secret,
-// client_secret, app_secret, api_key, session, cookie, authorization,
-// payment strings (orderstr, order_str, pay_str, wx_url), any key holding
-// "pwd" or "password" (case ignored); code (an SMS code) unless its value
-// is a bare number after a colon, a status like {"code":200}; in the pair
-// form also data, the enciphered request text. Words of digits alone:
-// mainland mobile numbers show as 138****8000 (86138****8000 after the
-// country's code), 13 to 19 digits as a card shows (***************0123);
-// 12 digits, 20 or more, and the digits after a decimal point stay whole.
-// Masking a masked text changes nothing.
+// Secret keys, in any spelling (accessToken, access_token, access-token,
+// X-Access-Token): auth, token, access/refresh/auth/id tokens, jwt, sign,
+// secret, client and app secrets, api key, private key, session, cookie,
+// authorization, pass, passwd, pin, SMS and verify codes, captcha, payment
+// strings (orderstr, order_str, pay_str, wx_url), any key holding "pwd" or
+// "password" (case ignored); a header's key whose last part is one
+// (Set-Cookie); code (an SMS code) unless its value is a bare number after a
+// colon, a status like {"code":200}; in the pair form also data, the
+// enciphered request text. Numbers that say who someone is: mainland mobile
+// numbers show as 138****8000 (86138****8000 after the country's code,
+// 139 **** 5678 and 139-****-5678 as people group them); a payment card's
+// number (13 to 19 digits beginning as the networks' numbers do, with a
+// valid check digit; also in groups, its separators kept) and a resident's
+// id (its birth date and check character, X too) show their last four
+// (***************0123, **** **** **** 1111). Other numbers stay whole:
+// order numbers, timestamps, amounts, ids of games, statuses, and the digits
+// after a decimal point. Masking a masked text changes nothing.
 std::string maskSecrets(const std::string& text);
 
 }  // namespace kit

@@ -35,7 +35,7 @@ std::string ensure(const std::string& dir) {
     return dir;
 }
 
-std::string defaultHome() {
+std::string ownHome() {
     const char* h = std::getenv("HOME");
     return std::string(h && *h ? h : "/tmp") + "/.vexo";
 }
@@ -54,20 +54,18 @@ bool Paths::setHome(const std::string& home, std::string* why) {
     homeRef() = home;
     // A home folder someone named is made when missing but otherwise left
     // as it is; the default one is the app's own.
-    return LocalFiles::makeFolder(home, home == defaultHome(), why);
+    return LocalFiles::makeFolder(home, home == ownHome(), why);
+}
+
+std::string Paths::defaultHome() {
+    const char* env = std::getenv("VEXO_HOME");
+    return env && *env ? std::string(env) : ownHome();
 }
 
 void Paths::setBundle(const std::string& bundle) { bundleRef() = bundle; }
 
 const std::string& Paths::home() {
-    if (homeRef().empty()) {
-        const char* env = std::getenv("VEXO_HOME");
-        if (env && *env) {
-            setHome(env);
-        } else {
-            setHome(defaultHome());
-        }
-    }
+    if (homeRef().empty()) setHome(defaultHome());
     return homeRef();
 }
 
@@ -138,12 +136,15 @@ long lockedBy(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat st {};
-    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
+    // A shared lock: looking at the same time as another does not keep
+    // either out.
+    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
                       errno == EWOULDBLOCK;
+    char note[32] = {};
+    const ssize_t n = held ? ::pread(fd, note, sizeof note - 1, 0) : -1;
     ::close(fd);  // a lock taken here to look goes with it
     if (!held) return -1;
-    const auto file = LocalFiles::readFile(path, 64);
-    const long holder = file.outcome == LocalFiles::Outcome::Read ? std::strtol(file.bytes.c_str(), nullptr, 10) : 0;
+    const long holder = n > 0 ? std::strtol(note, nullptr, 10) : 0;
     return holder > 0 ? holder : 0;
 }
 
@@ -168,6 +169,14 @@ Paths::ClaimResult Paths::claimHome() {
     }
     releaseHome();
     const std::string path = home() + "/vexo.lock";
+    // A lock another process holds keeps the home in use whatever its file
+    // has become since (a second name that a backup linking files gave
+    // it): it is never set aside.
+    if (const long holder = lockedBy(path); holder >= 0) {
+        result.claim = Claim::InUse;
+        result.holder = holder;
+        return result;
+    }
     // Someone else's lock file is left as it is: locked by another app it
     // says the home is in use, else it is named.
     std::string why;
@@ -204,6 +213,53 @@ Paths::ClaimResult Paths::claimHome() {
     claimed() = {fd, home()};
     result.claim = Claim::Ours;
     removeLeftovers(home(), 2);
+    return result;
+}
+
+Paths::ClaimResult Paths::checkHome(const std::string& home) {
+    ClaimResult result;
+    if (!LocalFiles::folderCouldBeMade(home, &result.why)) return result;
+    const std::string path = home + "/vexo.lock";
+    const std::string lockIs = "its lock file " + path + " ";
+    // A start makes the lock file in the home, or sets aside what is in its
+    // place (a link, a folder, a pipe, a file with another name) and then
+    // makes it: the home must let it.
+    auto madeInHome = [&]() {
+        if (::faccessat(AT_FDCWD, home.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+        result.why = lockIs + "cannot be opened (" + LocalFiles::problem(errno) + ")";
+        return false;
+    };
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        // Missing, or a home still to be made.
+        if (errno != ENOENT) {
+            result.why = lockIs + "cannot be opened (" + LocalFiles::problem(errno) + ")";
+            return result;
+        }
+        if (::access(home.c_str(), F_OK) == 0 && !madeInHome()) return result;
+        result.claim = Claim::Ours;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        if (madeInHome()) result.claim = Claim::Ours;
+        return result;
+    }
+    if (const long holder = lockedBy(path); holder >= 0) {
+        result.claim = Claim::InUse;
+        result.holder = holder;
+        return result;
+    }
+    if (st.st_uid != ::geteuid()) {
+        result.why = lockIs + "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        return result;
+    }
+    // The user's own file, closed even to its owner, is opened up by a
+    // start: only a read-only file system keeps it out.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != EACCES) {
+        result.why = lockIs + "cannot be opened (" + LocalFiles::problem(errno) + ")";
+        return result;
+    }
+    result.claim = Claim::Ours;
     return result;
 }
 

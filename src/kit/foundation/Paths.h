@@ -20,6 +20,9 @@ public:
     // a folder that can be used; when not, `why` says why ("its file system
     // is read-only", "it is a file, not a folder", ...).
     static bool setHome(const std::string& home, std::string* why = nullptr);
+    // The home folder when none is named: VEXO_HOME, else ~/.vexo (only its
+    // name: nothing is made).
+    static std::string defaultHome();
     static void setBundle(const std::string& bundle);
     static const std::string& home();
     static std::string bundle();
@@ -51,6 +54,11 @@ public:
         std::string why;
     };
     static ClaimResult claimHome();
+    // Whether a start could use `home` (setHome, then claimHome), looking
+    // only: nothing in or at it is made, set aside, written or closed up,
+    // and no home is set. Ours when it could; InUse when another process
+    // holds it; Failed with what a start would say.
+    static ClaimResult checkHome(const std::string& home);
     // Lets the claim go (tests; the app holds it to its end).
     static void releaseHome();
 };

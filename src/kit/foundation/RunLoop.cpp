@@ -113,7 +113,10 @@ RunLoop::FrameId RunLoop::addFrameCallback(FrameCallback callback) {
     const FrameId id = nextFrame_++;
     if (!callback) return id;
     frameCallbacks_.emplace_back(id, std::make_shared<FrameCallback>(std::move(callback)));
-    if (!frameTimer_ || !isScheduled(frameTimer_)) frameTimer_ = schedule(kFrameInterval, [this] { frameTick(); });
+    if (!frameTimer_ || !isScheduled(frameTimer_)) {
+        frameDue_ = clock_->now() + kFrameInterval;
+        frameTimer_ = schedule(kFrameInterval, [this] { frameTick(); });
+    }
     return id;
 }
 
@@ -127,7 +130,9 @@ void RunLoop::removeFrameCallback(FrameId id) {
 
 // One frame: every callback registered when it began, in the order they
 // came; those that are done are dropped, and the next frame is asked for
-// only while some are left.
+// only while some are left. Frames keep their beat: the next is due one
+// interval after this one was due (a late turn does not push every later
+// frame back), or at the next beat after now when whole beats were missed.
 void RunLoop::frameTick() {
     frameTimer_ = 0;
     const double now = clock_->now();
@@ -139,7 +144,13 @@ void RunLoop::frameTick() {
         if (!present) continue;  // removed by an earlier callback of this frame
         if (!(*callback)(now)) removeFrameCallback(fid);
     }
-    if (!frameCallbacks_.empty() && !frameTimer_) frameTimer_ = schedule(kFrameInterval, [this] { frameTick(); });
+    if (!frameCallbacks_.empty() && !frameTimer_) {
+        const double at = clock_->now();
+        double due = frameDue_ + kFrameInterval;
+        if (due <= at) due += std::ceil((at - due) / kFrameInterval + 1e-9) * kFrameInterval;
+        frameDue_ = due;
+        frameTimer_ = schedule(due - at, [this] { frameTick(); });
+    }
 }
 
 bool RunLoop::runPosted() {

@@ -196,6 +196,7 @@ private:
     std::vector<std::pair<FrameId, std::shared_ptr<FrameCallback>>> frameCallbacks_;
     FrameId nextFrame_ = 1;
     TimerId frameTimer_ = 0;
+    double frameDue_ = 0;
 };
 
 }  // namespace kit

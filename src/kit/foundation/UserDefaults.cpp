@@ -97,8 +97,10 @@ void UserDefaults::reload() {
     std::string why = file.why;
     if (file.outcome == LocalFiles::Outcome::Read) {
         // A file an older version left readable to others is closed up
-        // (never through a link, and only when it is the user's own).
-        LocalFiles::closeUp(path);
+        // (never through a link, and only when it is the user's own); one
+        // with another name too is no file of the app's: it is set aside,
+        // and the app starts with fresh defaults.
+        if (!LocalFiles::closeUp(path)) return;
         std::string error;
         auto j = BoundedJson::parse(file.bytes, &error);
         if (j && j->is_object()) {

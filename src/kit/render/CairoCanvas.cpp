@@ -9,6 +9,15 @@
 
 namespace kit {
 
+// Shapes are smoothed on a fixed grid of 4 x 4 samples a pixel. Cairo's
+// finer smoothing works out a shape's edge pixels from where the part
+// being drawn begins, so a shape that a partial frame's clip cuts through
+// would come out a level or two apart from a whole repaint on some edge
+// pixels; on the fixed grid an edge pixel is the same however much of the
+// shape is drawn. (At the screen's 2 pixels a point the 17 levels of an
+// edge are smooth enough; text is smoothed by its fonts, not by this.)
+constexpr cairo_antialias_t kShapeSmoothing = CAIRO_ANTIALIAS_FAST;
+
 CairoCanvas::CairoCanvas(const Surface& surface) : surface_(surface) {
     if (surface_) {
         cr_ = cairo_create(surface_.get());
@@ -21,9 +30,12 @@ CairoCanvas::CairoCanvas(const Surface& surface) : surface_(surface) {
         owned_ = true;
         degenerate_ = true;
     }
+    cairo_set_antialias(cr_, kShapeSmoothing);
 }
 
-CairoCanvas::CairoCanvas(cairo_t* cr) : cr_(cr) {}
+CairoCanvas::CairoCanvas(cairo_t* cr) : cr_(cr) {
+    if (cr_) cairo_set_antialias(cr_, kShapeSmoothing);
+}
 
 CairoCanvas::~CairoCanvas() {
     // Close what the caller left open so the target ends up consistent.

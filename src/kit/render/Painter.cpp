@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 #include <optional>
 
 #include "kit/render/CairoCanvas.h"
@@ -169,6 +171,11 @@ void drawLayer(View& v, Canvas& c, const std::optional<Rect>& visible) {
                 paintView(*ghosts[i].view, c, inner);
             }
         };
+        for (std::size_t i = 0; i < ghosts.size(); ++i)
+            if (ghosts[i].underAll && ghostShown(ghosts[i])) {
+                drawn[i] = true;
+                paintView(*ghosts[i].view, c, inner);
+            }
         for (const ViewPtr& s : subviews) {
             if (!s) continue;
             ghostsUnder(s.get());
@@ -251,26 +258,113 @@ void Painter::renderInto(View& root, Surface& surface, bool clear) {
     paintRoot(root, canvas);
 }
 
+namespace {
+
+// The region as separate patches: boxes that touch or overlap go into the
+// box around them, until no two patches touch, so each is drawn under one
+// rectangular clip.
+std::vector<PixelBox> patches(const PixelRegion& region) {
+    constexpr int kMostPatches = 64;
+    if (region.boxCount() > kMostPatches) return {region.bounds()};
+    std::vector<PixelBox> out = region.boxes();
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < out.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < out.size(); ++j)
+                if (out[i].outset(1).intersects(out[j])) {
+                    out[i] = out[i].united(out[j]);
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+    }
+    return out;
+}
+
+// The pixels of a box that lie outside the region, kept to be put back. A
+// patch is drawn with a pixel more all round (a shape cut by the clip gets
+// its edge pixels right only a pixel inside the clip) and spans the gaps
+// between the region's boxes; only the region's pixels are the frame's
+// anew, the rest is put back as it was (a shadow cast from content, say, is
+// drawn right only where the region holds all of it).
+class Outside {
+public:
+    Outside(const Surface& surface, const PixelBox& box, const std::vector<PixelBox>& region)
+        : surface_(surface), box_(box) {
+        for (int y = box.y0; y < box.y1; ++y) {
+            // The region's spans in this row, in order.
+            std::vector<std::pair<int, int>> in;
+            for (const PixelBox& r : region)
+                if (r.y0 <= y && y < r.y1 && r.x1 > box.x0 && r.x0 < box.x1)
+                    in.emplace_back(std::max(r.x0, box.x0), std::min(r.x1, box.x1));
+            std::sort(in.begin(), in.end());
+            int x = box.x0;
+            for (const auto& [a, b] : in) {
+                if (a > x) spans_.push_back({y, x, a});
+                x = std::max(x, b);
+            }
+            if (x < box.x1) spans_.push_back({y, x, box.x1});
+        }
+        for (const Span& sp : spans_) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(surface_.row(sp.y));
+            kept_.insert(kept_.end(), row + sp.x0, row + sp.x1);
+        }
+    }
+    void putBack() const {
+        std::size_t at = 0;
+        for (const Span& sp : spans_) {
+            auto* row = reinterpret_cast<std::uint32_t*>(surface_.row(sp.y));
+            std::copy_n(kept_.begin() + static_cast<std::ptrdiff_t>(at), sp.x1 - sp.x0, row + sp.x0);
+            at += static_cast<std::size_t>(sp.x1 - sp.x0);
+        }
+    }
+
+private:
+    struct Span {
+        int y, x0, x1;
+    };
+    const Surface& surface_;
+    PixelBox box_;
+    std::vector<Span> spans_;
+    std::vector<std::uint32_t> kept_;
+};
+
+}  // namespace
+
 void Painter::renderInto(View& root, Surface& surface, const PixelRegion& region) {
     if (!surface || region.empty()) return;
     root.layoutIfNeeded();
-    CairoCanvas canvas(surface);
-    cairo_t* cr = canvas.context();
-    // The region in pixels, whatever the canvas's scale; the clip stays.
-    cairo_matrix_t scale;
-    cairo_get_matrix(cr, &scale);
-    cairo_identity_matrix(cr);
-    cairo_new_path(cr);
-    for (const PixelBox& box : region.boxes()) cairo_rectangle(cr, box.x0, box.y0, box.width(), box.height());
-    cairo_clip(cr);
-    cairo_set_matrix(cr, &scale);
-    if (!covers(root, surface)) {
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_restore(cr);
+    const bool opaque = covers(root, surface);
+    const PixelBox whole{0, 0, surface.width(), surface.height()};
+    const std::vector<PixelBox> boxes = region.boxes();
+    for (const PixelBox& patch : patches(region)) {
+        if (patch.intersection(whole).empty()) continue;
+        const PixelBox drawn = patch.outset(1).intersection(whole);
+        surface.flush();
+        const Outside outside(surface, drawn, boxes);
+        {
+            CairoCanvas canvas(surface);
+            cairo_t* cr = canvas.context();
+            // The patch in pixels, whatever the canvas's scale; the clip stays.
+            cairo_matrix_t scale;
+            cairo_get_matrix(cr, &scale);
+            cairo_identity_matrix(cr);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, drawn.x0, drawn.y0, drawn.width(), drawn.height());
+            cairo_clip(cr);
+            cairo_set_matrix(cr, &scale);
+            if (!opaque) {
+                cairo_save(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+            paintRoot(root, canvas);
+        }
+        surface.flush();
+        outside.putBack();
+        surface.markDirty();
     }
-    paintRoot(root, canvas);
 }
 
 std::vector<View*> Painter::drawnViews(View& root) {

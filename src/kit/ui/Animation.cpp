@@ -476,11 +476,12 @@ void Animator::fade(View& view, double from, double to, const Timing& timing) {
     askFrames();
 }
 
-void Animator::addGhost(View& host, const ViewPtr& ghost, const std::weak_ptr<View>& below, double until) {
+void Animator::addGhost(View& host, const ViewPtr& ghost, const std::weak_ptr<View>& below, double until,
+                        bool underAll) {
     if (!ghost || ghost.get() == &host || until <= loop().now()) return;
     auto& p = presentationOf(host, slot(host));
     std::erase_if(p.ghosts, [&](const Ghost& g) { return g.view == ghost; });
-    p.ghosts.push_back(Ghost{ghost, below, until});
+    p.ghosts.push_back(Ghost{ghost, below, until, underAll});
     askFrames();
 }
 
@@ -503,18 +504,25 @@ void Animator::keepShown(View& view, double until) {
     askFrames();
 }
 
-void Animator::fadeOutPicture(View& view, const Timing& timing) {
+ViewPtr Animator::pictureOf(View& view) {
     auto& st = state();
-    View* host = view.superviewPointer();
-    if (!st.snapshotter || !host || !view.isShownForDrawing() || !(timing.duration > 0)) return;
+    if (!st.snapshotter || !view.isShownForDrawing()) return nullptr;
     auto picture = st.snapshotter(view);
-    if (!picture) return;
+    if (!picture) return nullptr;
     auto cover = std::make_shared<ImageView>(picture);
     cover->contentMode = ContentMode::ScaleToFill;
     cover->userInteractionEnabled = false;
     cover->setBounds(Rect(Point(), view.presentedBounds().size));
     cover->setCenter(view.presentedCenter());
     cover->setTransform(view.presentedTransform());
+    return cover;
+}
+
+void Animator::fadeOutPicture(View& view, const Timing& timing, bool underAll) {
+    View* host = view.superviewPointer();
+    if (!host || !(timing.duration > 0)) return;
+    auto cover = pictureOf(view);
+    if (!cover) return;
     cover->alpha = 0;
     // Right over the view: under whatever lies over it.
     std::weak_ptr<View> below;
@@ -522,7 +530,7 @@ void Animator::fadeOutPicture(View& view, const Timing& timing) {
     for (std::size_t i = 0; i < siblings.size(); ++i)
         if (siblings[i].get() == &view && i + 1 < siblings.size()) below = siblings[i + 1];
     animateAlpha(*cover, view.presentedAlpha(), timing);
-    addGhost(*host, cover, below, loop().now() + timing.delay + timing.duration);
+    addGhost(*host, cover, below, loop().now() + timing.delay + timing.duration, underAll);
 }
 
 void Animator::setSnapshotter(Snapshotter snapshotter) { state().snapshotter = std::move(snapshotter); }
@@ -532,7 +540,7 @@ void Animator::beginTransition(double duration) {
     st.transitionEnd = std::max(st.transitionEnd, loop().now() + std::max(0.0, duration));
 }
 
-bool Animator::transitionUnderWay() { return state().transitionEnd > loop().now(); }
+bool Animator::transitionUnderWay() { return state().transitionEnd > loop().now() + 1e-9; }
 
 double Animator::transitionRemaining() { return std::max(0.0, state().transitionEnd - loop().now()); }
 

@@ -58,12 +58,14 @@ struct PropertyAnimation {
 // A view taken out of its superview that the screen still shows there for
 // a while (the screen a push covers, the one a pop or a dismissal takes
 // away), drawn in the superview's order right under `below` (on top of
-// everything when `below` has gone or is unset). It takes no touches and
-// is no subview: code and finders see the tree without it.
+// everything when `below` has gone or is unset; under every subview with
+// `underAll`). It takes no touches and is no subview: code and finders see
+// the tree without it.
 struct Ghost {
     ViewPtr view;
     std::weak_ptr<View> below;
     double until = 0;
+    bool underAll = false;
 };
 
 // What a view shows besides its model values while something of it moves.
@@ -137,18 +139,23 @@ public:
     static void fade(View& view, double from, double to, const Timing& timing);
     // `ghost`, just taken out of `host`, is still drawn there under `below`
     // until `until` (run loop time).
-    static void addGhost(View& host, const ViewPtr& ghost, const std::weak_ptr<View>& below, double until);
+    static void addGhost(View& host, const ViewPtr& ghost, const std::weak_ptr<View>& below, double until,
+                         bool underAll = false);
     // The subviews `host` has now and had in `before` cross-fade: those
     // that left fade out where they were (drawn as ghosts on top), those
     // that came fade in.
     static void crossFadeSubviews(View& host, const std::vector<ViewPtr>& before, const Timing& timing);
     // `view` is drawn until `until` even while it is hidden.
     static void keepShown(View& view, double until);
-    // A picture of `view` as it is shown now, laid over it and fading out
-    // over `timing` (a cross-dissolve to what it shows next). Nothing when
-    // no picture can be taken (no renderer installed) or the view has no
+    // A picture of `view` as it is shown now, laid over it (under every
+    // subview of its superview with `underAll`) and fading out over
+    // `timing` (a cross-dissolve to what it shows next). Nothing when no
+    // picture can be taken (no renderer installed) or the view has no
     // superview.
-    static void fadeOutPicture(View& view, const Timing& timing);
+    static void fadeOutPicture(View& view, const Timing& timing, bool underAll = false);
+    // A picture of `view` as it is shown now, placed where it is in its
+    // superview and taking no touches (null when none can be taken).
+    static ViewPtr pictureOf(View& view);
 
     // The picture taker of fadeOutPicture: the render layer installs one.
     // It draws `view` and its subviews in its bounds as shown now.

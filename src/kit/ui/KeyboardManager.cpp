@@ -67,11 +67,11 @@ void KeyboardManager::update() {
         return;
     }
     panel_->setFrame(window->convertRectFrom(keyboardFrame(), nullptr));
+    // Once in the window it stays over everything else: the window brings
+    // it to the front whenever a view is put in or brought forward.
     if (panel_->superview() != window) {
         window->addSubview(panel_);
         Animator::slide(*panel_, Point(0, panel_->bounds().height()), Point(), timing);
-    } else {
-        window->bringSubviewToFront(panel_);
     }
 }
 

@@ -103,6 +103,7 @@ struct Before {
     ViewPtr view;            // the top screen's view, when it was in view
     bool bar = false;        // the bar was shown
     std::vector<ViewPtr> barViews;
+    ViewPtr barPicture;      // the bar as it looked (it leaves with its screen if it hides)
     bool tabBar = false;     // the tab bar was shown
 };
 
@@ -119,6 +120,9 @@ void NavigationController::applyStack(std::vector<std::shared_ptr<ViewController
         if (auto shown = shownView_.lock(); shown && shown->superview() == container) before.view = shown;
         before.bar = bar_ && !bar_->hidden;
         if (bar_) before.barViews = bar_->subviews();
+        // Before the screens hear of the change (a screen that leaves may
+        // restyle the bar for the next one).
+        if (before.bar) before.barPicture = Animator::pictureOf(*bar_);
         if (auto tabs = tabBarController(); tabs && tabs->tabBar()) before.tabBar = !tabs->tabBar()->hidden;
     }
     stack_ = std::move(stack);
@@ -140,7 +144,7 @@ void NavigationController::applyStack(std::vector<std::shared_ptr<ViewController
     adjustScrollViewInsets();
     if (inView && before.view && newTop && newTop != oldTop) {
         const bool pushed = std::find(oldStack.begin(), oldStack.end(), newTop) == oldStack.end();
-        slide(before.view, pushed, before.bar, before.barViews, before.tabBar);
+        slide(before.view, pushed, before.bar, before.barViews, before.barPicture, before.tabBar);
     }
 
     // Controllers that left the stack (and were not put back meanwhile) leave
@@ -163,7 +167,8 @@ void NavigationController::applyStack(std::vector<std::shared_ptr<ViewController
 // belongs to: with the screen on top when that one moves whole, or edge to
 // edge beside it when its own screen is the one underneath.
 void NavigationController::slide(const ViewPtr& oldView, bool pushed, bool barBefore,
-                                 const std::vector<ViewPtr>& barViewsBefore, bool tabBarBefore) {
+                                 const std::vector<ViewPtr>& barViewsBefore, const ViewPtr& barPicture,
+                                 bool tabBarBefore) {
     auto container = viewIfLoaded();
     auto newView = shownView_.lock();
     if (!container || !newView || newView == oldView || newView->superview() != container) return;
@@ -198,7 +203,14 @@ void NavigationController::slide(const ViewPtr& oldView, bool pushed, bool barBe
     if (bar_) {
         const bool barAfter = !bar_->hidden;
         if (barBefore && barAfter) Animator::crossFadeSubviews(*bar_, barViewsBefore, timing);
-        moveBar(*bar_, barBefore, barAfter);
+        if (barBefore && !barAfter && barPicture) {
+            // The bar that leaves shows what it showed: its picture goes.
+            moveBar(*barPicture, true, false);
+            barPicture->hidden = false;
+            Animator::addGhost(*container, barPicture, {}, end);
+        } else {
+            moveBar(*bar_, barBefore, barAfter);
+        }
     }
     if (auto tabs = tabBarController(); tabs && tabs->tabBar()) moveBar(*tabs->tabBar(), tabBarBefore, !tabs->tabBar()->hidden);
 }

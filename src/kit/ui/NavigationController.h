@@ -66,7 +66,7 @@ private:
     void applyStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
     void showTopView();
     void slide(const ViewPtr& oldView, bool pushed, bool barBefore, const std::vector<ViewPtr>& barViewsBefore,
-               bool tabBarBefore);
+               const ViewPtr& barPicture, bool tabBarBefore);
     void updateBar();
 
     std::vector<std::shared_ptr<ViewController>> stack_;

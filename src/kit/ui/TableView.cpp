@@ -176,7 +176,9 @@ void TableView::changeRows(const std::vector<IndexPath>& inserted, const std::ve
     std::map<IndexPath, double> before;
     for (const auto& [ip, cell] : cells_.cells()) {
         before[ip] = cell->frame().y();
-        if (std::find(deleted.begin(), deleted.end(), ip) != deleted.end()) Animator::fadeOutPicture(*cell, timing);
+        // Under the rows: those after it close up over it as it fades.
+        if (std::find(deleted.begin(), deleted.end(), ip) != deleted.end())
+            Animator::fadeOutPicture(*cell, timing, true);
     }
     reloadData();
     // A row now at `ip` was at the place of the row it was before the change.

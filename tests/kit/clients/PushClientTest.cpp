@@ -106,6 +106,35 @@ TEST_F(PushClientTest, DeliveriesReachTheDelegateOnTheRunLoopInOrder) {
     EXPECT_EQ(delegate->sends, (std::vector<std::pair<std::string, int>>{{"up-1", 0}}));
 }
 
+// The app stores a message once by its id: an id made up for a payload
+// delivered without one is never that of a payload another process had
+// (here one forked from this, at the same count).
+TEST_F(PushClientTest, MadeUpIdsAreNoOtherProcesssIds) {
+    start();
+    int ids[2];
+    ASSERT_EQ(::pipe(ids), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        push().deliverPayload("{}");
+        kit::RunLoop::main().drain();
+        const std::string id = delegate->payloads.empty() ? "" : delegate->payloads[0].msgId;
+        const bool sent = ::write(ids[1], id.data(), id.size()) == static_cast<ssize_t>(id.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(ids[1]);
+    char buf[128];
+    const ssize_t n = ::read(ids[0], buf, sizeof buf);
+    ::close(ids[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GT(n, 0);
+    push().deliverPayload("{}");
+    kit::RunLoop::main().drain();
+    ASSERT_EQ(delegate->payloads.size(), 1u);
+    EXPECT_NE(delegate->payloads[0].msgId, std::string(buf, static_cast<std::size_t>(n)));
+}
+
 TEST_F(PushClientTest, DeliveryFromAnotherThreadArrivesOnTheMainThread) {
     start();
     std::thread([] { PushClient::shared().deliverPayload("{}"); }).join();

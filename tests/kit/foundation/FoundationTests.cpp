@@ -112,6 +112,19 @@ TEST_F(ManualLoop, FrameCallbacksRunOnceAFrameOnlyWhileSomethingMoves) {
     // Nothing moves any more: no frame is asked for, the loop has nothing scheduled.
     EXPECT_FALSE(loop.wantsFrames());
     EXPECT_EQ(loop.pendingTimers(), 0u);
+    // A frame that ran late does not push the later ones back: they keep
+    // their beat.
+    std::vector<double> beats;
+    const double begun = loop.now();
+    loop.addFrameCallback([&](double now) {
+        beats.push_back(now - begun);
+        if (beats.size() == 1) static_cast<ManualClock&>(loop.clock()).set(now + 0.005);  // 5 ms of work
+        return beats.size() < 3;
+    });
+    loop.advance(0.1);
+    ASSERT_EQ(beats.size(), 3u);
+    EXPECT_NEAR(beats[1], 2 * RunLoop::kFrameInterval, 1e-9);
+    EXPECT_NEAR(beats[2], 3 * RunLoop::kFrameInterval, 1e-9);
     // A callback added later starts the frames again.
     int again = 0;
     loop.addFrameCallback([&](double) { return ++again < 2; });

@@ -3,6 +3,8 @@
 // that may be anything.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -420,6 +422,36 @@ TEST_F(LocalFilesTest, EveryFolderMadeOnTheWayIsTheOwnersOnly) {
 // claim of the home removes it, in the home's folders and theirs (the image
 // cache), and only what a gone writer left: a live process's, and a file of
 // another name, stay.
+// The lock file names the process that holds it, and nothing more: a longer
+// note a crashed run left is cut. A lock another process holds keeps the
+// home in use even once its file has a second name (a backup that links
+// files): it is set aside only once nobody holds it.
+TEST_F(LocalFilesTest, TheLockNamesItsHolderAloneAndAHeldOneIsNeverSetAside) {
+    const std::string lock = home_ + "/vexo.lock";
+    std::ofstream(lock) << "12345678901234\n";
+    ASSERT_EQ(Paths::claimHome().claim, Paths::Claim::Ours);
+    std::ifstream in(lock);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::to_string(::getpid()) + "\n");
+    Paths::releaseHome();
+
+    const int holder = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const std::string backup = home_ + "-backup.lock";
+    fs::create_hard_link(lock, backup);
+    const auto held = Paths::claimHome();
+    EXPECT_EQ(held.claim, Paths::Claim::InUse);
+    EXPECT_EQ(held.holder, ::getpid());
+    EXPECT_TRUE(asideOf(lock).empty());
+    ::close(holder);
+
+    ASSERT_EQ(Paths::claimHome().claim, Paths::Claim::Ours);
+    ASSERT_EQ(asideOf(lock).size(), 1u);
+    EXPECT_TRUE(fs::equivalent(asideOf(lock)[0], backup));
+    EXPECT_EQ(fs::hard_link_count(lock), 1u);
+    fs::remove(backup);
+}
+
 TEST_F(LocalFilesTest, WhatAWriterKilledHalfWayLeftIsRemovedAtTheNextStart) {
     const std::string path = Paths::preferences() + "/defaults.json";
     ASSERT_TRUE(LocalFiles::writeFile(path, "{}"));

@@ -195,7 +195,7 @@ TEST(LogTest, EveryShapeIsMaskedInOnePass) {
          R"(m {"body":"{\"token\":{***},\"z\":1}"})"},
         {"an object cut short", R"(m {"body":"{\"token\":{\"a\":1"} tail)", R"(m {"body":"{\"token\":{***"} tail)"},
         {"single-quoted members", "{'token': 'v', 'x': 'y'}", "{'token': '***', 'x': 'y'}"},
-        {"a bare key and a colon", "token: v w", "token: ***"},
+        {"a bare key and a colon", "token: v1 w", "token: ***"},
         {"a bare key with an object", "auth: {a: 1} ", "auth: {***} "},
         {"a blank inside a value", "password=a b", "password=***"},
         {"blanks around the sign", "password = a b&x=1", "password = ***&x=1"},
@@ -225,12 +225,12 @@ TEST(LogTest, EveryShapeIsMaskedInOnePass) {
 // no card: they stay whole.
 TEST(LogTest, SecretsOnceLetThroughAreMasked) {
     expectMasked({
-        {"a card number in a sign-in answer", R"({"state":"ok","data":{"uid":"6222021234567890123","n":1}})",
-         R"({"state":"ok","data":{"uid":"***************0123","n":1}})"},
-        {"a card number in a page link", "open http://h/pay?card=6222021234567890123&x=1",
-         "open http://h/pay?card=***************0123&x=1"},
-        {"card numbers of 13 to 19 digits", "4111111111111 4111111111111111 6222021234567890123",
-         "*********1111 ************1111 ***************0123"},
+        {"a card number in a sign-in answer", R"({"state":"ok","data":{"uid":"6222021234567890128","n":1}})",
+         R"({"state":"ok","data":{"uid":"***************0128","n":1}})"},
+        {"a card number in a page link", "open http://h/pay?card=6222021234567890128&x=1",
+         "open http://h/pay?card=***************0128&x=1"},
+        {"card numbers of 13 to 19 digits", "4111111111119 4111111111111111 6222021234567890128",
+         "*********1119 ************1111 ***************0128"},
         {"order numbers of 12 and 20 digits stay whole", "order 202401011234 order 20240101123456789012",
          "order 202401011234 order 20240101123456789012"},
         {"digits within a name or a decimal number stay", R"(id_6222021234567890123 {"rate":0.30000000000000004})",
@@ -270,6 +270,73 @@ TEST(LogTest, WhatIsNoSecretStays) {
          R"(sign_type=RSA&auth_url=a&x_token=b {"tokens":1,"codex":"c","data":"d"} data: 5 validate=y)",
          R"(sign_type=RSA&auth_url=a&x_token=b {"tokens":1,"codex":"c","data":"d"} data: 5 validate=y)"},
         {"a URL's scheme and a time", "url vexo://pay at 12:30", "url vexo://pay at 12:30"},
+    });
+}
+
+// Secrets in the other spellings a log line carries them in.
+TEST(LogTest, SecretsInOtherSpellingsAreMasked) {
+    expectMasked({
+        {"card numbers in groups", "card 4111 1111 1111 1111 paid, 6222-0212-3456-7890-128 too",
+         "card **** **** **** 1111 paid, ****-****-****-***0-128 too"},
+        {"a card number grouped 4-6-5", R"({"card":"3782 822463 10005"})", R"({"card":"**** ****** *0005"})"},
+        {"web tokens anywhere",
+         "got eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln-bmF0_dXJl from /p/eyJhbGciOiJub25lIn0.eyJzdWIiOiIxIn0.?x=1 "
+         R"({"t":"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"}, last eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln.)",
+         R"(got *** from /p/***?x=1 {"t":"***"}, last ***.)"},
+        {"after an escape of a dumped text", R"({"log":"got\neyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln\ttoken=abc\n13800138000"})",
+         R"({"log":"got\n***\ttoken=***\n138****8000"})"},
+        {"keys in camel case and snake case",
+         "accessToken=A&refreshToken=R&authToken=T&auth_token=U&idToken=I&smsCode=5&verify_code=6",
+         "accessToken=***&refreshToken=***&authToken=***&auth_token=***&idToken=***&smsCode=***&verify_code=***"},
+        {"more keys as members",
+         R"({"privateKey":"K","private_key":"L","passwd":"p","pass":"q","pin":1234,"smscode":"5","captcha":"c",)"
+         R"("id_token":"i","jwt":"j","Api-Key":"k","X-Api-Key":"x"})",
+         R"({"privateKey":"***","private_key":"***","passwd":"***","pass":"***","pin":"***","smscode":"***",)"
+         R"("captcha":"***","id_token":"***","jwt":"***","Api-Key":"***","X-Api-Key":"***"})"},
+        {"keys in kebab case and header style", "X-Api-Key: k1\napi-key=k2&x-auth-token=k3 X-CSRF-Token: k4",
+         "X-Api-Key: ***\napi-key=***&x-auth-token=*** X-CSRF-Token: ***"},
+        {"a member's key, a tab or line break, its colon",
+         "{\"token\"\t: \"T\",\n \"auth\"\n  : \"A\",\n \"sign\":\n    \"S\", \"pin\"\r\n:\r\n 12}",
+         "{\"token\"\t: \"***\",\n \"auth\"\n  : \"***\",\n \"sign\":\n    \"***\", \"pin\"\r\n:\r\n \"***\"}"},
+        {"a pair's value on the next line", "token=\n  abc def\nnext password=\r\nx y\n",
+         "token=\n  ***\nnext password=\r\n***\n"},
+        {"mobile numbers in groups", "+86 139 1234 5678, 139-1234-5678 or (+86) 138 0013 8000.",
+         "+86 139 **** 5678, 139-****-5678 or (+86) 138 **** 8000."},
+        {"resident ids", "id 11010519491231002X, 11010519491231002x and 440304199001010011",
+         "id **************002X, **************002x and **************0011"},
+    });
+}
+
+// What the log is read for stays readable: which order failed, when, for
+// how much, in which game, with which status; a sentence after a word that
+// is also a key. A card number and an id are told by their shape and check
+// digit, not by their length.
+TEST(LogTest, UsefulNumbersAndSentencesStayReadable) {
+    expectMasked({
+        {"order numbers of 16 to 18 digits",
+         "order 2024010112345671 failed, 20240101123456787 and 202401011234567890 paid",
+         "order 2024010112345671 failed, 20240101123456787 and 202401011234567890 paid"},
+        {"a card's shape without its check digit", "6228480012345672 4111 1111 1111 1112 6228480012345671",
+         "6228480012345672 4111 1111 1111 1112 ************5671"},
+        {"timestamps in milliseconds", R"({"t":1700000000004,"at":"1712345678901"})",
+         R"({"t":1700000000004,"at":"1712345678901"})"},
+        {"amounts, games, statuses", "paid 35.00 of 1234567.89 for cid=101&gameid=3001 {\"code\":200,\"state\":\"ok\"}",
+         "paid 35.00 of 1234567.89 for cid=101&gameid=3001 {\"code\":200,\"state\":\"ok\"}"},
+        {"no id without its birth date and check character", "110105194912310021 202401011234567896",
+         "110105194912310021 202401011234567896"},
+        {"numbers in groups that are neither", "2024-01-01 100 1234 5678 1234 5678 9012",
+         "2024-01-01 100 1234 5678 1234 5678 9012"},
+        {"sentences after a word that is a key",
+         "could not refresh the session: the service did not answer; sign in failed, token: expired, please "
+         "sign in again; error code: bad request; session: 会话已过期",
+         "could not refresh the session: the service did not answer; sign in failed, token: expired, please "
+         "sign in again; error code: bad request; session: 会话已过期"},
+        {"but a key's value is masked", "session: s3cr3t, then token: abc token:\"q\" and password: correct horse",
+         "session: *** token: *** token:\"***\" and password: ***"},
+        // An order number of 12 digits that begins as a mobile number does
+        // is none; a mobile number has 11.
+        {"only 11 digits make a mobile number", "order 138001380001 191234567890 1712345678901238 tel 13800138000",
+         "order 138001380001 191234567890 1712345678901238 tel 138****8000"},
     });
 }
 
@@ -384,6 +451,21 @@ TEST_F(LogFile, LinesBeforeAndAfterGoThereMaskedAndPrivateRotatedOnce) {
     Log::line("huge " + std::string(3u << 20, 'x'));
     EXPECT_LT(read(path).size(), 100u * 1024);
     EXPECT_NE(Log::recent().back().find("bytes in all)"), std::string::npos);
+}
+
+// The log removed while the app runs (the user clearing space): the lines
+// up to its size go nowhere, and at the rotation a new file takes them up.
+TEST_F(LogFile, ALogRemovedWhileInUseIsMadeAgainAtTheRotation) {
+    const std::string path = Paths::logs() + "/vexo.log";
+    ASSERT_TRUE(Log::toFile(path, 400));
+    Log::line("before the removal");
+    ASSERT_TRUE(std::filesystem::remove(path));
+    for (int i = 0; i < 30; ++i) Log::line("line " + std::to_string(i) + std::string(40, '.'));
+    const std::string text = read(path);
+    EXPECT_NE(text.find("line 29"), std::string::npos) << text;
+    EXPECT_EQ(text.find("before the removal"), std::string::npos);
+    EXPECT_LE(text.size(), 400u);
+    EXPECT_EQ(mode(path), 0600u);
 }
 
 TEST_F(LogFile, AFolderWhereTheFileShouldBeIsSetAside) {

@@ -25,6 +25,7 @@
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/ShapeView.h"
 #include "kit/ui/Window.h"
 
@@ -46,7 +47,10 @@ protected:
         root->backgroundColor = Color::white();
         root->makeKeyAndVisible();
     }
-    void TearDown() override { RunLoop::main().reset(); }
+    void TearDown() override {
+        Screen::main().reset();
+        RunLoop::main().reset();
+    }
 
     // Runs `change` as the run loop's work and lets the window show it:
     // one frame more, equal to a whole repaint (and, scaled, the window's
@@ -227,6 +231,41 @@ TEST_F(FrameRegionTest, AFilledShapeAtAFractionalPositionMovesWithoutLeavingAnEd
             const double dx = i % 3 == 2 ? -0.41 : 0.17, dy = i % 4 == 3 ? -0.29 : 0.13;
             frameAfter(window, [&] {
                 for (const ViewPtr& v : moving) v->setFrame(v->frame().offset(dx, dy));
+            });
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// In the small display mode, at full size and shrunk on the desktop: a card
+// glides by fractions of a point while a count beside it, in the same rows,
+// changes every frame. Each frame equals a whole repaint: the card's partly
+// covered edge pixels come out as a whole repaint draws them, though the
+// changed boxes lie side by side (drawn through one clip of several boxes,
+// such an edge pixel came out one level off: 0xffb5c6e3 for 0xffb4c5e2).
+TEST_F(FrameRegionTest, AGlidingCardBesideACountInTheSmallModeLeavesNoEdge) {
+    Screen::main().setMode(Size{640, 960});
+    root = make<Window>(Screen::main().bounds());
+    root->backgroundColor = Color::white();
+    auto card = make<View>(Rect(20.3, 200.7, 120.45, 60.15));
+    card->backgroundColor = Color::fromHex(0x2255aa);
+    root->addSubview(card);
+    auto count = make<Label>(Rect(180, 210, 120, 30));
+    count->font = Font::bold(20);
+    root->addSubview(count);
+    root->makeKeyAndVisible();
+
+    for (const double scale : {1.0, 0.7}) {
+        SCOPED_TRACE(scale == 1.0 ? "full size" : "scaled");
+        SdlWindow window(*root, scale);
+        if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
+        ASSERT_EQ(window.frame().width(), 640);
+        window.step(0);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            frameAfter(window, [&] {
+                card->setFrame(card->frame().offset(i % 2 ? -0.29 : 0.37, 0.13));
+                count->setText("剩余 " + std::to_string(60 - i) + " 秒");
             });
             if (HasFailure()) return;
         }

@@ -11,8 +11,12 @@
 
 #include "ViewTestSupport.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/ui/AlertController.h"
 #include "kit/ui/Animation.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/View.h"
@@ -49,10 +53,11 @@ TEST(AnimationValues, ATurnGoesTheShortWayAndKeepsItsScale) {
     const auto mid = interpolate(from, to, 0.5);
     EXPECT_NEAR(angleOf(mid), std::numbers::pi / 4, 1e-9);
     EXPECT_NEAR(std::hypot(mid.a, mid.b), 1, 1e-9);  // a turn, not a shrink through the diagonal
-    // From 170 to -170 degrees: through 180, not through 0.
+    // Between 170 and -170 degrees, either way: through 180, not through 0.
     const auto a = AffineTransform::rotation(170 * std::numbers::pi / 180);
     const auto b = AffineTransform::rotation(-170 * std::numbers::pi / 180);
     EXPECT_NEAR(std::fabs(angleOf(interpolate(a, b, 0.5))), std::numbers::pi, 1e-9);
+    EXPECT_NEAR(std::fabs(angleOf(interpolate(b, a, 0.5))), std::numbers::pi, 1e-9);
     // Scale and translation move linearly.
     const auto s = interpolate(AffineTransform::scale(1, 1), AffineTransform::scale(3, 2).translated(10, 0), 0.5);
     EXPECT_NEAR(s.a, 2, 1e-9);
@@ -247,14 +252,22 @@ TEST_F(AnimationTest, FramesAreAskedOnlyWhileSomethingMoves) {
     auto& loop = RunLoop::main();
     auto v = make<View>(Rect(0, 0, 10, 10));
     EXPECT_FALSE(loop.wantsFrames());
-    View::animate(0.25, [&] { v->alpha = 0; });
+    // (An end between two frames' beats.)
+    View::animate(0.26, [&] { v->alpha = 0; });
     EXPECT_TRUE(loop.wantsFrames());
     EXPECT_TRUE(Animator::isAnimating());
-    advance(0.25);
+    advance(0.26);
+    // The frame of the end is the last: nothing more is asked.
     EXPECT_FALSE(Animator::isAnimating());
-    advance(RunLoop::kFrameInterval);
     EXPECT_FALSE(loop.wantsFrames());
     EXPECT_EQ(loop.pendingTimers(), 0u);
+    // Something shown for a while without an animation of its own (a bar
+    // kept on the screen as it leaves) asks frames until its time is over.
+    Animator::keepShown(*v, loop.now() + 0.2);
+    EXPECT_TRUE(loop.wantsFrames());
+    advance(0.2 + RunLoop::kFrameInterval);
+    EXPECT_FALSE(loop.wantsFrames());
+    EXPECT_EQ(v->presentation(), nullptr);
     // Nothing changed: no frames at all, the completion still at the end.
     int done = 0;
     View::animate(0.25, [&] { v->alpha = 0; }, [&](bool) { ++done; });
@@ -336,6 +349,7 @@ TEST_F(AnimationTest, RowsAfterADeletedOneMoveUpIntoItsPlace) {
     EXPECT_EQ(moved->presentedFrame().y(), 132);  // where "row 3" was
     advance(TransitionTimes::kRowChange / 2);
     EXPECT_NEAR(moved->presentedFrame().y(), 110, 1e-6);
+    EXPECT_EQ(rows.table->presentation(), nullptr) << "no picture without a renderer";
     EXPECT_EQ(rows.cell(1)->presentedFrame().y(), 44);  // rows before it stay
     advance(TransitionTimes::kRowChange / 2);
     EXPECT_EQ(moved->presentedFrame().y(), 88);
@@ -343,4 +357,86 @@ TEST_F(AnimationTest, RowsAfterADeletedOneMoveUpIntoItsPlace) {
     rows.names->names.erase(rows.names->names.begin());
     rows.table->deleteRowsAtIndexPaths({IndexPath::forRow(0, 0)}, TableViewRowAnimation::None);
     EXPECT_EQ(rows.cell(0)->presentedFrame().y(), 0);
+}
+
+// ---- transitions ----------------------------------------------------------------
+
+// A push with the bar shown on both sides: the bar's title and back button
+// cross-fade (the old ones drawn fading where they were, the new ones
+// coming up), as the screens slide.
+TEST_F(AnimationTest, APushCrossFadesTheBarsTitles) {
+    auto root = std::make_shared<ViewController>();
+    root->setTitle("首页");
+    auto nav = std::make_shared<NavigationController>(root);
+    auto window = make<Window>(Rect(0, 0, 375, 667));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    auto bar = nav->navigationBar();
+    auto oldTitle = bar->titleLabel();
+    auto next = std::make_shared<ViewController>();
+    next->setTitle("详情");
+    nav->push(next, true);
+    auto newTitle = bar->titleLabel();
+    ASSERT_NE(newTitle, oldTitle);
+    EXPECT_EQ(newTitle->text(), "详情");
+    ASSERT_TRUE(bar->presentation());
+    bool oldShown = false;
+    for (const auto& g : bar->presentation()->ghosts) oldShown = oldShown || g.view == oldTitle;
+    EXPECT_TRUE(oldShown) << "the old title is still drawn, fading";
+    advance(TransitionTimes::kPush / 2);
+    EXPECT_NEAR(newTitle->presentedAlpha(), 0.5, 1e-6);
+    EXPECT_NEAR(oldTitle->presentedAlpha(), 0.5, 1e-6);
+    EXPECT_TRUE(Animator::transitionUnderWay());
+    advance(TransitionTimes::kPush / 2);
+    EXPECT_DOUBLE_EQ(newTitle->presentedAlpha(), 1);
+    EXPECT_FALSE(Animator::transitionUnderWay());
+    EXPECT_EQ(bar->presentation(), nullptr) << "the old title is let go";
+}
+
+// An action sheet rises from the bottom edge over a dimming that fades in,
+// and goes back down when it is answered.
+TEST_F(AnimationTest, AnActionSheetRisesAndGoesDown) {
+    auto root = std::make_shared<ViewController>();
+    auto window = make<Window>(Rect(0, 0, 375, 667));
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto sheet = AlertController::create(std::nullopt, std::nullopt, AlertController::Style::ActionSheet);
+    sheet->addAction(AlertAction::create("拍照", AlertAction::Style::Default));
+    sheet->addAction(AlertAction::create("取消", AlertAction::Style::Cancel));
+    root->present(sheet, true);
+    auto cancel = sheet->buttonForAction("取消")->superview();
+    const double restY = cancel->frame().y();
+    const auto dim = sheet->view()->subviews().front();
+    EXPECT_GE(cancel->presentedFrame().y(), 667) << "below the window at first";
+    EXPECT_DOUBLE_EQ(dim->presentedAlpha(), 0);
+    EXPECT_DOUBLE_EQ(sheet->view()->presentedAlpha(), 1) << "the sheet does not fade";
+    advance(TransitionTimes::kAlertIn / 2);
+    EXPECT_GT(cancel->presentedFrame().y(), restY + 10);
+    EXPECT_LT(cancel->presentedFrame().y(), 667);
+    advance(TransitionTimes::kAlertIn / 2);
+    EXPECT_DOUBLE_EQ(cancel->presentedFrame().y(), restY);
+    ASSERT_TRUE(sheet->tapAction("取消"));
+    advance(TransitionTimes::kAlertOut / 2);
+    EXPECT_GT(cancel->presentedFrame().y(), restY + 10) << "going down, still drawn";
+    EXPECT_LT(dim->presentedAlpha(), 1);
+}
+
+// The deleted row's picture fades under the rows, which close up over it.
+TEST_F(AnimationTest, ADeletedRowFadesUnderTheRowsThatCloseUp) {
+    Animator::setSnapshotter([](View& v) { return Image::filled(Color::fromHex(0xd9d9d9), v.bounds().size); });
+    RowsInWindow rows(6);
+    rows.names->names.erase(rows.names->names.begin() + 2);
+    rows.table->deleteRowsAtIndexPaths({IndexPath::forRow(2, 0)});
+    Animator::setSnapshotter(nullptr);
+    ASSERT_TRUE(rows.table->presentation());
+    const auto& ghosts = rows.table->presentation()->ghosts;
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_TRUE(ghosts[0].underAll);
+    EXPECT_EQ(ghosts[0].view->frame().y(), 88);
+    EXPECT_DOUBLE_EQ(ghosts[0].view->presentedAlpha(), 1);
+    advance(TransitionTimes::kRowChange / 2);
+    EXPECT_NEAR(ghosts[0].view->presentedAlpha(), 0.5, 1e-6);
+    advance(TransitionTimes::kRowChange / 2);
+    EXPECT_EQ(rows.table->presentation(), nullptr);
 }

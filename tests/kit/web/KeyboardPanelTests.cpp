@@ -153,6 +153,77 @@ TEST_F(KeyboardPanelTest, ATextViewHasTheKeyboardAndACaretAfterItsText) {
     EXPECT_FALSE(text->caret().visible());
 }
 
+// A text view already on screen takes the keyboard when it is tapped or
+// focused from code: the panel comes up over the screen and a low one moves
+// the screen clear of it, as a field does; both go when it gives it up.
+TEST_F(KeyboardPanelTest, ATextViewOnScreenTakesTheKeyboardWhenTappedOrFocused) {
+    const struct {
+        const char* how;
+        std::function<void(Window&, TextView&)> focus;
+    } ways[] = {
+        {"tapped", [](Window& w, TextView& t) { w.sendTap(t.convertPointTo(t.bounds().center(), nullptr)); }},
+        {"focused from code", [](Window&, TextView& t) { t.becomeFirstResponder(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        auto root = showScreen();
+        auto text = std::make_shared<TextView>(Rect(20, 560, 300, 80));
+        root->view()->addSubview(text);
+        ASSERT_EQ(KeyboardManager::shared().panel(), nullptr);
+
+        way.focus(*window, *text);
+        ASSERT_TRUE(text->isFirstResponder());
+        auto panel = KeyboardManager::shared().panel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(window->subviews().back(), panel);
+        EXPECT_EQ(panel->frame(), KeyboardManager::shared().keyboardFrame());
+        EXPECT_LE(text->convertRectTo(text->bounds(), nullptr).maxY() + KeyboardManager::kGap, panel->frame().y());
+
+        text->resignFirstResponder();
+        EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+        EXPECT_EQ(root->view()->frame().y(), 0);
+    }
+}
+
+// While a low field has the keyboard and the screen is lifted for it, other
+// inputs come and go (a cell with a field scrolled in, a row taken away):
+// the keyboard and the lift stay with the field. The field's own leaving
+// takes both away.
+TEST_F(KeyboardPanelTest, OtherInputsComingAndGoingLeaveTheFieldsLift) {
+    auto root = showScreen();
+    auto field = std::make_shared<TextField>(Rect(20, 600, 300, 40));
+    root->view()->addSubview(field);
+    auto otherField = std::make_shared<TextField>(Rect(20, 100, 300, 40));
+    auto otherText = std::make_shared<TextView>(Rect(20, 160, 300, 80));
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const double lifted = root->view()->frame().y();
+    ASSERT_LT(lifted, 0);
+    const auto panel = KeyboardManager::shared().panel();
+    ASSERT_NE(panel, nullptr);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a field comes in", [&] { root->view()->addSubview(otherField); }},
+        {"a text view comes in", [&] { root->view()->addSubview(otherText); }},
+        {"the field goes", [&] { otherField->removeFromSuperview(); }},
+        {"the text view goes", [&] { otherText->removeFromSuperview(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(field->isFirstResponder());
+        EXPECT_EQ(root->view()->frame().y(), lifted);
+        EXPECT_EQ(KeyboardManager::shared().currentShift(), -lifted);
+        EXPECT_EQ(KeyboardManager::shared().panel(), panel);
+    }
+
+    field->removeFromSuperview();
+    EXPECT_EQ(root->view()->frame().y(), 0);
+    EXPECT_EQ(KeyboardManager::shared().panel(), nullptr);
+}
+
 // How far the page moves up for the caret its page reports: until the
 // caret, and half a line below it, are clear of the keyboard; never so far
 // that the page's bottom rises above the keyboard nor that the caret passes
