@@ -389,6 +389,15 @@ void SdlWindow::draw(const PixelRegion& region, const PixelRegion& shown) {
     ++frames_;
 }
 
+bool SdlWindow::userActive() {
+    if (mouseDown_) return true;
+    if (!isOpen()) return false;
+    // What the display sent meanwhile, read into SDL's queue: keys and text,
+    // the mouse and touches (not the window's own events).
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_KEYDOWN, SDL_MULTIGESTURE) == SDL_TRUE;
+}
+
 bool SdlWindow::handlePendingEvents() {
     bool any = false;
     SDL_Event e;

@@ -75,6 +75,10 @@ public:
     void handleEvent(const SDL_Event& event);
     // Draws the whole tree and shows it.
     void present();
+    // The user is at the window: a finger (the mouse's button) is down, or
+    // a key, text or touch the display sent is waiting to be handled. Work
+    // that can wait (the web engine's warm-up) waits while it is so.
+    bool userActive();
     // Frames drawn and shown so far (another thread may read it).
     std::uint64_t framesPresented() const { return frames_.load(); }
     // The pixels the last frame drew (all of them for a whole frame).

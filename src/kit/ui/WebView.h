@@ -269,6 +269,7 @@ private:
     void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) override;
     void pageShowsOptions(std::vector<Option> options) override;
     void pageClosedOptions() override;
+    void pageReady(std::unique_ptr<WebPage> page) override;
     void dropScriptMessages(const std::string& name, std::size_t count, const std::string& why);
     void noteUserTap();
     void boundsSizeDidChange(Size oldSize) override;
