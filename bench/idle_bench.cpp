@@ -3,10 +3,14 @@
 // while; what it costs is read from /proc: CPU time as a share of one core
 // and how often it woke up (voluntary context switches: each sleep that
 // ended), of the UI process (every thread) and of its whole process tree
-// (the web engine's processes once a page is shown). Screens: 首页 (its
-// carousels turn every 3 s: their frames are its cost), 消息 and 我的
-// (nothing moves: the app should sleep), and the H5 player with the
-// sandbox's game, a page that moves (游戏大厅, 手机页游, a game, 开始玩).
+// (the web engine's processes once a page is shown or the engine warmed
+// up). Each thread's and process's counts are taken at both ends of the
+// interval (one that ends meanwhile is left out, one that comes counts
+// from its start). Screens: 首页 (its carousels turn every 3 s: their
+// frames are its cost), 消息 and 我的 (nothing moves: the app should sleep;
+// on 我的, whose rows lead to pages, the engine warms up first, and the
+// interval begins once its warming page has gone), and the H5 player with
+// the sandbox's game, a page that moves (游戏大厅, 手机页游, a game, 开始玩).
 // The screens are chosen with clicks sent to the window (XTest). Needs a
 // display that fits the window at full size:
 //
@@ -20,6 +24,30 @@
 #include "support/Desktop.h"
 #include "support/Processes.h"
 #include "SourceTree.h"  // VEXO_ASSETS_DIR
+
+namespace {
+
+// The app's web engine warmed up (a page is near): the engine's network
+// process is there and its warming page's web process has come and gone,
+// or none came for 3 s after the network process did (30 s at most).
+void waitForWarmUp(pid_t app) {
+    bool pageSeen = false;
+    int networkFor = 0;
+    for (int i = 0; i < 300; ++i) {
+        bool page = false, network = false;
+        for (pid_t p : bench::descendantsOf(app)) {
+            const std::string name = bench::nameOf(p);
+            page = page || name.rfind("WebKitWebProces", 0) == 0;
+            network = network || name.rfind("WebKitNetworkPr", 0) == 0;
+        }
+        pageSeen = pageSeen || page;
+        networkFor = network ? networkFor + 1 : 0;
+        if (network && !page && (pageSeen || networkFor > 30)) return;
+        bench::sleepFor(0.1);
+    }
+}
+
+}  // namespace
 
 int main() {
     const char* seconds = std::getenv("VEXO_IDLE_SECONDS");
@@ -56,6 +84,7 @@ int main() {
     for (const Screen& s : screens) {
         if (s.tab >= 0) {
             desktop.click(app, 75.0 * s.tab + 37.5, 667 - 24);
+            if (s.tab == 4) waitForWarmUp(vexo.pid());
         } else {
             desktop.click(app, 37.5, 667 - 24);  // 首页, where the way to the player starts
             bench::sleepFor(2);

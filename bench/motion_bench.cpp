@@ -7,8 +7,9 @@
 //   hall-flick   the hall's list flicked by a finger (XTest-free: the
 //                window's own touch entry points, moves 8 ms apart)
 //
-// For each: frames shown a second while it moves, the gap between one
-// frame and the next (median, 95th percentile, longest), the main thread's
+// For each: frames shown a second while the picture moves (a glide's last
+// sub-pixel creep, which changes no pixel, not counted), the gap between
+// one frame and the next (median, 95th percentile, longest), the main thread's
 // work per frame (its CPU time between two frames: the turns that drew
 // them), the process's CPU over the motion, and after the end how long
 // until the run loop asks no more frames and how often it woke in the half
@@ -106,7 +107,13 @@ public:
 
     // Starts the watch, runs `start` (what sets the motion off), then turns
     // the loop while anything moves and a little after.
-    Play play(const std::function<void()>& start, const std::function<bool()>& moving, double limit = 5) {
+    // `shown` (optional) reads what moves (a list's offset, in points): a
+    // gap between two frames counts only where the motion was fast enough
+    // to change the picture in it (a pixel of the screen, half a point, in
+    // a frame's time), not in a glide's last sub-pixel creep, which draws
+    // nothing because nothing changes.
+    Play play(const std::function<void()>& start, const std::function<bool()>& moving, double limit = 5,
+              const std::function<double()>& shown = nullptr) {
         Play p;
         auto& loop = kit::RunLoop::main();
         const auto t0 = Steady::now();
@@ -114,6 +121,7 @@ public:
         double lastWork = threadCpu();
         auto lastFrame = t0;
         auto frames = window_.framesPresented();
+        double lastShown = shown ? shown() : 0;
         start();
         auto end = t0;
         bool ended = false;
@@ -123,8 +131,12 @@ public:
                 frames = window_.framesPresented();
                 const auto now = Steady::now();
                 const double w = threadCpu();
-                if (!ended) {
-                    p.gaps.push_back(seconds(lastFrame, now) * 1e3);
+                const double gap = seconds(lastFrame, now);
+                const double value = shown ? shown() : 0;
+                const bool visible = !shown || std::fabs(value - lastShown) >= 0.5 * gap / kit::RunLoop::kFrameInterval;
+                lastShown = value;
+                if (!ended && visible) {
+                    p.gaps.push_back(gap * 1e3);
                     p.work.push_back((w - lastWork) * 1e3);
                     ++p.frames;
                 }
@@ -143,11 +155,12 @@ public:
             }
         }
         if (p.gaps.size() > 1) p.gaps.erase(p.gaps.begin());  // from the touch, not from a frame
-        // The half second after: wake-ups of the loop.
+        // The half second after: wake-ups of the loop (the one that ends
+        // the watch's own wait not counted).
         const auto wakes0 = loop.wakeUps();
         const auto quiet0 = Steady::now();
         while (seconds(quiet0, Steady::now()) < 0.5) window_.step(0.5 - seconds(quiet0, Steady::now()));
-        p.wakesAfter = static_cast<double>(loop.wakeUps() - wakes0) / 0.5;
+        p.wakesAfter = std::max(0.0, static_cast<double>(loop.wakeUps() - wakes0) - 1) / 0.5;
         return p;
     }
 
@@ -211,7 +224,10 @@ Floor bareReplay(const std::vector<bench::DrawList>& film) {
 void report(const Summary& s, const Floor& floor) {
     std::vector<double> fps, p50, p95, worst, work50, work95, workMax, cpu, asleep, wakes;
     for (const auto& p : s.plays) {
-        fps.push_back(p.moving > 0 ? p.frames / p.moving : 0);
+        // Frames a second while the picture changed: one over the mean gap.
+        double sum = 0;
+        for (double g : p.gaps) sum += g;
+        fps.push_back(sum > 0 ? 1e3 * static_cast<double>(p.gaps.size()) / sum : 0);
         p50.push_back(quantile(p.gaps, 0.5));
         p95.push_back(quantile(p.gaps, 0.95));
         worst.push_back(p.gaps.empty() ? 0 : *std::max_element(p.gaps.begin(), p.gaps.end()));
@@ -373,21 +389,13 @@ int main() {
         }
         window->touchUp(kit::Point(187, 560 - 30.0 * 12));
     };
-    // A list moves while its offset changes from one frame to the next.
-    kit::Point lastOffset(-1, -1);
-    int stillFrames = 0;
-    auto gliding = [&] {
-        auto table = app.ui.byClass<kit::TableView>();
-        if (!table) return false;
-        const kit::Point now = table->contentOffset();
-        stillFrames = now == lastOffset ? stillFrames + 1 : 0;
-        lastOffset = now;
-        return stillFrames < 30 || kit::RunLoop::main().wantsFrames() && stillFrames < 600;
-    };
+    // The list moves while the finger drags it, it glides, bounces or springs back.
+    auto table = app.ui.byClass<kit::TableView>();
+    auto gliding = [&] { return table && (table->isDragging() || table->isDecelerating() || table->isAnimatingOffset()); };
+    auto offset = [&] { return table ? table->contentOffset().y : 0.0; };
     for (int r = 0; r < rounds(); ++r) {
-        stillFrames = 0;
-        flick.plays.push_back(player.play(fling, gliding));
-        if (auto table = app.ui.byClass<kit::TableView>()) table->setContentOffset(kit::Point());
+        flick.plays.push_back(player.play(fling, gliding, 5, offset));
+        if (table) table->setContentOffset(kit::Point());
         player.idle(0.3);
     }
     nav->popToRoot(false);

@@ -20,8 +20,11 @@
 //     of the shot's floor (the exchanges, the pictures, the database) and
 //     showing the same filled frame in a window.
 //
-// Each prints wall time, CPU time (the process and its waited-for
-// children) and peak resident memory of both, and their ratios. What the
+// Each run of the app starts in a home folder of its own, made for it (a
+// new user's first start: its database, settings and folders made then),
+// as each run of the floor makes its database anew. Each prints wall time,
+// CPU time (the process and its waited-for children) and peak resident
+// memory of both, and their ratios. What the
 // floor runs is recorded from the app in this process first, through a
 // proxy that notes every exchange. pixels_off counts the pixels where the
 // bare frame differs from the app's shot by more than a shade.
@@ -92,6 +95,22 @@ std::string freshHome() {
     std::ofstream(dir + "/Preferences/defaults.json") << R"({"isFirstOpen": "NO", "isFirstOperation": "NO"})" << "\n";
     return dir;
 }
+
+// A fresh home for each run, all removed when this goes.
+class FreshHomes {
+public:
+    FreshHomes() = default;
+    FreshHomes(const FreshHomes&) = delete;
+    FreshHomes& operator=(const FreshHomes&) = delete;
+    ~FreshHomes() {
+        std::error_code ec;
+        for (const std::string& home : homes_) fs::remove_all(home, ec);
+    }
+    std::string next() { return homes_.emplace_back(freshHome()); }
+
+private:
+    std::vector<std::string> homes_;
+};
 
 // pixelsOff of two PNG files; -1 when one cannot be read.
 int pixelsOff(const std::string& a, const std::string& b) {
@@ -255,18 +274,21 @@ void shot(benchmark::State& state, bool display) {
     const std::vector<std::string> unset = display ? std::vector<std::string>{} : kDisplayVariables;
     const std::string bareOut = s.work + "/bare.png";
     for (auto _ : state) {
-        const std::string home = freshHome();
         bench::Pair pair;
         pair.name = display ? "shot, with a display" : "shot, without a display";
         std::string error;
         // A fresh home each time: a new user's first start.
-        bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home, "--shot",
-                                home + "/shot.png"},
-                               unset};
-        bench::Command floor{{s.folder + "/bare_first_frame", s.frame, bareOut, "--work", s.workFile}, unset};
-        const bool ok = pair.measure(project, floor, rounds(), error);
-        fs::remove_all(home);
-        if (!ok) return state.SkipWithError(error.c_str());
+        FreshHomes homes;
+        const auto project = [&] {
+            const std::string home = homes.next();
+            return bench::Command{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home,
+                                   "--shot", home + "/shot.png"},
+                                  unset};
+        };
+        const auto floor = [&] {
+            return bench::Command{{s.folder + "/bare_first_frame", s.frame, bareOut, "--work", s.workFile}, unset};
+        };
+        if (!pair.measure(project, floor, rounds(), error)) return state.SkipWithError(error.c_str());
         report(state, pair);
     }
     state.counters["pixels_off"] = pixelsOff(bareOut, s.appShot);
@@ -286,16 +308,20 @@ void measureWindowFrame(benchmark::State& state, const char* name, const char* f
     if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
     if (!hasDisplay()) return state.SkipWithError("no display: run under xvfb-run -a");
     for (auto _ : state) {
-        const std::string home = freshHome();
         bench::Pair pair;
         pair.name = name;
         std::string error;
-        bench::Command project{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", home, flag},
-                               {}};
-        bench::Command floor{{s.folder + "/bare_first_frame", frame, "-", "--work", work, "--window"}, {}};
-        const bool ok = pair.measure(project, floor, rounds(), error);
-        fs::remove_all(home);
-        if (!ok) return state.SkipWithError(error.c_str());
+        // A fresh home each time: a new user's first start.
+        FreshHomes homes;
+        const auto project = [&] {
+            return bench::Command{{s.folder + "/vexo", "--service", s.url, "--outside", s.data, "--home", homes.next(),
+                                   flag},
+                                  {}};
+        };
+        const auto floor = [&] {
+            return bench::Command{{s.folder + "/bare_first_frame", frame, "-", "--work", work, "--window"}, {}};
+        };
+        if (!pair.measure(project, floor, rounds(), error)) return state.SkipWithError(error.c_str());
         report(state, pair);
     }
 }

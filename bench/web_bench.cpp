@@ -10,8 +10,9 @@
 //   pss_mib    PSS of the process and the engine's processes, both views shown
 //   frame_ms   one 750 x 1334 frame with the page on screen
 //   process_ms the whole process, from its start to its end
-//   cpu_ms     its CPU (user + system; the engine's processes outlive it
-//              on both sides, unwaited, and are not counted)
+//   cpu_ms     the CPU (user + system) of the process and of the engine's
+//              web and network processes under it (those ended included),
+//              read by each side at its end
 //
 // The project's side is this program run as `web_bench --probe PAGE`: a kit
 // WebView filling a 375 x 667 view, the engine started by WebEngine, the
@@ -21,7 +22,8 @@
 // A second benchmark times the first page of a run beside a later one, from
 // the tap to the page's first content on screen: the app's (its trust help
 // page opened from 我的, window and all), without and with the engine warmed
-// up, beside the bare engine's (see BM_FirstPageBesideALaterOne). Needs a
+// up, beside the bare engine's, without and with the same warm-up (the
+// app's warming page shown and let go; see BM_FirstPageBesideALaterOne). Needs a
 // display (one that fits the phone's screen at full size for the app's
 // window):
 //
@@ -130,8 +132,8 @@ int probe(const std::string& pageFile) {
     const auto f0 = Steady::now();
     for (int i = 0; i < kFrames; ++i) kit::Painter::renderInto(*second.root, frame);
     const double frameMs = ms(f0, Steady::now()) / kFrames;
-    std::printf("{\"first_ms\": %.3f, \"second_ms\": %.3f, \"pss_mib\": %.3f, \"frame_ms\": %.4f}\n",
-                ms(start, firstDrawn), ms(firstDrawn, secondDrawn), pss, frameMs);
+    std::printf("{\"first_ms\": %.3f, \"second_ms\": %.3f, \"pss_mib\": %.3f, \"frame_ms\": %.4f, \"tree_cpu_ms\": %.1f}\n",
+                ms(start, firstDrawn), ms(firstDrawn, secondDrawn), pss, frameMs, bench::treeCpuSeconds() * 1000);
     std::fflush(stdout);
     return 0;
 }
@@ -178,8 +180,8 @@ int appPageProbe(bool warm) {
     double warmMs = 0, stallMs = 0;
     if (warm) {
         const auto w0 = Steady::now();
-        kit::WebEngine::warmUpWhenIdle(0.2);
-        while (kit::WebEngine::waitingToWarmUp() || kit::WebEngine::warming()) {
+        kit::WebEngine::warmUp();
+        while (kit::WebEngine::warming()) {
             const auto turn = Steady::now();
             sdl.step(0.02);
             stallMs = std::max(stallMs, ms(turn, Steady::now()));
@@ -267,7 +269,7 @@ void BM_WebViewBesideBareWebKit(benchmark::State& state) {
                 const double first = r.lineTime("first");
                 if (first >= 0) side["first_ms"].back() = first * 1000;
                 side["process_ms"].push_back(r.wall * 1000);
-                side["cpu_ms"].push_back(r.cpu * 1000);
+                side["cpu_ms"].push_back(j.value("tree_cpu_ms", 0.0));
             }
         }
         state.SetIterationTime(bench::median(project["first_ms"]) / 1000);
@@ -286,7 +288,9 @@ BENCHMARK(BM_WebViewBesideBareWebKit)->Iterations(1)->UseManualTime()->Unit(benc
 // The first page of a run beside a later one, tap to first painted content:
 // the app's without warming (the engine starts with the first page), the
 // app's warmed up, and the bare engine's (started, no page yet; drawn when
-// the page drew) with the same page, served on loopback by this process.
+// the page drew), without and with the app's warm-up, with the same page,
+// served on loopback by this process. The warmed app is set beside the
+// warmed bare engine.
 void BM_FirstPageBesideALaterOne(benchmark::State& state) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return state.SkipWithError("no display: run under xvfb-run -a");
@@ -309,7 +313,8 @@ void BM_FirstPageBesideALaterOne(benchmark::State& state) {
     };
     std::vector<Side> sides = {{"app, engine cold", {self, "--app-page", "cold"}, {}},
                                {"app, warmed up", {self, "--app-page", "warm"}, {}},
-                               {"bare engine", {bare, "--first-paint", url}, {}}};
+                               {"bare engine", {bare, "--first-paint", url}, {}},
+                               {"bare, warmed up", {bare, "--first-paint", url, "--warm"}, {}}};
     for (auto _ : state) {
         for (int i = 0; i < rounds(); ++i) {
             for (Side& side : sides) {
@@ -326,14 +331,19 @@ void BM_FirstPageBesideALaterOne(benchmark::State& state) {
         }
         state.SetIterationTime(bench::median(sides[1].figures["first_ms"]) / 1000);
         const double floorLater = bench::median(sides[2].figures["later_ms"]);
-        for (Side& side : sides) {
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            Side& side = sides[i];
+            // The app's sides beside the bare engine's of the same kind.
+            Side& floor = sides[i == 1 ? 3 : 2];
             const double first = bench::median(side.figures["first_ms"]), later = bench::median(side.figures["later_ms"]);
+            const double floorFirst = bench::median(floor.figures["first_ms"]);
             char line[300];
             std::snprintf(line, sizeof line,
-                          "first page  %-16s first %8.1f ms  later %8.1f ms  first/later %5.2fx  later/bare later %5.2fx"
-                          "  (medians of %d, interleaved)",
+                          "first page  %-16s first %8.1f ms  later %8.1f ms  first/later %5.2fx  first/bare's %5.2fx"
+                          "  later/bare later %5.2fx  (medians of %d, interleaved)",
                           side.name, first, later, later > 0 ? first / later : 0.0,
-                          floorLater > 0 ? later / floorLater : 0.0, rounds());
+                          floorFirst > 0 ? first / floorFirst : 0.0, floorLater > 0 ? later / floorLater : 0.0,
+                          rounds());
             bench::summary().push_back(line);
         }
         char line[200];

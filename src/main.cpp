@@ -185,9 +185,9 @@ int main(int argc, char** argv) {
     if (small) kit::Screen::main().setMode(kit::Size{640, 960});
     kit::Renderer::install();
     // Web pages run in the engine when there is a display, which starts
-    // when the first web view needs a page, or once the window's first
-    // frame is up and the app idle (the first frame never waits for it);
-    // without a display web views draw a placeholder.
+    // when the first web view needs a page, or earlier once a screen shows
+    // a page one tap away (see below); without a display web views draw a
+    // placeholder.
     const bool pages = kit::WebEngine::startWhenNeeded(kit::Paths::caches() + "/WebKit");
     if (!pages)
         std::cerr << "vexo: web pages are not shown (" << kit::WebEngine::failure() << ")\n";
@@ -241,10 +241,17 @@ int main(int argc, char** argv) {
         app.terminate();
         return 0;
     }
-    // Once the first frame is up and the app has been idle a second, the
-    // engine gets ready for the first page (unless a page came first).
-    if (pages) kit::WebEngine::warmUpWhenIdle(1.0, [&sdl] { return sdl.framesPresented() == 0 || startupBusy(); });
+    // The engine gets ready for the first page once a screen shows one a
+    // tap away, never before the first frame is up; its work on this
+    // thread yields to the user's hand on the window. A run that meets no
+    // such screen never starts it.
+    if (pages) {
+        kit::WebEngine::yieldTo([&sdl] { return sdl.userActive(); });
+        kit::WebEngine::warmUpWhenNear([&sdl] { return sdl.framesPresented() > 0; });
+    }
     sdl.run();
+    kit::WebEngine::warmUpWhenNear(nullptr);
+    kit::WebEngine::yieldTo(nullptr);
     app.terminate();
     return 0;
 }

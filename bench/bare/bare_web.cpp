@@ -11,23 +11,28 @@
 //   second_ms  a second view: from its creation to its page drawn
 //   pss_mib    PSS of the process and its children (the engine's) with both
 //   frame_ms   one frame of 750 x 1334 pixels with the page on it
+//   tree_cpu_ms
+//              CPU of the process and its children (the engine's web and
+//              network processes, those ended included) at the end
 //
 //   bare_web PAGE.html
 //
 // A page counts as drawn once it has finished loading and a frame shows
 // its top left pixel in a colour other than white.
 //
-//   bare_web --first-paint URL
+//   bare_web --first-paint URL [--warm]
 //
 // The floor of the first page of a run (web_bench's first-page benchmark):
-// the engine started (GTK, the web context and its network process), a
-// second of rest, then a view made and the page at URL loaded, timed to
-// its first painted content (a frame with any pixel of the page not
-// white); that view let go (as the kit lets a page go), a second of rest,
-// and a later view the same. Prints {"first_ms": .., "later_ms": ..}. A
-// frame is drawn when the page drew (as a window draws one): drawn while
-// the view's web process is starting, a frame waits for it (up to half a
-// second each time) and holds it up.
+// the engine started (GTK, the web context), a second of rest, then a view
+// made and the page at URL loaded, timed to its first painted content (a
+// frame with any pixel of the page not white); that view let go (as the kit
+// lets a page go), a second of rest, and a later view the same. Prints
+// {"first_ms": .., "later_ms": ..}. A frame is drawn when the page drew (as
+// a window draws one): drawn while the view's web process is starting, a
+// frame waits for it (up to half a second each time) and holds it up.
+// With --warm the engine is warmed up first as the app warms it: the app's
+// warming page (kit/web/WarmingPageHTML.h) loaded in a view, drawn once
+// when the engine has drawn it, and let go with its web process.
 //
 //   bare_web --soak CYCLES URL
 //
@@ -63,6 +68,7 @@
 
 #include "support/HeapGrowth.h"
 #include "support/TreeMemory.h"
+#include "kit/web/WarmingPageHTML.h"
 
 namespace {
 
@@ -212,10 +218,28 @@ int soak(WebKitWebContext* context, int cycles, const std::string& url) {
 bool pageDrew = false;
 void onInvalidate(GdkWindow*, cairo_region_t*) { pageDrew = true; }
 
+// The app's warm-up: its page made and loaded, drawn once when the engine
+// has drawn it, let go with its web process.
+bool warmUp(WebKitWebContext* context, cairo_surface_t* surface) {
+    Page* page = newPage(context);
+    pageDrew = false;
+    gdk_window_set_invalidate_handler(gtk_widget_get_window(page->window), onInvalidate);
+    webkit_web_view_load_html(page->view, kit::kWarmingPageHTML, nullptr);
+    const auto end = Steady::now() + std::chrono::seconds(60);
+    while (!(page->finished && pageDrew)) {
+        if (Steady::now() > end) return false;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    drawFrame(page, surface);
+    release(page);
+    return true;
+}
+
 // The first page and a later one, each from its view's making to its first
 // painted content.
-int firstPaint(WebKitWebContext* context, const std::string& url) {
+int firstPaint(WebKitWebContext* context, const std::string& url, bool warm) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * kScale, kHeight * kScale);
+    if (warm && !warmUp(context, surface)) return 1;
     double figures[2] = {0, 0};
     for (double& figure : figures) {
         settle(1.0);
@@ -241,10 +265,11 @@ int firstPaint(WebKitWebContext* context, const std::string& url) {
 int main(int argc, char** argv) {
     const auto start = Steady::now();
     const bool window = argc == 3 && std::string(argv[1]) == "--window";
-    const bool firstPainted = argc == 3 && std::string(argv[1]) == "--first-paint";
+    const bool firstPainted = (argc == 3 || (argc == 4 && std::string(argv[3]) == "--warm")) &&
+                              std::string(argv[1]) == "--first-paint";
     const bool soaking = argc == 4 && std::string(argv[1]) == "--soak";
     if (argc != 2 && !window && !firstPainted && !soaking) {
-        std::fprintf(stderr, "usage: bare_web PAGE.html | bare_web --window URL | bare_web --first-paint URL | "
+        std::fprintf(stderr, "usage: bare_web PAGE.html | bare_web --window URL | bare_web --first-paint URL [--warm] | "
                              "bare_web --soak CYCLES URL\n");
         return 2;
     }
@@ -272,7 +297,7 @@ int main(int argc, char** argv) {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
     if (soaking) return soak(context, std::max(2, std::atoi(argv[2])), argv[3]);
-    if (firstPainted) return firstPaint(context, argv[2]);
+    if (firstPainted) return firstPaint(context, argv[2], argc == 4);
     if (window) {
         Page* shown = newPage(context, false);
         webkit_web_view_load_uri(shown->view, argv[2]);
@@ -306,8 +331,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kFrames; ++i) drawFrame(second, surface);
     const double frame = ms(f0, Steady::now()) / kFrames;
 
-    std::printf("{\"first_ms\": %.3f, \"second_ms\": %.3f, \"pss_mib\": %.3f, \"frame_ms\": %.4f}\n",
-                ms(start, firstDrawn), ms(firstDrawn, secondDrawn), pss, frame);
+    std::printf("{\"first_ms\": %.3f, \"second_ms\": %.3f, \"pss_mib\": %.3f, \"frame_ms\": %.4f, \"tree_cpu_ms\": %.1f}\n",
+                ms(start, firstDrawn), ms(firstDrawn, secondDrawn), pss, frame, bench::treeCpuSeconds() * 1000);
     std::fflush(stdout);
     cairo_surface_destroy(surface);
     return 0;

@@ -75,12 +75,15 @@ Usage usageOf(pid_t pid) {
     if (fields.size() <= 17) return u;
     // The whole thread group's times.
     u.cpu = (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    u.cpuOf[pid] = u.cpu;
     u.processes = 1;
     // /proc/<pid>/status counts the first thread's switches only: every
     // thread's are added up.
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     for (pid_t tid : numbersIn(tasks)) {
-        u.wakes += voluntarySwitches(tasks + "/" + std::to_string(tid) + "/status");
+        const long wakes = voluntarySwitches(tasks + "/" + std::to_string(tid) + "/status");
+        u.wakesOf[tid] = wakes;
+        u.wakes += wakes;
         ++u.threads;
     }
     return u;
@@ -113,6 +116,8 @@ Usage treeUsageOf(pid_t pid) {
         total.wakes += u.wakes;
         total.processes += u.processes;
         total.threads += u.threads;
+        total.cpuOf.insert(u.cpuOf.begin(), u.cpuOf.end());
+        total.wakesOf.insert(u.wakesOf.begin(), u.wakesOf.end());
     }
     return total;
 }
@@ -127,8 +132,18 @@ std::string nameOf(pid_t pid) {
 Rates ratesOver(const Usage& before, const Usage& after, double seconds) {
     Rates r;
     if (seconds <= 0) return r;
-    r.cpuPercent = (after.cpu - before.cpu) / seconds * 100;
-    r.wakesPerSecond = static_cast<double>(after.wakes - before.wakes) / seconds;
+    double cpu = 0;
+    for (const auto& [pid, used] : after.cpuOf) {
+        const auto then = before.cpuOf.find(pid);
+        cpu += used - (then == before.cpuOf.end() ? 0 : then->second);
+    }
+    long wakes = 0;
+    for (const auto& [tid, count] : after.wakesOf) {
+        const auto then = before.wakesOf.find(tid);
+        wakes += count - (then == before.wakesOf.end() ? 0 : then->second);
+    }
+    r.cpuPercent = cpu / seconds * 100;
+    r.wakesPerSecond = static_cast<double>(wakes) / seconds;
     return r;
 }
 
@@ -170,12 +185,16 @@ namespace {
 
 Display* display(void* d) { return static_cast<Display*>(d); }
 
+// The first window shown (mapped, bigger than a point) named `name` (a
+// toolkit's hidden leader window may bear the program's name too).
 Window findWindow(Display* d, Window w, const std::string& name) {
     char* title = nullptr;
     if (XFetchName(d, w, &title) && title) {
         const bool match = name == title;
         XFree(title);
-        if (match) return w;
+        XWindowAttributes a;
+        if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.width > 1 && a.height > 1)
+            return w;
     }
     Window root, parent, *children = nullptr;
     unsigned n = 0;
@@ -207,7 +226,7 @@ unsigned long Desktop::waitForWindow(const std::string& title, double seconds) {
     return 0;
 }
 
-void Desktop::click(unsigned long w, double x, double y) {
+void Desktop::pointTo(unsigned long w, double x, double y) {
     Display* d = display(display_);
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
@@ -217,9 +236,28 @@ void Desktop::click(unsigned long w, double x, double y) {
     XTranslateCoordinates(d, w, DefaultRootWindow(d), static_cast<int>(x * scale), static_cast<int>(y * scale), &rx,
                           &ry, &child);
     XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
+}
+
+void Desktop::click(unsigned long w, double x, double y) {
+    press(w, x, y);
+    release(w, x, y);
+}
+
+void Desktop::press(unsigned long w, double x, double y) {
+    pointTo(w, x, y);
+    XTestFakeButtonEvent(display(display_), 1, True, CurrentTime);
+    XFlush(display(display_));
+}
+
+void Desktop::move(unsigned long w, double x, double y) {
+    pointTo(w, x, y);
+    XFlush(display(display_));
+}
+
+void Desktop::release(unsigned long w, double x, double y) {
+    pointTo(w, x, y);
+    XTestFakeButtonEvent(display(display_), 1, False, CurrentTime);
+    XFlush(display(display_));
 }
 
 bool Desktop::shot(unsigned long w, const std::string& path) {

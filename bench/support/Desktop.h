@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Usage {
     long wakes = 0;   // voluntary context switches of every thread: each sleep that ended
     int processes = 0;
     int threads = 0;
+    // The same for each process (by pid) and each thread (by tid).
+    std::map<pid_t, double> cpuOf;
+    std::map<pid_t, long> wakesOf;
 };
 
 // The process `pid` (all its threads).
@@ -28,8 +32,11 @@ std::vector<pid_t> descendantsOf(pid_t pid);
 // The name of process `pid` (its comm).
 std::string nameOf(pid_t pid);
 
-// Usage over an interval: `after` minus `before`, as shares of one core
-// and wake-ups a second.
+// Usage over an interval, as shares of one core and wake-ups a second:
+// for each process and each thread there at its end, what it used since
+// the start (all it used when it came meanwhile). A thread or process that
+// ended meanwhile took its counts with it: it is left out, rather than
+// taken away from the others.
 struct Rates {
     double cpuPercent = 0;
     double wakesPerSecond = 0;
@@ -62,16 +69,22 @@ public:
     Desktop& operator=(const Desktop&) = delete;
     bool open() const { return display_ != nullptr; }
 
-    // The top-level window named `title` (waits up to `seconds`); 0 when
-    // none came.
+    // The window named `title` that is shown (waits up to `seconds`); 0
+    // when none came.
     unsigned long waitForWindow(const std::string& title, double seconds);
     // A click at (x, y) in points of the phone's screen (375 points wide),
     // in window `w`.
     void click(unsigned long w, double x, double y);
+    // A finger (the mouse's button): put down, moved, lifted at (x, y).
+    void press(unsigned long w, double x, double y);
+    void move(unsigned long w, double x, double y);
+    void release(unsigned long w, double x, double y);
     // What window `w` shows, as a PNG (for looking at where a click lands).
     bool shot(unsigned long w, const std::string& path);
 
 private:
+    // Moves the pointer to (x, y) of window `w` (points).
+    void pointTo(unsigned long w, double x, double y);
     void* display_ = nullptr;
 };
 

@@ -39,8 +39,10 @@ RunResult run(const Command& command) {
     }
     env.push_back(nullptr);
 
+    // Not inherited by what the program starts in turn (a server it leaves
+    // running would keep the output open).
     int out[2] = {-1, -1};
-    if (command.captureOutput && pipe(out) != 0) return result;
+    if (command.captureOutput && pipe2(out, O_CLOEXEC) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (command.captureOutput) {
@@ -102,7 +104,7 @@ std::string ownFolder() {
 
 SandboxProcess::SandboxProcess(const std::string& dataFile) {
     int out[2];
-    if (pipe(out) != 0) {
+    if (pipe2(out, O_CLOEXEC) != 0) {
         error = "no pipe";
         return;
     }
@@ -163,16 +165,23 @@ double median(std::vector<double> values) {
 }
 
 bool Pair::measure(const Command& projectCommand, const Command& floorCommand, int rounds, std::string& error) {
+    return measure([&] { return projectCommand; }, [&] { return floorCommand; }, rounds, error);
+}
+
+bool Pair::measure(const std::function<Command()>& projectCommand, const std::function<Command()>& floorCommand,
+                   int rounds, std::string& error) {
     for (int i = 0; i < rounds; ++i) {
-        RunResult a = run(projectCommand);
+        const Command p = projectCommand();
+        RunResult a = run(p);
         if (!a.ok) {
-            error = name + ": " + projectCommand.argv.front() + " failed";
+            error = name + ": " + p.argv.front() + " failed";
             return false;
         }
         project.push_back(std::move(a));
-        RunResult b = run(floorCommand);
+        const Command f = floorCommand();
+        RunResult b = run(f);
         if (!b.ok) {
-            error = name + ": " + floorCommand.argv.front() + " failed";
+            error = name + ": " + f.argv.front() + " failed";
             return false;
         }
         floor.push_back(std::move(b));

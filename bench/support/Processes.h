@@ -63,6 +63,9 @@ struct Pair {
     // Runs project and floor `rounds` times each, in turn; false (and
     // `error`) when a run failed.
     bool measure(const Command& projectCommand, const Command& floorCommand, int rounds, std::string& error);
+    // The same with each run's command made for it (a fresh folder each).
+    bool measure(const std::function<Command()>& projectCommand, const std::function<Command()>& floorCommand,
+                 int rounds, std::string& error);
     double projectMedian(double RunResult::*field) const;
     double floorMedian(double RunResult::*field) const;
 };

@@ -6,6 +6,7 @@
 #include "catalogue/WordView.h"
 #include "kit/foundation/Log.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/PageNear.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -84,7 +85,13 @@ void GameVC::viewWillAppear(bool animated)
 
 void GameVC::getGame() { load(page, false); }
 
-void GameVC::getGame1() { load(page, true); }
+void GameVC::getGame1()
+{
+    // Browser games shown: each is a page two taps away (its game page's 开始玩).
+    if (client_type == "3")
+        kit::PageNear::tell();
+    load(page, true);
+}
 
 void GameVC::load(std::int32_t pageToLoad, bool replace)
 {

@@ -12,6 +12,7 @@
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PageNear.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TapGestureRecognizer.h"
@@ -257,6 +258,7 @@ void GameDetailVC::initSubview1()
         action->addTarget(me, &GameDetailVC::downGame, kit::ControlEvent::TouchUpInside);
     } else {
         action->setTitle("开始玩");
+        kit::PageNear::tell();  // the game is a page
         action->addTarget(me, &GameDetailVC::play, kit::ControlEvent::TouchUpInside);
     }
     mainScroll->addSubview(action);

@@ -15,6 +15,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PageNear.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
@@ -116,6 +117,8 @@ void LoginVC::viewDidLoad()
 void LoginVC::viewWillAppear(bool animated)
 {
     BaseVC::viewWillAppear(animated);
+    // The terms are a page.
+    kit::PageNear::tell();
     if (auto nav = navigationController())
         nav->setNavigationBarHidden(true, animated);
 }

@@ -5,6 +5,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PageNear.h"
 #include "kit/ui/Screen.h"
 #include "service/ToolClass.h"
 #include "usercentre/MessageWebVC.h"
@@ -70,6 +71,9 @@ void MessageDetailVC::viewDidLoad()
 void MessageDetailVC::viewWillAppear(bool animated)
 {
     BaseVC::viewWillAppear(animated);
+    // A page message's bar leads to the registration steps' page.
+    if (bottomBar)
+        kit::PageNear::tell();
     if (auto nav = navigationController())
         nav->setNavigationBarHidden(false);
 }

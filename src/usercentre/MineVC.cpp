@@ -14,6 +14,7 @@
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/ImageRepresentation.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PageNear.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TapGestureRecognizer.h"
@@ -90,6 +91,8 @@ void MineVC::viewDidLoad()
 void MineVC::viewWillAppear(bool animated)
 {
     BaseVC::viewWillAppear(animated);
+    // The trust help row and the service centre are pages.
+    kit::PageNear::tell();
     if (auto nav = navigationController())
         nav->setNavigationBarHidden(true);
     if (TempData::getuserdata()) {

@@ -16,6 +16,8 @@
 #include "kit/ui/Image.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationItem.h"
+#include "kit/ui/RefreshFooter.h"
+#include "kit/ui/RefreshHeader.h"
 #include "service/GameModel.h"
 #include "service/ToolClass.h"
 
@@ -90,13 +92,8 @@ protected:
         const auto r = service.lastRequest("get_clients_list");
         return r ? std::make_pair(r->param("client_type"), r->param("page")) : std::make_pair(std::string(), std::string());
     }
-    void pullUp()
-    {
-        auto t = add->gameTableview;
-        const double end = std::max(0.0, t->contentSize().height - t->bounds().height());
-        ui.scroll(t, end - t->contentOffset().y + 80);
-    }
-    void pullDown() { ui.scroll(add->gameTableview, -(add->gameTableview->contentOffset().y + 120)); }
+    void pullUp() { ui.pullUp(add->gameTableview, kit::RefreshFooter::kHeight + 10); }
+    void pullDown() { ui.pullDown(add->gameTableview, kit::RefreshHeader::kHeight + 10); }
 };
 
 TEST_F(AddGameTest, FirstTheUsersOwnGamesAllToggledOn)

@@ -18,6 +18,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/RefreshFooter.h"
+#include "kit/ui/RefreshHeader.h"
 #include "kit/ui/Screen.h"
 #include "recharge/GameDetailVC.h"
 #include "service/GameModel.h"
@@ -88,14 +89,9 @@ protected:
     }
 
     // Drags the list past its end, far enough to load more.
-    void pullUp()
-    {
-        auto t = hall->gameTableview;
-        const double end = std::max(0.0, t->contentSize().height - t->bounds().height());
-        ui.scroll(t, end - t->contentOffset().y + 80);
-    }
+    void pullUp() { ui.pullUp(hall->gameTableview, kit::RefreshFooter::kHeight + 10); }
     // Drags the list down from its top, far enough to refresh.
-    void pullDown() { ui.scroll(hall->gameTableview, -(hall->gameTableview->contentOffset().y + 120)); }
+    void pullDown() { ui.pullDown(hall->gameTableview, kit::RefreshHeader::kHeight + 10); }
 
     void chooseLetter(const std::string& letter)
     {

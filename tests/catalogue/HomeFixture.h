@@ -14,6 +14,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/RefreshHeader.h"
 #include "service/GameModel.h"
 #include "shell/KBTabbarController.h"
 #include "support/ScreenAssertions.h"
@@ -154,11 +155,18 @@ protected:
                 return;
             ui.scroll(home->mainScroll, r.minY() < top ? std::max(-300.0, r.minY() - top - 10)
                                                        : std::min(300.0, r.maxY() - bottom + 10));
+            ui.settle(home->mainScroll);  // a drag past an end springs back
         }
+    }
+    // A long drag down and the page at rest at its top.
+    void scrollToTop()
+    {
+        ui.scroll(home->mainScroll, -2000);
+        ui.settle(home->mainScroll);
     }
 
     // A user's pull-down on the page.
-    void pullDown() { ui.scroll(home->mainScroll, -80); }
+    void pullDown() { ui.pullDown(home->mainScroll, kit::RefreshHeader::kHeight + 10); }
 };
 
 }  // namespace hometests

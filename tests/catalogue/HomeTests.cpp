@@ -312,7 +312,7 @@ TEST_F(HomeTest, IconsDiscountButtonsAndTilesOpenTheSearchForTheirGame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ui.scroll(home->mainScroll, -2000);
+        scrollToTop();
         ui.tap(std::string(c.what).find("hot") != std::string::npos ? "热门推荐" : "最新上架");
         if (std::string(c.what).find("H5") != std::string::npos) {
             bringIntoView(home->h5Scroll);
@@ -331,7 +331,7 @@ TEST_F(HomeTest, IconsDiscountButtonsAndTilesOpenTheSearchForTheirGame)
     }
 
     // The name, the lines and the rest of a row do nothing.
-    ui.scroll(home->mainScroll, -2000);
+    scrollToTop();
     ui.tap("最新上架");
     auto row = rowOf(home->newView, 0);
     ui.tap(labelIn(row, "新游1"));
@@ -390,7 +390,7 @@ TEST_F(HomeTest, EveryEntryPushesItsScreenWithTheTabBarHidden)
         ui.navigationController()->pop(false);
         settle();
         ui.advance(2.5);  // the opened screen's toasts have faded
-        ui.scroll(home->mainScroll, -2000);
+        scrollToTop();
     }
     // The hot games' "更多游戏" once their section shows.
     ui.tap("热门推荐");
@@ -466,6 +466,7 @@ TEST_F(HomeTest, CarouselsTurnEveryThreeSecondsAndTheSecondShowsOneList)
 
     // Only the first picture of the top carousel leads anywhere.
     EXPECT_EQ(top->currentIndex(), 1u);
+    ui.advance(0.35);  // the turn to it ends
     ASSERT_TRUE(ui.tap(top));
     EXPECT_EQ(ui.navigationStack().size(), 1u);
     while (top->currentIndex() != 0)

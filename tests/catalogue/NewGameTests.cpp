@@ -70,7 +70,7 @@ protected:
     {
         ui.tapAt(tab->segment->convertRectTo(tab->segment->rectForSegment(index), nullptr).center());
     }
-    void pullDown(const std::shared_ptr<kit::TableView>& list) { ui.scroll(list, -120); }
+    void pullDown(const std::shared_ptr<kit::TableView>& list) { ui.pullDown(list, kit::RefreshHeader::kHeight + 10); }
     std::size_t asked(const char* api) const { return service.count(api); }
 };
 

@@ -140,6 +140,7 @@ TEST_F(GiftTabTest, TappingARowOutsideItsButtonOpensThatPacksDetails)
 {
     ASSERT_NO_FATAL_FAILURE((openGifts({pack("11", "A", "1"), pack("12", "B", "2"), pack("13", "C", "3"), pack("14", "D", "4")})));
     ui.scroll(page->mainScroll, 200);
+    ui.advance(1);  // past the end: the page springs back before the finger comes again
     auto fourth = row(3);
     // Near the row's left edge, away from "领取".
     const kit::Point p = fourth->convertPointTo(kit::Point(60, 70), nullptr);

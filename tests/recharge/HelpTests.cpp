@@ -277,16 +277,16 @@ TEST_F(PageQuestionsTest, OpenOneSwitchToThreeAndClose)
     auto panel = page->czxzView;
     ASSERT_TRUE(ui.tap(panel->btn1));
     expectSizes(250, 490, 710);
+    ui.advance(0.35);  // the page scrolls there in 0.3 s
     EXPECT_EQ(page->mainScroll->contentOffset().y, 310);
-    ui.advance(0.3);
     EXPECT_FALSE(panel->view1->hidden);
     keepShot(ui, "questions-open-1");
 
     ASSERT_TRUE(ui.tap(panel->btn3));
     EXPECT_TRUE(panel->view1->hidden);
     expectSizes(220, 460, 680);
+    ui.advance(0.35);
     EXPECT_EQ(page->mainScroll->contentOffset().y, 280);
-    ui.advance(0.3);
     EXPECT_FALSE(panel->view3->hidden);
     keepShot(ui, "questions-open-3");
 
@@ -301,8 +301,10 @@ TEST_F(PageQuestionsTest, OpeningTheLastQuestionGrowsByItsMeasuredHeight)
 {
     auto panel = page->czxzView;
     ui.scroll(page->mainScroll, 200);
+    ui.advance(1);  // past the end: it springs back first
     ASSERT_TRUE(ui.tap(panel->btn4));
     expectSizes(160 + panel->h4, 400 + panel->h4, 620 + panel->h4);
+    ui.advance(0.35);
     EXPECT_EQ(page->mainScroll->contentOffset().y, 620 + panel->h4 - 400);
 }
 
@@ -535,6 +537,7 @@ TEST_F(DiscountPageTest, BottomZonePopsOnASmallScreen)
     EXPECT_NEAR(zone->frame().y(), pictureH - 100, 1e-9);
     EXPECT_EQ(zone->frame().height(), 100);
     ui.scroll(picture()->superview(), 2000);
+    ui.advance(1);  // the picture's end springs back under the bar
     ASSERT_TRUE(ui.tap(zone));
     ui.advance(1);
     expectPlainBarAgain();

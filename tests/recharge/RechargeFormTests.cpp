@@ -76,6 +76,8 @@ TEST_F(RechargeFormTest, BeginningToEditScrollsThePage)
 {
     openPage();
     ASSERT_TRUE(ui.tap(page->accText));
+    EXPECT_EQ(page->mainScroll->contentOffset().y, 0);  // animated
+    ui.advance(0.35);
     EXPECT_EQ(page->mainScroll->contentOffset().y, 140);
 }
 

@@ -209,6 +209,7 @@ TEST_F(RecordsJourneyTest, AGoldPaymentShowsInTheRecordsAndTheBalance)
     // ...and the older ones follow page by page.
     ui.scroll(records->orderTableview, 2000);
     settle();
+    ui.settle(records->orderTableview);  // the list springs back from past its end
     EXPECT_EQ(records->orderAry.size(), 16u);
 
     // ...the gold it cost comes first among the gold movements, in blue...

@@ -358,10 +358,15 @@ TEST_F(GuideTest, PageControlFollowsTheScroll)
     EXPECT_EQ(guide->scrollView->contentOffset().x, W);
     EXPECT_EQ(guide->pageControl->currentPage(), 1);
 
-    // The page control's own change scrolls to its page.
+    // The page control's own change scrolls to its page, animated.
     guide->pageControl->setCurrentPage(2);
     guide->pageControl->sendActions(kit::ControlEvent::ValueChanged);
+    EXPECT_EQ(guide->scrollView->contentOffset().x, W);
+    ui.advance(0.16);
+    EXPECT_NEAR(guide->scrollView->contentOffset().x, 1.5 * W, 1);
+    ui.advance(0.16);
     EXPECT_EQ(guide->scrollView->contentOffset().x, 2 * W);
+    EXPECT_EQ(guide->pageControl->currentPage(), 2);
 }
 
 TEST_F(GuideStartTest, LastPageLowerHalfPresentsTheShellUpperHalfDoesNothing)

@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,11 +17,29 @@
 
 namespace shelltests {
 
-inline std::string readAll(const std::string& path)
+// The bytes of an open file to its end, as many as could be read: a file
+// of /proc whose process ended while it was read ends there (read(2) says
+// "no such process"). Closes `fd`.
+inline std::string readAllFrom(int fd)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    if (fd < 0)
+        return bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
+
+// The same for a file by its path; one that is gone reads as nothing.
+inline std::string readAll(const std::string& path) { return readAllFrom(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); }
 
 // One run of the `vexo` executable, its stderr kept in a file.
 class VexoRun {

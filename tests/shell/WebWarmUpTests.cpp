@@ -1,30 +1,37 @@
 // The web engine as the `vexo` executable starts it: a run with a window
-// gets it ready for the first page once it has been idle after its first
-// frame (the engine started, a web process started for the warming page
-// and let go); a shot of the home page and the start-up timings
-// (--first-frame, --filled-frame) never start it. Each case runs real
-// `vexo` processes against a local test service; they need a display (run
-// under xvfb-run -a) and skip without one.
+// gets it ready for the first page once a screen shows a page one tap away
+// (the engine started, a web process started for the warming page and let
+// go), never on the home page alone; a shot of the home page and the
+// start-up timings (--first-frame, --filled-frame) never start it. Each case
+// runs real `vexo` processes against a local test service, and taps the
+// window as a person does (XTest); they need a display (run under xvfb-run
+// -a) and skip without one.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sandbox/Sandbox.h"
 #include "support/TestService.h"
 #include "VexoRun.h"
+
+// Last: the X headers define macros (None, Bool, Status) other headers would meet.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +40,8 @@ namespace {
 using shelltests::readAll;
 using shelltests::VexoRun;
 
-// The engine's processes that are children of `parent` now.
+// The processes that are children of `parent` now whose name begins with
+// `prefix` (one that ends while it is read is not counted).
 int childrenNamed(pid_t parent, const std::string& prefix) {
     int found = 0;
     DIR* proc = ::opendir("/proc");
@@ -52,7 +60,82 @@ int childrenNamed(pid_t parent, const std::string& prefix) {
     return found;
 }
 
-// One `vexo` process on a home of its own against the test service.
+// Sanitizer builds link the engine with the program: its library is there
+// from the start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kEngineLinked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kEngineLinked = true;
+#else
+constexpr bool kEngineLinked = false;
+#endif
+#else
+constexpr bool kEngineLinked = false;
+#endif
+
+// Whether process `pid` has begun to start the engine: its library loaded
+// (the first thing the engine's start does), else, where it is linked with
+// the program, the engine started (its log line, its processes).
+bool engineLoaded(pid_t pid, const std::string& log) {
+    if (kEngineLinked) return log.find("web engine:") != std::string::npos || childrenNamed(pid, "WebKit") > 0;
+    return readAll("/proc/" + std::to_string(pid) + "/maps").find("libwebkit2gtk") != std::string::npos;
+}
+
+// The display, for finding the app's window and tapping it.
+class Desk {
+public:
+    Desk() : display_(XOpenDisplay(nullptr)) {
+        // A window that goes while the tree is walked is no failure.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    }
+    ~Desk() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    // The top-level window named `title`, 0 while there is none.
+    Window find(const std::string& title) { return display_ ? find(DefaultRootWindow(display_), title) : 0; }
+
+    // A tap at (x, y) in the phone screen's points (375 wide) of window `w`.
+    void tap(Window w, double x, double y) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display_, w, &a)) return;
+        const double scale = a.width / 375.0;
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(display_, w, DefaultRootWindow(display_), static_cast<int>(x * scale),
+                              static_cast<int>(y * scale), &rx, &ry, &child);
+        XTestFakeMotionEvent(display_, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+    }
+
+private:
+    Window find(Window w, const std::string& title) {
+        char* name = nullptr;
+        if (XFetchName(display_, w, &name) && name) {
+            const bool match = title == name;
+            XFree(name);
+            if (match) return w;
+        }
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        Window found = 0;
+        if (XQueryTree(display_, w, &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i) found = find(children[i], title);
+            if (children) XFree(children);
+        }
+        return found;
+    }
+
+    ::Display* display_;
+};
+
+// One `vexo` process on a home of its own (one that has seen the first-run
+// guides, so the tab screens show at once) against the test service.
 class Vexo : public VexoRun {
 public:
     Vexo(const std::string& home, const std::string& service, const std::vector<std::string>& more)
@@ -62,6 +145,8 @@ public:
 private:
     static std::vector<std::string> withHome(const std::string& home, const std::string& service,
                                              std::vector<std::string> more) {
+        fs::create_directories(home + "/Preferences");
+        std::ofstream(home + "/Preferences/defaults.json") << R"({"isFirstOpen": "NO", "isFirstOperation": "NO"})";
         more.insert(more.begin(), {"--home", home, "--service", service});
         return more;
     }
@@ -89,8 +174,18 @@ protected:
     std::string root;
 };
 
-TEST_F(WebWarmUp, AWindowRunWarmsTheEngineOnceIdleAndLetsTheWarmingPageGo) {
+TEST_F(WebWarmUp, TheHomePageAloneNeverLoadsTheEngineAndMineWarmsItUp) {
+    Desk display;
     Vexo app(home("window"), service.url(), {});
+    Window window = 0;
+    ASSERT_TRUE(app.until([&] { return (window = display.find("Vexo")) != 0; })) << app.err();
+    // The home page and its exchanges, a while: nothing of the engine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    EXPECT_TRUE(app.until([&] { return engineLoaded(app.pid(), app.log()) || std::chrono::steady_clock::now() > end; }));
+    EXPECT_FALSE(engineLoaded(app.pid(), app.log())) << "the engine was loaded on the home page";
+    EXPECT_EQ(childrenNamed(app.pid(), "WebKit"), 0);
+
+    display.tap(window, 75 * 4 + 37.5, 667 - 24);  // 我的, whose help rows are pages
     ASSERT_TRUE(app.until([&] { return app.log().find(kStarted) != std::string::npos; }))
         << "the engine was not started; the log:\n" << app.log();
     // A web process for the warming page comes, then goes; the engine stays.
@@ -103,14 +198,41 @@ TEST_F(WebWarmUp, AWindowRunWarmsTheEngineOnceIdleAndLetsTheWarmingPageGo) {
     EXPECT_EQ(childrenNamed(app.pid(), "WebKitNetworkP"), 1);
 }
 
+// The tests read /proc while the engine's processes come and go: a process
+// that ends after its file was opened reads as gone, not as a failure.
+TEST(ProcFiles, AProcessThatEndsWhileItsStatIsReadReadsAsGone) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const int fd = ::open(("/proc/" + std::to_string(child) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(shelltests::readAllFrom(fd), "");
+}
+
 // Whatever it waits for, a run that ends at its first frame, at start-up's
-// filled frame or with a shot of the home page never starts the engine.
+// filled frame (its exchanges answered only after 2 s) or with a shot of the
+// home page never starts the engine.
 TEST_F(WebWarmUp, AShotAndTheStartUpTimingsNeverStartTheEngine) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--shot", root + "/home.png"}, {"--first-frame"}, {"--filled-frame"}}) {
-        SCOPED_TRACE(args.front());
-        const std::string where = home(args.front().substr(2));
-        Vexo app(where, service.url(), args);
+    // Start-up's first exchange answered after 2 s (the later ones at once).
+    TestService slow;
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    for (const std::string& api : Sandbox::apis())
+        slow.on(api, [asked](const TestService::Request&) {
+            return TestService::Reply::ok().withDelay(asked->fetch_add(1) == 0 ? 2 : 0);
+        });
+    struct Run {
+        std::vector<std::string> args;
+        const TestService& service;
+    };
+    for (const Run& run : {Run{{"--shot", root + "/home.png"}, service}, Run{{"--first-frame"}, service},
+                           Run{{"--filled-frame"}, slow}}) {
+        SCOPED_TRACE(run.args.front());
+        Vexo app(home(run.args.front().substr(2)), run.service.url(), run.args);
         int engine = 0;
         app.until([&] {
             engine += childrenNamed(app.pid(), "WebKit");
@@ -121,6 +243,7 @@ TEST_F(WebWarmUp, AShotAndTheStartUpTimingsNeverStartTheEngine) {
         EXPECT_EQ(app.log().find(kStarted), std::string::npos) << app.log();
     }
     EXPECT_TRUE(fs::exists(root + "/home.png"));
+    EXPECT_GT(slow.count(), 0u);
 }
 
 }  // namespace

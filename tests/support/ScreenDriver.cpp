@@ -27,6 +27,7 @@
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ScrollPhysics.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
@@ -321,6 +322,30 @@ void ScreenDriver::drag(kit::Point from, kit::Point to, int steps) {
     waitForTransition();
     window_->sendDrag(from, to, steps);
     pump();
+}
+
+void ScreenDriver::pullDown(const kit::ViewPtr& view, double past) { pull(view, past, false); }
+
+void ScreenDriver::pullUp(const kit::ViewPtr& view, double past) { pull(view, past, true); }
+
+void ScreenDriver::pull(const kit::ViewPtr& view, double past, bool up) {
+    auto sv = std::dynamic_pointer_cast<kit::ScrollView>(view);
+    if (!sv) {
+        ADD_FAILURE() << "pull: " << describe(view.get()) << " is no scroll view";
+        return;
+    }
+    const double toEnd = up ? sv->maxContentOffset().y - sv->contentOffset().y
+                            : sv->contentOffset().y - sv->minContentOffset().y;
+    const double finger = toEnd + kit::scroll::rubberBandInverse(past, sv->bounds().height());
+    scroll(view, up ? finger : -finger);
+    settle(view);
+}
+
+void ScreenDriver::settle(const kit::ViewPtr& view) {
+    auto sv = std::dynamic_pointer_cast<kit::ScrollView>(view);
+    for (double waited = 0; sv && (sv->isDecelerating() || sv->isAnimatingOffset()) && waited < 2;
+         waited += kit::RunLoop::kFrameInterval)
+        advance(kit::RunLoop::kFrameInterval);
 }
 
 // ---- time ---------------------------------------------------------------------

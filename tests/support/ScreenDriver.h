@@ -124,11 +124,23 @@ public:
     void dismissKeyboard();
 
     // A finger drag on `view` that moves its content by `dy` points
-    // (positive: towards the end, i.e. the finger moves up).
+    // (positive: towards the end, i.e. the finger moves up), its moves all
+    // at one instant (no speed: nothing glides on). Past an end the content
+    // moves less (the rubber band) and springs back on the clock after.
     void scroll(const kit::ViewPtr& view, double dy);
     void scrollHorizontally(const kit::ViewPtr& view, double dx);
     // A finger put down at `from`, moved to `to` in `steps`, lifted.
     void drag(kit::Point from, kit::Point to, int steps = 10);
+    // A finger pulling the content of `view` (a scroll view) past its top
+    // (pullDown) or its end (pullUp) until `past` points show beyond it (the
+    // finger goes further: the rubber band holds the content back), lifted
+    // without speed; then the content springs back (see settle).
+    void pullDown(const kit::ViewPtr& view, double past);
+    void pullUp(const kit::ViewPtr& view, double past);
+    // Moves the clock a frame at a time while `view` (a scroll view) moves
+    // by itself (a glide, a spring back, an animated offset), 2 s at most,
+    // as a user waits for a list to come to rest before touching it again.
+    void settle(const kit::ViewPtr& view);
 
     // Moves the manual clock to the end of a transition under way (none: no
     // time passes).
@@ -255,6 +267,7 @@ public:
 private:
     void resetShared();
     bool takesTap(const kit::ViewPtr& view, const kit::ViewPtr& hit) const;
+    void pull(const kit::ViewPtr& view, double past, bool up);
     kit::Rect visibleRect(const kit::View& view) const;
     bool focus(const kit::ViewPtr& input);
 

@@ -5,6 +5,7 @@
 #include "MineFixture.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationItem.h"
+#include "kit/ui/RefreshFooter.h"
 #include "kit/ui/SegmentedControl.h"
 #include "service/ToolClass.h"
 #include "usercentre/OrderCell.h"
@@ -73,7 +74,7 @@ protected:
 
     void pullUp(const std::shared_ptr<OrderVC>& vc)
     {
-        ui.scroll(vc->orderTableview, 300);
+        ui.pullUp(vc->orderTableview, kit::RefreshFooter::kHeight + 10);
         settle();
     }
 
@@ -241,7 +242,7 @@ TEST_F(OrderTest, AnswersOfAListTheUserHasLeftAreDropped)
     settle();
     ASSERT_EQ(ids(vc), (std::vector<std::string>{"SB1", "SB2"}));
     service.on("order_record_v2", byPage({orders(1, 2), orders(3, 2)}, true));
-    ui.scroll(vc->orderTableview, 300);
+    ui.pullUp(vc->orderTableview, kit::RefreshFooter::kHeight + 10);
     choose(vc, 1);
     // Until gold's first page arrives its rows keep the orders' columns.
     EXPECT_EQ(cell(vc, 0)->yeLabel->text(), "支付宝");

@@ -209,38 +209,39 @@ void SdlWindow::pressKey(int keycode) {
     }
 }
 
-namespace {
-
-// When an event of SDL's (its ticks) happened, on the run loop's clock: as
-// long before now as it is old. The touches carry the finger's own time,
-// not the time the loop came to hand them on (a busy loop handles a burst
-// of moves at once).
-// An event made by a program rather than SDL (its time 0) is taken as
-// happening now.
-double loopTime(std::uint32_t ticks) {
-    if (ticks == 0) return RunLoop::main().now();
-    const std::uint32_t age = SDL_GetTicks() - ticks;  // wraps as the ticks do
-    return RunLoop::main().now() - std::min<std::uint32_t>(age, 10000) / 1000.0;
+void SdlWindow::touchDown(Point p, std::optional<double> time) {
+    if (kitWindow_) kitWindow_->touchDown(p, time);
+    else dispatcher_.touchDown(p, time);
 }
 
-}  // namespace
-
-void SdlWindow::touchDown(Point p, std::uint32_t time) {
-    if (kitWindow_) kitWindow_->touchDown(p, loopTime(time));
-    else dispatcher_.touchDown(p, loopTime(time));
+void SdlWindow::touchMove(Point p, std::optional<double> time) {
+    if (kitWindow_) kitWindow_->touchMove(p, time);
+    else dispatcher_.touchMove(p, time);
 }
 
-void SdlWindow::touchMove(Point p, std::uint32_t time) {
-    if (kitWindow_) kitWindow_->touchMove(p, loopTime(time));
-    else dispatcher_.touchMove(p, loopTime(time));
+void SdlWindow::touchUp(Point p, std::optional<double> time) {
+    if (kitWindow_) kitWindow_->touchUp(p, time);
+    else dispatcher_.touchUp(p, time);
 }
 
-void SdlWindow::touchUp(Point p, std::uint32_t time) {
-    if (kitWindow_) kitWindow_->touchUp(p, loopTime(time));
-    else dispatcher_.touchUp(p, loopTime(time));
+std::optional<double> displayEventTime(std::uint32_t stamp, std::uint32_t ticksNow, double loopNow) {
+    if (stamp == 0) return std::nullopt;
+    // Unsigned: SDL's count wraps after 49 days; a stamp "after" now is
+    // a wrap of more than a second.
+    const double age = static_cast<std::uint32_t>(ticksNow - stamp) / 1000.0;
+    if (age > 1) return std::nullopt;
+    return loopNow - age;
 }
 
 namespace {
+
+// Events handled in a batch keep the pace of the hand that made them, so
+// the finger's velocity comes out right; on a manual clock they happen now.
+std::optional<double> eventTime(std::uint32_t stamp) {
+    auto& loop = RunLoop::main();
+    if (loop.manualClock()) return std::nullopt;
+    return displayEventTime(stamp, SDL_GetTicks(), loop.now());
+}
 
 // How far one notch of the wheel moves the content, in points.
 constexpr double kWheelStep = 40;
@@ -303,16 +304,16 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
             mouseDown_ = true;
-            touchDown(toPoints(e.button.x, e.button.y), e.button.timestamp);
+            touchDown(toPoints(e.button.x, e.button.y), eventTime(e.button.timestamp));
         }
         break;
     case SDL_MOUSEMOTION:
-        if (mouseDown_) touchMove(toPoints(e.motion.x, e.motion.y), e.motion.timestamp);
+        if (mouseDown_) touchMove(toPoints(e.motion.x, e.motion.y), eventTime(e.motion.timestamp));
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
             mouseDown_ = false;
-            touchUp(toPoints(e.button.x, e.button.y), e.button.timestamp);
+            touchUp(toPoints(e.button.x, e.button.y), eventTime(e.button.timestamp));
         }
         break;
     case SDL_MOUSEWHEEL: {
@@ -386,6 +387,15 @@ void SdlWindow::draw(const PixelRegion& region, const PixelRegion& shown) {
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     lastSent_ = std::move(sent);
     ++frames_;
+}
+
+bool SdlWindow::userActive() {
+    if (mouseDown_) return true;
+    if (!isOpen()) return false;
+    // What the display sent meanwhile, read into SDL's queue: keys and text,
+    // the mouse and touches (not the window's own events).
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_KEYDOWN, SDL_MULTIGESTURE) == SDL_TRUE;
 }
 
 bool SdlWindow::handlePendingEvents() {

@@ -19,6 +19,11 @@ namespace kit {
 
 class Window;
 
+// When a display event stamped `stamp` (SDL's milliseconds) happened, on a
+// run loop clock that reads `loopNow` while SDL's count reads `ticksNow`.
+// None for a missing stamp or one more than a second old.
+std::optional<double> displayEventTime(std::uint32_t stamp, std::uint32_t ticksNow, double loopNow);
+
 // Shows a view tree in an SDL2 window of the tree's size: 375 × 667 points
 // are drawn at scale 2 (750 × 1334 pixels). A mouse click is a tap, a drag
 // moves the finger (scroll views scroll), typed text (an input method's
@@ -70,6 +75,10 @@ public:
     void handleEvent(const SDL_Event& event);
     // Draws the whole tree and shows it.
     void present();
+    // The user is at the window: a finger (the mouse's button) is down, or
+    // a key, text or touch the display sent is waiting to be handled. Work
+    // that can wait (the web engine's warm-up) waits while it is so.
+    bool userActive();
     // Frames drawn and shown so far (another thread may read it).
     std::uint64_t framesPresented() const { return frames_.load(); }
     // The pixels the last frame drew (all of them for a whole frame).
@@ -103,10 +112,10 @@ private:
     // The frame over the window's own pixels; false when they cannot be used.
     bool wrapWindowSurface();
     void typeText(const char* utf8);
-    // `time`: the event's (SDL's ticks, milliseconds).
-    void touchDown(Point p, std::uint32_t time);
-    void touchMove(Point p, std::uint32_t time);
-    void touchUp(Point p, std::uint32_t time);
+    // A finger's event at `p`, `time` the run loop's time of the event.
+    void touchDown(Point p, std::optional<double> time);
+    void touchMove(Point p, std::optional<double> time);
+    void touchUp(Point p, std::optional<double> time);
     void pressKey(int keycode);
     // The wheel under window point `p`: `dx`, `dy` in points, positive
     // towards the end of the content.

@@ -1,5 +1,6 @@
 #include "kit/ui/BannerView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/foundation/Timer.h"
@@ -34,18 +35,31 @@ void BannerView::init() {
     addSubview(pageControl_);
     // The scroll view and the recognizer belong to this view, so their
     // callbacks cannot outlive it.
-    observer_ = scrollView_->addScrollObserver([this](ScrollView&, ScrollEvent e) {
-        switch (e) {
-        case ScrollEvent::WillBeginDragging: stopTimer(); break;
-        case ScrollEvent::DidEndDecelerating:
-            pageSettled();
-            startTimer();
-            break;
-        case ScrollEvent::DidEndScrollingAnimation: pageSettled(); break;
-        default: break;
-        }
-    });
+    observer_ = scrollView_->addScrollObserver([this](ScrollView& sv, ScrollEvent e) { scrolled(sv, e); });
     addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { tapped(); }));
+}
+
+void BannerView::scrolled(ScrollView& sv, ScrollEvent e) {
+    switch (e) {
+    case ScrollEvent::WillBeginDragging: stopTimer(); break;
+    case ScrollEvent::DidScroll:
+        // Under the finger (and as it goes on by itself) the dots follow what
+        // shows most.
+        if (sv.isDragging() || sv.isDecelerating())
+            pageControl_->setCurrentPage(static_cast<long>(itemForPage(nearestPage())));
+        break;
+    case ScrollEvent::DidEndDragging:
+        if (sv.isDecelerating()) break;
+        pageSettled();
+        startTimer();
+        break;
+    case ScrollEvent::DidEndDecelerating:
+        pageSettled();
+        startTimer();
+        break;
+    case ScrollEvent::DidEndScrollingAnimation: pageSettled(); break;
+    default: break;
+    }
 }
 
 void BannerView::setImageURLs(std::vector<std::string> urls, ImagePtr placeholder, ContentMode mode) {
@@ -94,27 +108,62 @@ std::vector<ViewPtr> BannerView::makeItems() {
     return items;
 }
 
-void BannerView::reloadData() {
-    stopTimer();
+ViewPtr BannerView::makeCopy(std::size_t index) {
+    ViewPtr copy;
+    if (useImageItems_) {
+        if (index < imageItems_.size()) copy = imageItems_[index]();
+    } else if (auto ds = dataSource_.lock()) {
+        copy = ds->bannerViewForItemAtIndex(*this, index);
+    }
+    // A source that hands out the item's own view (or one shown elsewhere)
+    // gets a blank page in its place rather than losing the item.
+    if (!copy || (index < items_.size() && copy == items_[index]) || copy->superview())
+        copy = std::make_shared<View>();
+    return copy;
+}
+
+void BannerView::addPage(const ViewPtr& item) {
+    auto bg = std::make_shared<View>();
+    bg->backgroundColor = itemBackgroundColor;
+    bg->userInteractionEnabled = item->userInteractionEnabled;
+    item->removeFromSuperview();
+    bg->addSubview(item);
+    backgrounds_.push_back(bg);
+    pageItems_.push_back(item);
+    scrollView_->addSubview(bg);
+}
+
+void BannerView::rebuildPages() {
     for (auto& v : backgrounds_) v->removeFromSuperview();
     backgrounds_.clear();
+    pageItems_.clear();
+    pagesLoop_ = loop_ && items_.size() >= 2;
+    if (pagesLoop_) addPage(makeCopy(items_.size() - 1));
+    for (auto& item : items_) addPage(item);
+    if (pagesLoop_) addPage(makeCopy(0));
+}
+
+void BannerView::reloadData() {
+    stopTimer();
     items_ = makeItems();
-    for (auto& item : items_) {
-        auto bg = std::make_shared<View>();
-        bg->backgroundColor = itemBackgroundColor;
-        bg->userInteractionEnabled = item->userInteractionEnabled;
-        item->removeFromSuperview();
-        bg->addSubview(item);
-        backgrounds_.push_back(bg);
-        scrollView_->addSubview(bg);
-    }
+    rebuildPages();
     current_ = 0;
     pageControl_->setNumberOfPages(static_cast<long>(items_.size()));
     pageControl_->setCurrentPage(0);
     setNeedsLayout();
     layoutSubviews();
-    scrollView_->setContentOffset(Point(0, 0));
+    scrollView_->setContentOffset(Point(bounds().width() * static_cast<double>(pageForItem(0)), 0));
     startTimer();
+}
+
+void BannerView::setLoops(bool on) {
+    if (on == loop_) return;
+    loop_ = on;
+    if (items_.empty()) return;
+    rebuildPages();
+    setNeedsLayout();
+    layoutSubviews();
+    scrollView_->setContentOffset(Point(bounds().width() * static_cast<double>(pageForItem(current_)), 0));
 }
 
 void BannerView::layoutSubviews() {
@@ -122,13 +171,15 @@ void BannerView::layoutSubviews() {
     scrollView_->setFrame(b);
     for (std::size_t i = 0; i < backgrounds_.size(); ++i) {
         backgrounds_[i]->setFrame(Rect(b.width() * static_cast<double>(i), 0, b.width(), b.height()));
-        items_[i]->setFrame(Rect(0, 0, b.width(), b.height()));
+        pageItems_[i]->setFrame(Rect(0, 0, b.width(), b.height()));
     }
-    scrollView_->setContentSize(Size(b.width() * static_cast<double>(items_.size()), b.height()));
+    scrollView_->setContentSize(Size(b.width() * static_cast<double>(backgrounds_.size()), b.height()));
     Size pc = pageControl_->sizeForNumberOfPages(static_cast<long>(items_.size()));
     pageControl_->setFrame(Rect((b.width() - pc.width) / 2, b.height() - pc.height - 4, pc.width, pc.height));
-    if (!scrollView_->isDragging() && b.width() > 0)
-        scrollView_->setContentOffset(Point(b.width() * static_cast<double>(current_), 0));
+    // A page on its way (a turn, a swipe) keeps going.
+    const bool moving = scrollView_->isDragging() || scrollView_->isDecelerating() || scrollView_->isAnimatingOffset();
+    if (!moving && b.width() > 0)
+        scrollView_->setContentOffset(Point(b.width() * static_cast<double>(pageForItem(current_)), 0));
 }
 
 void BannerView::setAutoScroll(bool on) {
@@ -167,39 +218,58 @@ void BannerView::stopTimer() {
     timer_.reset();
 }
 
+std::size_t BannerView::itemForPage(std::size_t page) const {
+    const std::size_t n = items_.size();
+    if (n == 0) return 0;
+    if (pagesLoop_) return (page + n - 1) % n;
+    return std::min(page, n - 1);
+}
+
+std::size_t BannerView::nearestPage() const {
+    const double w = bounds().width();
+    if (w <= 0 || backgrounds_.empty()) return 0;
+    const double page = std::round(scrollView_->contentOffset().x / w);
+    return static_cast<std::size_t>(std::clamp(page, 0.0, static_cast<double>(backgrounds_.size() - 1)));
+}
+
 void BannerView::tick() {
-    if (items_.size() < 2) return;
-    std::size_t next = current_ + 1;
-    if (next >= items_.size()) {
-        if (!loop_) {
-            stopTimer();
-            return;
-        }
-        // Back to the first item without running through the others.
-        scrollToIndex(0, false);
+    if (items_.size() < 2 || scrollView_->isDragging()) return;
+    pageSettled();  // from where it rests (a copy stands for its item)
+    const std::size_t page = pageForItem(current_) + 1;
+    if (page >= backgrounds_.size()) {  // the last item, not looping
+        stopTimer();
         return;
     }
-    scrollToIndex(next, true);
+    current_ = itemForPage(page);
+    pageControl_->setCurrentPage(static_cast<long>(current_));
+    scrollView_->setContentOffset(Point(bounds().width() * static_cast<double>(page), 0), true);
 }
 
 void BannerView::scrollToIndex(std::size_t index, bool animated) {
     if (index >= items_.size()) return;
     current_ = index;
     pageControl_->setCurrentPage(static_cast<long>(index));
-    scrollView_->setContentOffset(Point(bounds().width() * static_cast<double>(index), 0), animated);
+    scrollView_->setContentOffset(Point(bounds().width() * static_cast<double>(pageForItem(index)), 0), animated);
 }
 
+// The content rests: on a copy it moves to the item the copy shows.
 void BannerView::pageSettled() {
     const double w = bounds().width();
     if (w <= 0 || items_.empty()) return;
-    long page = std::lround(scrollView_->contentOffset().x / w);
-    page = std::max(0L, std::min(page, static_cast<long>(items_.size()) - 1));
-    current_ = static_cast<std::size_t>(page);
-    pageControl_->setCurrentPage(page);
+    const std::size_t page = nearestPage();
+    const std::size_t item = itemForPage(page);
+    const std::size_t home = pageForItem(item);
+    if (page != home && !scrollView_->isDragging())
+        scrollView_->setContentOffset(Point(w * static_cast<double>(home), 0));
+    current_ = item;
+    pageControl_->setCurrentPage(static_cast<long>(item));
 }
 
 void BannerView::tapped() {
     if (items_.empty()) return;
+    // The item under the finger: the one that shows most (a turn the finger
+    // stopped on its way ends there).
+    pageSettled();
     const std::size_t index = current_;
     auto keep = weak_from_this().lock();
     if (auto d = delegate_.lock()) d->bannerDidSelectItemAtIndex(*this, index);

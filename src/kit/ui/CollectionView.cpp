@@ -144,7 +144,7 @@ void CollectionView::reloadData() {
     pressed_.reset();
     computeLayout();
     Point off = contentOffset(), mx = maxContentOffset();
-    if ((off.y > mx.y || off.x > mx.x) && !isDragging())
+    if ((off.y > mx.y || off.x > mx.x) && !isDragging() && !isDecelerating())
         setContentOffset({std::min(off.x, mx.x), std::min(off.y, mx.y)});
     tile();
 }

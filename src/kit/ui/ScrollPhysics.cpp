@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ui/Animation.h"
+
 namespace kit::scroll {
 
 namespace {
@@ -27,17 +29,6 @@ double exponentFor(double rate) {
     return 1000.0 * std::log(rate);
 }
 
-// One coordinate of the Bezier with control values a and b at parameter u.
-double bezier(double a, double b, double u) {
-    const double v = 1 - u;
-    return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;
-}
-
-double bezierSlope(double a, double b, double u) {
-    const double v = 1 - u;
-    return 3 * v * v * a + 6 * v * u * (b - a) + 3 * u * u * (1 - b);
-}
-
 }  // namespace
 
 // ---- finger velocity ---------------------------------------------------------
@@ -54,15 +45,10 @@ void VelocityTracker::add(double time, Point position) {
 }
 
 Point VelocityTracker::velocity() const {
+    // add() keeps only the samples within the window of the last one.
     if (samples_.size() < 2) return {};
     const Sample& last = samples_.back();
-    const Sample* first = nullptr;
-    for (const auto& s : samples_) {
-        if (s.time >= last.time - kVelocityWindow) {
-            first = &s;
-            break;
-        }
-    }
+    const Sample* first = &samples_.front();
     const double dt = last.time - first->time;
     if (dt < 1e-6) return {};
     auto axis = [dt](double from, double to) {
@@ -87,30 +73,7 @@ double rubberBandInverse(double shown, double dimension) {
     return sign(shown) * dimension / kRubberBandCoefficient * s / (dimension - s);
 }
 
-double easeInOut(double t) {
-    if (!(t > 0)) return 0;
-    if (t >= 1) return 1;
-    constexpr double x1 = 0.42, x2 = 0.58, y1 = 0, y2 = 1;
-    // The curve's parameter for x = t: Newton's steps, then halving when they
-    // do not settle (the x curve only rises, so the halving always finds it).
-    double u = t;
-    for (int i = 0; i < 8; ++i) {
-        const double err = bezier(x1, x2, u) - t;
-        if (std::fabs(err) < 1e-7) return bezier(y1, y2, u);
-        const double slope = bezierSlope(x1, x2, u);
-        if (std::fabs(slope) < 1e-6) break;
-        u -= err / slope;
-    }
-    double lo = 0, hi = 1;
-    u = t;
-    for (int i = 0; i < 60; ++i) {
-        const double x = bezier(x1, x2, u);
-        if (std::fabs(x - t) < 1e-7) break;
-        (x < t ? lo : hi) = u;
-        u = (lo + hi) / 2;
-    }
-    return bezier(y1, y2, u);
-}
+double easeInOut(double t) { return curveProgress(AnimationCurve::EaseInOut, t); }
 
 double glideDistance(double v, double rate) {
     v = std::clamp(finiteOr(v, 0), -kMaxFlingSpeed, kMaxFlingSpeed);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/ui/ScrollPhysics.h"
 #include "kit/ui/ScrollViewDelegate.h"
 #include "kit/ui/View.h"
 
@@ -19,10 +20,15 @@ enum class ScrollEvent {
 // content coordinates and show moved up/left by the offset.
 //
 // A user's drag (beginDragging / dragBy / endDragging, or scrollBy for the
-// whole gesture) moves the offset along the axes that can scroll; with
-// bounces the offset may pass the ends while dragging and springs back
-// (with paging: to the nearest page) when the finger lifts. Offsets set by
-// code are taken as they are.
+// whole gesture) moves the offset along the axes that can scroll. Past an
+// end the offset follows the finger with growing resistance (with bounces;
+// without, it stops at the end). When the finger lifts with speed the
+// content glides on, slowing at `decelerationRate`, and bounces at an end;
+// from past an end it springs back; a paging view settles on the page the
+// flick points to (the next one with speed, else the nearest). Every such
+// motion and every animated offset moves the offset once a frame on the
+// main run loop's clock (didScroll each time), and asks for no frame once
+// it rests. A finger put down on the view stops what moves.
 class ScrollView : public View {
 public:
     ScrollView();
@@ -33,8 +39,10 @@ public:
     Size contentSize() const { return contentSize_; }
     virtual void setContentSize(Size s);
     Point contentOffset() const { return bounds().origin; }
-    // Animated: the offset changes at once; didEndScrollingAnimation follows
-    // 0.3 s later on the run loop.
+    // Not animated: the offset changes at once and any glide or animation
+    // stops. Animated: the offset moves there over 0.3 s on the ease-in-out
+    // curve, then didEndScrollingAnimation; a later offset, a drag or a
+    // finger put down stops it on the way (without that message).
     void setContentOffset(Point p, bool animated = false);
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(const EdgeInsets& e);
@@ -58,6 +66,9 @@ public:
     bool scrollEnabled = true;
     bool scrollsToTop = true;
     bool directionalLockEnabled = false;
+    // Share of a glide's speed kept per millisecond
+    // (scroll::kNormalDecelerationRate or scroll::kFastDecelerationRate).
+    double decelerationRate = scroll::kNormalDecelerationRate;
 
     void setDelegate(std::weak_ptr<ScrollViewDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return delegate_.lock(); }
@@ -70,17 +81,38 @@ public:
 
     // ---- dragging -------------------------------------------------------
     bool isDragging() const { return dragging_; }
+    // Moving by itself after the finger lifted (a glide, a bounce, a spring
+    // back, settling on a page) until didEndDecelerating.
+    bool isDecelerating() const { return decelerating_; }
+    // Moving to an offset set with animation.
+    bool isAnimatingOffset() const { return motion_ == Motion::Animation; }
     bool canScrollHorizontally() const;
     bool canScrollVertically() const;
+    // Stops any glide or animation (without their end messages).
     void beginDragging();
-    // Moves the content offset by `delta` (positive: towards the end).
+    // Moves the content offset by `delta` of the finger's travel (positive:
+    // towards the end); past an end the content moves less (rubber band).
     void dragBy(Point delta);
-    void endDragging();
+    // The finger lifted, moving the content at `velocity` (points per
+    // second, positive towards the end). didEndDragging says whether the
+    // content moves on by itself; didEndDecelerating comes when it rests.
+    void endDragging(Point velocity);
+    void endDragging() { endDragging(Point()); }
     // One whole drag: begin, move by `delta`, end.
     void scrollBy(Point delta);
     void scrollBy(double dy) { scrollBy(Point(0, dy)); }
 
     void setBounds(const Rect& b) override;
+
+    // ---- a finger that does not drag --------------------------------------
+    // A finger went down on the view (or its content): whatever moves
+    // stops there. True when it was gliding (isDecelerating), so the touch
+    // is the user's catch and no tap on what lies under it.
+    bool stopForTouch();
+    // That finger lifted without dragging this view: a glide it caught past
+    // an end springs back, and a paging view it stopped between pages
+    // settles on one, as after a release.
+    void touchLifted();
 
 protected:
     // Called whenever the content offset has changed, before didScroll.
@@ -88,8 +120,24 @@ protected:
     void notify(ScrollEvent e, bool decelerate = false);
 
 private:
+    enum class Motion { None, Glide, Animation };
     Point clampOffset(Point p) const;
-    Point pageOffset(Point p) const;
+    // `p` with its parts past the ends passed through `band`: the offset
+    // shown for the finger's (scroll::rubberBand), and back (its inverse).
+    Point pastEnds(Point p, double (*band)(double, double)) const;
+    Point banded(Point raw) const { return pastEnds(raw, scroll::rubberBand); }
+    Point unbanded(Point shown) const { return pastEnds(shown, scroll::rubberBandInverse); }
+    // The page a release at `p` with `v` settles on, along one axis.
+    static double pageTarget(double p, double v, double page, double lo, double hi);
+    // Plans the motion after a release with `velocity` from now; false when
+    // nothing would move.
+    bool planRelease(Point velocity);
+    void startFrames();
+    void stopMotion();
+    // One frame at `now`: false once the motion rests (or another took over).
+    bool step(double now);
+    // Sets the offset as motion does: without stopping the motion.
+    void applyOffset(Point p);
 
     Size contentSize_;
     EdgeInsets contentInset_;
@@ -98,7 +146,17 @@ private:
     std::vector<std::pair<std::uint64_t, std::shared_ptr<Observer>>> observers_;
     std::uint64_t nextObserver_ = 1;
     bool dragging_ = false;
-    RunLoop::TimerId animationTimer_ = 0;
+    bool decelerating_ = false;  // from didEndDragging(willDecelerate: true) to didEndDecelerating
+    Point dragRaw_;              // the finger's offset without the rubber band
+
+    Motion motion_ = Motion::None;
+    Motion held_ = Motion::None;  // what a finger still down stopped
+    std::uint64_t motionGeneration_ = 0;  // tells a frame that another motion took over
+    RunLoop::FrameId frame_ = 0;
+    double motionStart_ = 0;
+    scroll::AxisMotion glideX_, glideY_;
+    Point glideMin_, glideMax_;  // the ends the glide was planned for
+    Point animateFrom_, animateTo_;
 };
 
 }  // namespace kit

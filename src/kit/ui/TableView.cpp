@@ -144,10 +144,11 @@ void TableView::reloadData() {
     selected_.reset();
     pressed_.reset();
     computeGeometry();
-    // Rows that went away must not leave the offset past the new end.
+    // Rows that went away must not leave the offset past the new end (a
+    // finger holds it where it is, and a glide goes on to the new end).
     Point off = contentOffset();
     Point mx = maxContentOffset();
-    if (off.y > mx.y && !isDragging()) setContentOffset({off.x, mx.y});
+    if (off.y > mx.y && !isDragging() && !isDecelerating()) setContentOffset({off.x, mx.y});
     tile();
 }
 

@@ -19,12 +19,18 @@ TouchDispatcher::~TouchDispatcher() {
     for (auto& g : recognizers_) g->onRecognized = nullptr;
 }
 
+double TouchDispatcher::eventTime(std::optional<double> time) const {
+    const double now = RunLoop::main().now();
+    if (!time || !std::isfinite(*time)) return now;
+    return std::min(*time, now);
+}
+
 void TouchDispatcher::touchDown(Point p, std::optional<double> time) {
     if (tracking_) touchCancel();
     if (!root_) return;
     root_->layoutIfNeeded();
     auto hit = root_->hitTest(p);
-    const double now = time.value_or(RunLoop::main().now());
+    const double now = eventTime(time);
     if (now - lastTapTime_ <= kMultiTapInterval &&
         std::hypot(p.x - lastTapPoint_.x, p.y - lastTapPoint_.y) <= kMultiTapDistance)
         ++tapCount_;
@@ -42,7 +48,15 @@ void TouchDispatcher::touchDown(Point p, std::optional<double> time) {
     winner_.reset();
     recognizers_.clear();
     dragging_.reset();
+    velocity_.reset();
+    velocity_.add(now, p);
     if (!hit) return;
+    if (stopScrollViews(hit.get())) {
+        // The user caught a glide: nothing under the finger hears of it.
+        caught_ = true;
+        viewCancelled_ = true;
+        return;
+    }
 
     for (View* v = hit.get(); v; v = v->superviewPointer()) {
         for (const auto& g : v->gestureRecognizers())
@@ -79,6 +93,25 @@ void TouchDispatcher::cancelViewTouches() {
     }
 }
 
+bool TouchDispatcher::stopScrollViews(View* hit) {
+    bool caught = false;
+    for (View* v = hit; v; v = v->superviewPointer()) {
+        if (auto* sv = dynamic_cast<ScrollView*>(v)) {
+            held_.push_back(std::static_pointer_cast<ScrollView>(sv->weak_from_this().lock()));
+            if (sv->stopForTouch()) caught = true;
+        }
+        if (v == root_) break;
+    }
+    return caught;
+}
+
+void TouchDispatcher::liftHeldScrollViews() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& weak : held)
+        if (auto sv = weak.lock()) sv->touchLifted();
+}
+
 std::shared_ptr<ScrollView> TouchDispatcher::scrollViewForDrag() const {
     auto hit = hit_.lock();
     double dx = std::fabs(touch_.location.x - touch_.startLocation.x);
@@ -98,8 +131,9 @@ void TouchDispatcher::touchMove(Point p, std::optional<double> time) {
     if (!tracking_) return;
     touch_.previousLocation = touch_.location;
     touch_.location = p;
-    touch_.timestamp = time.value_or(RunLoop::main().now());
+    touch_.timestamp = eventTime(time);
     touch_.phase = TouchPhase::Moved;
+    velocity_.add(touch_.timestamp, p);
     if (auto sv = dragging_.lock()) {
         sv->dragBy(touch_.previousLocation - touch_.location);
         return;
@@ -129,11 +163,19 @@ void TouchDispatcher::touchUp(Point p, std::optional<double> time) {
     if (!tracking_) return;
     touch_.previousLocation = touch_.location;
     touch_.location = p;
-    touch_.timestamp = time.value_or(RunLoop::main().now());
+    touch_.timestamp = eventTime(time);
     touch_.phase = TouchPhase::Ended;
+    velocity_.add(touch_.timestamp, p);
     if (auto sv = dragging_.lock()) {
         if (touch_.previousLocation != p) sv->dragBy(touch_.previousLocation - p);
-        sv->endDragging();
+        // The content moves against the finger.
+        sv->endDragging(Point() - velocity_.velocity());
+        liftHeldScrollViews();
+        finish();
+        return;
+    }
+    if (caught_) {
+        liftHeldScrollViews();
         finish();
         return;
     }
@@ -147,6 +189,7 @@ void TouchDispatcher::touchUp(Point p, std::optional<double> time) {
         if (auto hit = hit_.lock()) hit->touchesEnded(touch_);
     lastTapTime_ = touch_.timestamp;
     lastTapPoint_ = p;
+    liftHeldScrollViews();
     finish();
 }
 
@@ -157,6 +200,7 @@ void TouchDispatcher::touchCancel() {
     auto rs = recognizers_;
     for (auto& g : rs) g->touchCancelled(touch_);
     cancelViewTouches();
+    liftHeldScrollViews();
     finish();
 }
 
@@ -173,6 +217,8 @@ void TouchDispatcher::finish() {
     recognizers_.clear();
     winner_.reset();
     dragging_.reset();
+    held_.clear();
+    caught_ = false;
     tracking_ = false;
 }
 

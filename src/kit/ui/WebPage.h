@@ -13,6 +13,7 @@
 namespace kit {
 
 class Canvas;
+class WebPage;
 
 // What a page running in a browser engine tells the web view that shows it.
 // Everything arrives on the main thread, from the run loop.
@@ -100,6 +101,14 @@ public:
     // were posted; `why` says why ("too large", "too deep", "unreadable",
     // "from a frame inside the page"). Only for the log.
     virtual void pageDroppedScriptMessages(const std::string& name, std::size_t count, const std::string& why) = 0;
+
+    // ---- the engine's start ----------------------------------------------------
+    // The client was given a page while the engine was still starting: one
+    // that keeps what it is asked (the size, the script message names, the
+    // load) and draws white. Once the engine is up it hands over `page`,
+    // the engine's own, which has been given all of that: the client keeps
+    // it in place of the first one, which is let go by this call.
+    virtual void pageReady(std::unique_ptr<WebPage> page);
 };
 
 // One page of a real browser engine behind a kit::WebView. The web view
@@ -179,6 +188,8 @@ public:
     // it had).
     virtual void chooseOption(std::optional<std::size_t> index) {}
 };
+
+inline void WebPageClient::pageReady(std::unique_ptr<WebPage>) {}
 
 // Makes the page of a web view; may return null (no engine).
 using WebPageFactory = std::function<std::unique_ptr<WebPage>(WebPageClient& client)>;

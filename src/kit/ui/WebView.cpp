@@ -309,6 +309,12 @@ bool WebView::ensurePage() {
     return true;
 }
 
+// The engine is up: its page takes over from the one that kept the view's
+// requests while it started (that one goes as this returns).
+void WebView::pageReady(std::unique_ptr<WebPage> page) {
+    if (page) page_ = std::move(page);
+}
+
 bool WebView::loadInPage(const std::string& url, const std::string& html, WebNavigationAction::Type type,
                          HistoryOp op) {
     if (!ensurePage()) return false;

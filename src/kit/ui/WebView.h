@@ -283,6 +283,7 @@ private:
     void pageAsksForValue(const ValueRequest& request, ValueAnswer answer) override;
     void pageAsksForFiles(const FileRequest& request, FilesAnswer answer) override;
     void pageClosedPicker() override;
+    void pageReady(std::unique_ptr<WebPage> page) override;
     void dropScriptMessages(const std::string& name, std::size_t count, const std::string& why);
     void noteUserTap();
     void boundsSizeDidChange(Size oldSize) override;

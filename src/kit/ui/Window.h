@@ -58,8 +58,8 @@ public:
     ViewPtr sendLongPress(Point p, double seconds = 0.8);
     // A finger put down at `from`, moved to `to` in `steps` moves, lifted.
     ViewPtr sendDrag(Point from, Point to, int steps = 10);
-    // The single events, for a runner that feeds real mouse events:
-    // `time` is the event's (the run loop's clock), now when not given.
+    // The single events, for a runner that feeds real mouse events (with
+    // the time each happened on the run loop's clock, when it knows it).
     void touchDown(Point p, std::optional<double> time = std::nullopt);
     void touchMove(Point p, std::optional<double> time = std::nullopt);
     void touchUp(Point p, std::optional<double> time = std::nullopt);

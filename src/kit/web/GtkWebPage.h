@@ -84,6 +84,8 @@ public:
 
     // Set when any page drew something new since the last call.
     static bool takeDamage();
+    // The engine has drawn this page at least once.
+    bool hasDrawn() const { return drawn_; }
     // The engine drew `area` of the page (its points) anew.
     void invalidated(const Rect& area);
 

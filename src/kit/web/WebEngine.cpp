@@ -3,21 +3,29 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/render/CairoCanvas.h"
 #include "kit/render/FrameSignature.h"
+#include "kit/ui/Canvas.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/PageNear.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/WebView.h"
+#include "kit/web/NeededLibraries.h"
 
 #ifndef VEXO_WEB_MODULE
 #define VEXO_WEB_MODULE "libvexo_web.so"
@@ -44,26 +52,36 @@ namespace {
     &typeid(kit::FrameSignature),
 };
 
+class WaitingPage;
+
 struct Loader {
-    bool tried = false;
+    // The module.
     bool started = false;
     std::string failure;
     std::string dataDirectory;  // as startWhenNeeded() was given it
     int (*pages)() = nullptr;
     bool (*start)(const char*, char*, unsigned long) = nullptr;
     bool (*startGtk)(char*, unsigned long) = nullptr;
+    int (*startStep)(const char*, char*, unsigned long) = nullptr;
     kit::WebPage* (*newPage)(kit::WebPageClient*) = nullptr;
-    bool (*warmUp)() = nullptr;
+    bool (*warmUpStep)() = nullptr;
     bool (*warming)() = nullptr;
-    bool pageMade = false;  // a web view has had a page of the engine
-    // Warming under way before its page: the module loading on a thread of
-    // its own (with the result it posts back), or a step to come on a turn.
-    bool warmingSteps = false;
+    // The module loaded and GTK started on a thread of their own.
     std::thread loading;
-    // The watch of warmUpWhenIdle(): its timer, and the run loop's work
-    // count when it was set.
-    kit::RunLoop::TimerId idleCheck = 0;
-    std::uint64_t workThen = 0;
+    // Steps under way on the main thread (or the thread before them).
+    bool stepping = false;
+    bool warmed = false;    // the warm-up was begun (once a process)
+    bool pageMade = false;  // a web view has asked for a page
+    std::uint64_t steps = 0;
+    // Pages asked for before the engine was up, oldest first.
+    std::vector<WaitingPage*> waiting;
+    // The warm-up's arming (warmUpWhenNear) and what steps yield to.
+    bool near = false;  // a screen said a page is one tap away
+    std::function<bool()> ready;
+    kit::RunLoop::TimerId readyCheck = 0;
+    std::function<bool()> userActive;
+    // When steps began to wait for something on screen to come to rest.
+    std::optional<double> movingSince;
 };
 
 // Never destroyed: the app may end while the module is loading on its
@@ -82,21 +100,40 @@ bool hasDisplay() {
     return backend && std::string(backend) == "broadway";
 }
 
-// The module beside the program, else where the build put it.
-void* openModule(std::string& error) {
+const char* const kNoDisplay = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
+
+// Pages are drawn at the screen's scale, so text is as sharp as the kit's
+// own; a scale set from outside wins. Set here, on the main thread, before
+// GTK reads it on whichever thread starts it.
+void setPageScale() {
+    if (std::getenv("GDK_SCALE")) return;
+    const int scale = std::max(1, static_cast<int>(std::lround(kit::Screen::main().scale())));
+    setenv("GDK_SCALE", std::to_string(scale).c_str(), 0);
+}
+
+// The module's path: beside the program, else where the build put it.
+std::string modulePath() {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
         std::string dir(self, static_cast<std::size_t>(n));
         dir = dir.substr(0, dir.rfind('/') + 1);
         const std::string beside = dir + "libvexo_web.so";
-        if (access(beside.c_str(), R_OK) == 0)
-            if (void* m = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return m;
+        if (access(beside.c_str(), R_OK) == 0) return beside;
     }
-    if (void* m = dlopen(VEXO_WEB_MODULE, RTLD_NOW | RTLD_LOCAL)) return m;
+    return VEXO_WEB_MODULE;
+}
+
+void* openModule(std::string& error) {
+    if (void* m = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL)) return m;
     const char* why = dlerror();
     error = why ? why : "not found";
     return nullptr;
+}
+
+template <class F>
+void entry(void* module, F& f, const char* name) {
+    f = reinterpret_cast<F>(dlsym(module, name));
 }
 
 // Takes the entry points of the loaded module (null: it could not be
@@ -104,14 +141,15 @@ void* openModule(std::string& error) {
 bool takeModule(void* module, const std::string& error) {
     Loader& l = loader();
     if (module) {
-        l.start = reinterpret_cast<bool (*)(const char*, char*, unsigned long)>(dlsym(module, "vexo_web_engine_start"));
-        l.startGtk = reinterpret_cast<bool (*)(char*, unsigned long)>(dlsym(module, "vexo_web_engine_start_gtk"));
-        l.pages = reinterpret_cast<int (*)()>(dlsym(module, "vexo_web_engine_pages"));
-        l.newPage = reinterpret_cast<kit::WebPage* (*)(kit::WebPageClient*)>(dlsym(module, "vexo_web_engine_new_page"));
-        l.warmUp = reinterpret_cast<bool (*)()>(dlsym(module, "vexo_web_engine_warm_up"));
-        l.warming = reinterpret_cast<bool (*)()>(dlsym(module, "vexo_web_engine_warming"));
+        entry(module, l.start, "vexo_web_engine_start");
+        entry(module, l.startGtk, "vexo_web_engine_start_gtk");
+        entry(module, l.startStep, "vexo_web_engine_start_step");
+        entry(module, l.pages, "vexo_web_engine_pages");
+        entry(module, l.newPage, "vexo_web_engine_new_page");
+        entry(module, l.warmUpStep, "vexo_web_engine_warm_up_step");
+        entry(module, l.warming, "vexo_web_engine_warming");
     }
-    if (!l.start || !l.startGtk || !l.pages || !l.newPage || !l.warmUp || !l.warming) {
+    if (!l.start || !l.startGtk || !l.startStep || !l.pages || !l.newPage || !l.warmUpStep || !l.warming) {
         l.start = nullptr;
         l.failure = "the web engine cannot be loaded (" + (module ? std::string("no entry points") : error) + ")";
         kit::Log::line("web engine: " + l.failure);
@@ -120,31 +158,26 @@ bool takeModule(void* module, const std::string& error) {
     return true;
 }
 
-// Loads the module, once (false when there is no display or it cannot be
-// loaded).
+// Loads the module here, once (false when there is no display or it cannot
+// be loaded); a load under way on its thread is waited for (its module is
+// then the one dlopen gives again).
 bool loadModule() {
     Loader& l = loader();
+    if (l.loading.joinable()) l.loading.join();
     if (l.start) return true;
-    if (l.loading.joinable()) {
-        // Warming is loading it: it is here once that thread is done.
-        l.loading.join();
-        std::string error;
-        void* module = openModule(error);
-        return takeModule(module, error);
-    }
-    if (l.tried) return false;
-    l.tried = true;
     if (!hasDisplay()) {
-        l.failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
+        if (l.failure.empty()) l.failure = kNoDisplay;
         return false;
     }
+    if (!l.failure.empty()) return false;  // tried, and failed
+    setPageScale();
     std::string error;
     void* module = openModule(error);  // kept for the life of the process
     return takeModule(module, error);
 }
 
-// Loads the module and starts the engine, once; later calls give the first
-// call's answer.
+// Loads the module and starts the engine at once; later calls give the
+// first call's answer.
 bool startEngine(const std::string& dataDirectory) {
     Loader& l = loader();
     if (l.started) return true;
@@ -155,19 +188,271 @@ bool startEngine(const std::string& dataDirectory) {
     return l.started;
 }
 
-void endIdleWatch() {
+// ---- steps at calm moments -----------------------------------------------------
+
+using Step = void (*)();
+
+void whenCalm(Step step);
+
+// How long steps wait for something on screen to come to rest; past it they
+// run between its frames.
+constexpr double kRestAtMost = 0.5;
+
+// On a turn of its own: `step` runs now if the moment is calm (see
+// whenCalm), else once it is.
+void runWhenCalm(Step step) {
     Loader& l = loader();
-    if (l.idleCheck) kit::RunLoop::main().cancel(std::exchange(l.idleCheck, 0));
+    kit::RunLoop& loop = kit::RunLoop::main();
+    if (l.userActive && l.userActive()) {
+        // The user first: looked at again a frame later.
+        loop.schedule(kit::RunLoop::kFrameInterval, [step] { runWhenCalm(step); });
+        return;
+    }
+    if (!loop.wantsFrames()) {
+        l.movingSince.reset();
+        step();
+        return;
+    }
+    // Something moves: looked at again after its next frame (a timer set
+    // from the frame's call fires on the turn after it, once the window has
+    // drawn); once it has moved a while, the step runs there, between two
+    // frames.
+    if (!l.movingSince) l.movingSince = loop.now();
+    const bool between = loop.now() - *l.movingSince >= kRestAtMost;
+    loop.addFrameCallback([step, between](double) {
+        kit::RunLoop::main().schedule(0, [step, between] {
+            Loader& l = loader();
+            if (between && !(l.userActive && l.userActive())) step();
+            else runWhenCalm(step);
+        });
+        return false;
+    });
 }
 
-std::unique_ptr<kit::WebPage> newPage(kit::WebPageClient& client) {
+// Runs `step` on a later turn at the first calm moment: the user neither
+// touching the screen nor with input waiting to be handled, and nothing
+// moving on screen (or, when something has moved for a while, right after a
+// frame was drawn), so that a step never stands between a frame and its
+// drawing.
+void whenCalm(Step step) {
+    // Posted twice: a task posted from a turn's first tasks would run on
+    // the same turn, after its wait (a turn runs its posted tasks before
+    // and after it), and a step never shares a turn with the one before.
+    kit::RunLoop::main().post([step] { kit::RunLoop::main().post([step] { runWhenCalm(step); }); });
+}
+
+}  // namespace
+
+// ---- pages asked for before the engine is up ------------------------------------
+
+namespace {
+
+std::unique_ptr<kit::WebPage> makePage(kit::WebPageClient& client);
+void nextStep();
+void beginSteps();
+
+// The page a web view gets while the engine starts: it keeps what the view
+// asks (its size, its script message names, the last load) and draws white,
+// as a page that has not drawn yet; touches and keys reach no page yet.
+// Once the engine is up it makes the engine's page (one step), hands it all
+// of that (the next step) and gives it to the view, which lets this one go.
+class WaitingPage : public kit::WebPage {
+public:
+    explicit WaitingPage(kit::WebPageClient& client) : client_(client) { loader().waiting.push_back(this); }
+    ~WaitingPage() override { std::erase(loader().waiting, this); }
+    WaitingPage(const WaitingPage&) = delete;
+    WaitingPage& operator=(const WaitingPage&) = delete;
+
+    void loadURL(const std::string& url) override { ask(Load{url, {}, false}); }
+    void loadHTML(const std::string& html, const std::string& baseURL) override { ask(Load{baseURL, html, true}); }
+    void reload() override {
+        if (last_) ask(*last_);
+    }
+    void stop() override {
+        if (!load_) return;
+        load_.reset();
+        client_.pageLoadingChanged(false);
+    }
+    // No page has been shown yet: there is no history to move in.
+    void goBack() override {}
+    void goForward() override {}
+    void addScriptMessageName(const std::string& name) override {
+        if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+    }
+    void removeScriptMessageName(const std::string& name) override { std::erase(names_, name); }
+    void setSize(kit::Size size) override { size_ = size; }
+    bool paint(kit::Canvas& canvas, const kit::Rect& rect) override {
+        if (failed_) return false;  // the view's sheet of a view without an engine
+        canvas.fillRect(rect, kit::Color::white());
+        return true;
+    }
+    void click(kit::Point) override {}
+    void scroll(kit::Point, double, double) override {}
+
+    // One step of the engine's page: made, then handed what this page kept
+    // and given to the view (which lets this one go: nothing of it is
+    // touched after that).
+    void advance() {
+        Loader& l = loader();
+        if (!real_) {
+            real_.reset(l.newPage(&client_));
+            if (!real_) fail(l.failure.empty() ? "the web engine made no page" : l.failure);
+            return;
+        }
+        std::erase(l.waiting, this);
+        real_->setSize(size_);
+        for (const std::string& name : names_) real_->addScriptMessageName(name);
+        if (load_) {
+            if (load_->html) real_->loadHTML(load_->text, load_->url);
+            else real_->loadURL(load_->url);
+        }
+        kit::WebPageClient& client = client_;
+        client.pageReady(std::move(real_));
+    }
+    // The engine cannot start: the load asked for fails.
+    void fail(const std::string& why) {
+        std::erase(loader().waiting, this);
+        failed_ = true;
+        if (!load_) return;
+        load_.reset();
+        kit::WebPageClient& client = client_;
+        client.pageLoadingChanged(false);
+        client.pageDidFail(why);
+    }
+
+private:
+    struct Load {
+        std::string url;
+        std::string text;
+        bool html = false;
+    };
+    void ask(Load load) {
+        last_ = load;
+        load_ = std::move(load);
+        if (failed_) return fail(loader().failure);
+        client_.pageLoadingChanged(true);
+        client_.pageProgressChanged(0.1);
+    }
+
+    kit::WebPageClient& client_;
+    std::optional<Load> load_, last_;
+    std::vector<std::string> names_;
+    kit::Size size_{1, 1};
+    std::unique_ptr<kit::WebPage> real_;
+    bool failed_ = false;
+};
+
+// The engine cannot start: the steps end, and pages that waited fail.
+void fail(const std::string& why) {
     Loader& l = loader();
-    // The engine is up for this page: the warming has nothing left to do,
-    // and its page, if any, gives way (the module lets it go).
-    endIdleWatch();
+    l.stepping = false;
+    if (l.failure.empty()) l.failure = why;
+    kit::Log::line("web engine: pages are not shown (" + l.failure + ")");
+    while (!l.waiting.empty()) l.waiting.front()->fail(l.failure);
+}
+
+// One main-thread step (see WebEngine.h): the engine's start, then each
+// page asked for meanwhile, then (when none was) the warming page.
+void nextStep() {
+    Loader& l = loader();
+    if (!l.stepping) return;
+    if (!l.started) {
+        ++l.steps;
+        char why[256] = "";
+        const int step = l.startStep(l.dataDirectory.c_str(), why, sizeof why);
+        if (step == 0) return fail(why);
+        if (step == 2) {
+            l.started = true;
+            if (!kit::WebView::hasPageFactory()) kit::WebView::setPageFactory(makePage);
+        }
+        return whenCalm(nextStep);
+    }
+    if (!l.waiting.empty()) {
+        ++l.steps;
+        l.waiting.front()->advance();
+        return whenCalm(nextStep);
+    }
+    if (!l.pageMade && l.warmUpStep()) {
+        ++l.steps;
+        return whenCalm(nextStep);
+    }
+    l.stepping = false;
+}
+
+// The module and GTK came from their thread.
+void moduleLoaded(void* module, const std::string& error, bool gtk, const std::string& why) {
+    Loader& l = loader();
+    if (l.loading.joinable()) l.loading.join();
+    if (!l.start && !takeModule(module, error)) return fail(l.failure);
+    if (!gtk && !l.started) return fail(why);
+    whenCalm(nextStep);
+}
+
+// Begins the steps: the module and GTK on their thread first, once.
+void beginSteps() {
+    Loader& l = loader();
+    if (l.stepping) return;
+    l.stepping = true;
+    if (l.start) return whenCalm(nextStep);
+    setPageScale();
+    l.loading = std::thread([] {
+        // The libraries under the module first, one at a time: the loader's
+        // lock, which the main thread needs to start a thread, is held a
+        // few milliseconds at a time.
+        kit::loadNeededLibraries(modulePath());
+        std::string error;
+        void* module = openModule(error);
+        bool gtk = false;
+        char why[256] = "";
+        if (module)
+            if (auto startGtk = reinterpret_cast<bool (*)(char*, unsigned long)>(dlsym(module, "vexo_web_engine_start_gtk")))
+                gtk = startGtk(why, sizeof why);
+        kit::RunLoop::main().post([module, error, gtk, why = std::string(why)] { moduleLoaded(module, error, gtk, why); });
+    });
+}
+
+// Whether the engine may still come (it has not failed for good).
+bool mayStart() {
+    const Loader& l = loader();
+    return hasDisplay() && (l.started || l.stepping || l.failure.empty());
+}
+
+std::unique_ptr<kit::WebPage> makePage(kit::WebPageClient& client) {
+    Loader& l = loader();
+    // The warming page gives way to pages asked for: it is not made once a
+    // page was (the module lets one already made go).
     l.pageMade = true;
-    l.warmingSteps = false;
-    return std::unique_ptr<kit::WebPage>(l.newPage ? l.newPage(&client) : nullptr);
+    if (kit::RunLoop::TimerId check = std::exchange(l.readyCheck, 0)) kit::RunLoop::main().cancel(check);
+    if (l.started) return std::unique_ptr<kit::WebPage>(l.newPage(&client));
+    if (!mayStart()) {
+        static bool told = false;
+        if (!std::exchange(told, true)) kit::Log::line("web engine: pages are not shown (" + l.failure + ")");
+        return nullptr;
+    }
+    auto page = std::make_unique<WaitingPage>(client);
+    beginSteps();
+    return page;
+}
+
+// ---- the warm-up's arming -------------------------------------------------------
+
+bool warmUpBegun() {
+    const Loader& l = loader();
+    return l.warmed || l.pageMade || l.started;
+}
+
+void beginWhenReady() {
+    Loader& l = loader();
+    l.readyCheck = 0;
+    if (!l.ready || !l.near || warmUpBegun()) return;
+    // Not before the first frame: look again a little later.
+    if (!l.ready()) {
+        l.readyCheck = kit::RunLoop::main().schedule(0.05, beginWhenReady);
+        return;
+    }
+    whenCalm([] {
+        if (loader().ready && !warmUpBegun()) kit::WebEngine::warmUp();
+    });
 }
 
 }  // namespace
@@ -178,99 +463,47 @@ namespace kit {
 
 bool WebEngine::start(const std::string& dataDirectory) {
     if (!startEngine(dataDirectory)) return false;
-    WebView::setPageFactory(newPage);
+    WebView::setPageFactory(makePage);
+    // Pages that waited for the engine get theirs, a step each.
+    Loader& l = loader();
+    if (!l.waiting.empty() && !l.stepping) {
+        l.stepping = true;
+        whenCalm(nextStep);
+    }
     return true;
 }
 
 bool WebEngine::startWhenNeeded(const std::string& dataDirectory) {
-    loader().dataDirectory = dataDirectory;
-    if (loader().started) return start(dataDirectory);
+    Loader& l = loader();
+    l.dataDirectory = dataDirectory;
+    if (l.started) return start(dataDirectory);
     if (!hasDisplay()) {
-        loader().failure = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
+        l.failure = kNoDisplay;
         return false;
     }
     // The factory stays: once the engine runs it only makes pages.
-    WebView::setPageFactory([dataDirectory](WebPageClient& client) -> std::unique_ptr<WebPage> {
-        if (!startEngine(dataDirectory)) {
-            static bool told = false;
-            if (!std::exchange(told, true)) Log::line("web engine: pages are not shown (" + loader().failure + ")");
-            return nullptr;
-        }
-        return newPage(client);
+    WebView::setPageFactory(makePage);
+    PageNear::setListener([] {
+        loader().near = true;
+        beginWhenReady();
     });
     return true;
 }
-
-// Warming in steps, each on a turn of its own, so that no turn holds the
-// run loop for the whole of it (a tap meanwhile waits for one step at
-// most): the module loaded on a thread of its own, then GTK on the display,
-// then the engine's context and network process, then the warming page.
-// A page asked for meanwhile starts the engine at once and ends the steps.
-namespace {
-
-void warmingStep(int step) {
-    Loader& l = loader();
-    if (!l.warmingSteps) return;
-    const auto next = [step] { RunLoop::main().post([step] { warmingStep(step + 1); }); };
-    if (l.pageMade) {
-        l.warmingSteps = false;
-        return;
-    }
-    char why[256] = "";
-    switch (step) {
-    case 0:  // GTK
-        if (!l.startGtk(why, sizeof why)) {
-            l.failure = why;
-            l.warmingSteps = false;
-            return;
-        }
-        return next();
-    case 1:  // the context
-        if (!startEngine(l.dataDirectory)) {
-            l.warmingSteps = false;
-            return;
-        }
-        if (!WebView::hasPageFactory()) WebView::setPageFactory(newPage);
-        return next();
-    default:  // the page
-        l.warmingSteps = false;
-        l.warmUp();
-        return;
-    }
-}
-
-}  // namespace
 
 bool WebEngine::warmUp() {
     Loader& l = loader();
-    endIdleWatch();
-    if (l.pageMade || l.warmingSteps) return !l.pageMade;
-    if (l.started) return l.warmUp();
-    if (l.start) {
-        l.warmingSteps = true;
-        warmingStep(0);
-        return l.warmingSteps || warming();
-    }
-    if (l.tried || !hasDisplay()) {
-        loadModule();  // says why not
+    if (warmUpBegun() || !mayStart()) {
+        if (!hasDisplay() && l.failure.empty()) l.failure = kNoDisplay;
         return false;
     }
-    l.tried = true;
-    l.warmingSteps = true;
-    l.loading = std::thread([] {
-        std::string error;
-        void* module = openModule(error);
-        RunLoop::main().post([module, error] {
-            Loader& l = loader();
-            if (l.loading.joinable()) l.loading.join();
-            if (!l.start && !takeModule(module, error)) {
-                l.warmingSteps = false;
-                return;
-            }
-            warmingStep(0);
-        });
-    });
+    l.warmed = true;
+    beginSteps();
     return true;
+}
+
+bool WebEngine::warming() {
+    const Loader& l = loader();
+    return l.stepping || (l.warming && l.warming());
 }
 
 bool WebEngine::warmingPageShown() {
@@ -278,40 +511,21 @@ bool WebEngine::warmingPageShown() {
     return l.warming && l.warming();
 }
 
-bool WebEngine::warming() {
-    const Loader& l = loader();
-    return l.warmingSteps || (l.warming && l.warming());
-}
+std::uint64_t WebEngine::stepsTaken() { return loader().steps; }
 
-void WebEngine::warmUpWhenIdle(double idleSeconds, std::function<bool()> busy) {
-    endIdleWatch();
-    if (loader().pageMade) return;
-    struct Check {
-        static void after(double seconds, std::function<bool()> busy) {
-            Loader& l = loader();
-            RunLoop& loop = RunLoop::main();
-            l.workThen = loop.work();
-            l.idleCheck = loop.schedule(seconds, [seconds, busy = std::move(busy)]() mutable {
-                Loader& l = loader();
-                l.idleCheck = 0;
-                // This timer's firing is the one piece of work of an idle
-                // stretch.
-                const bool idle = RunLoop::main().work() == l.workThen + 1 && !(busy && busy());
-                if (idle) {
-                    warmUp();
-                    return;
-                }
-                after(seconds, std::move(busy));
-            });
-        }
-    };
-    Check::after(idleSeconds, std::move(busy));
+void WebEngine::warmUpWhenNear(std::function<bool()> ready) {
+    Loader& l = loader();
+    if (l.readyCheck) RunLoop::main().cancel(std::exchange(l.readyCheck, 0));
+    l.ready = std::move(ready);
+    beginWhenReady();
 }
 
 bool WebEngine::waitingToWarmUp() {
     const Loader& l = loader();
-    return l.idleCheck != 0 && RunLoop::main().isScheduled(l.idleCheck);
+    return l.ready && !warmUpBegun();
 }
+
+void WebEngine::yieldTo(std::function<bool()> active) { loader().userActive = std::move(active); }
 
 bool WebEngine::started() { return loader().started; }
 

@@ -6,11 +6,13 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/foundation/Log.h"
@@ -18,6 +20,7 @@
 #include "kit/render/CairoCanvas.h"
 #include "kit/ui/Screen.h"
 #include "kit/web/GtkWebPage.h"
+#include "kit/web/WarmingPageHTML.h"
 
 namespace kit {
 namespace {
@@ -27,13 +30,16 @@ class WarmingPage;
 struct EngineState {
     bool gtkTried = false;
     bool gtk = false;
-    bool tried = false;
+    // The engine's start on the main thread, in steps (see startStep).
+    int startSteps = 0;
     bool started = false;
+    bool failed = false;
     std::string failure;
+    WebKitWebsiteDataManager* data = nullptr;
     WebKitWebContext* context = nullptr;
     int pages = 0;
     std::unique_ptr<WarmingPage> warming;
-    bool warmed = false;  // the warming page was shown (once a process)
+    bool warmed = false;  // the warming page was made (once a process)
 };
 
 // Never destroyed: the app may end with the warming page up, and a page
@@ -50,41 +56,36 @@ public:
     ~CountedPage() override { --state().pages; }
 };
 
-// The page warmUp() shows: a screen's worth of what the app's pages hold
-// (text of both scripts, a styled box, a script that runs, a message
-// handler), loaded in a page as a web view's is, drawn once when it has
-// finished and drawn, then let go with its web process. What runs once per
-// process for the first page of a run (GTK's widgets and input method, the
-// engine's page set-up, its scripts, a web process's start and the first
-// drawing of what it drew) has run by then.
-constexpr const char* kWarmingPage =
-    "<!DOCTYPE html><html><head><meta charset=utf-8>"
-    "<meta name=viewport content='width=device-width,initial-scale=1'>"
-    "<style>body{margin:0;font:15px sans-serif;color:#333}h1{font-size:18px;margin:12px}"
-    "p{margin:12px;line-height:1.5}.b{margin:12px;padding:10px;border-radius:6px;background:#f60;color:#fff}</style>"
-    "</head><body><h1>\u5e2e\u52a9 Help</h1><p>\u5145\u503c\u3001\u793c\u5305 0123456789</p>"
-    "<div class=b>\u786e\u5b9a</div>"
-    "<script>document.body.setAttribute('data-ready', [1, 2, 3].map(function (n) { return n * 2; }).join());"
-    "</script></body></html>";
-
+// The page warmUp() shows (kWarmingPageHTML, with a message handler),
+// loaded in a page as a web view's is, drawn once as soon as the engine has
+// drawn it, then let go with its web process. What runs once per process
+// for the first page of a run (GTK's widgets and input method, the engine's
+// page set-up, its scripts, a web process's start and the first drawing of
+// what it drew) has run by then. Made in one step (the engine's page),
+// loaded in the next.
 class WarmingPage : public WebPageClient {
 public:
-    explicit WarmingPage(WebKitWebContext* context) : page_(std::make_unique<GtkWebPage>(*this, context)) {
-        page_->setSize(Screen::main().bounds().size);
-        page_->addScriptMessageName("warming");
-        page_->loadHTML(kWarmingPage, "");
-    }
+    explicit WarmingPage(WebKitWebContext* context) : page_(std::make_unique<GtkWebPage>(*this, context)) {}
     ~WarmingPage() override {
         if (timer_) g_source_remove(timer_);
     }
     WarmingPage(const WarmingPage&) = delete;
     WarmingPage& operator=(const WarmingPage&) = delete;
 
+    // False when it was loaded already.
+    bool load() {
+        if (std::exchange(loaded_, true)) return false;
+        page_->setSize(Screen::main().bounds().size);
+        page_->addScriptMessageName("warming");
+        page_->loadHTML(kWarmingPageHTML, "");
+        return true;
+    }
+
     bool pageWillNavigate(const WebNavigationAction&, bool) override { return true; }
     void pageDidStart() override {}
     void pageDidCommit() override {}
-    void pageDidFinish() override { drawSoon(); }
-    void pageDidFail(const std::string&) override { drawSoon(); }
+    void pageDidFinish() override { watch(); }
+    void pageDidFail(const std::string&) override { letGo(); }
     void pageLoadingChanged(bool) override {}
     void pageTitleChanged(const std::string&) override {}
     void pageProgressChanged(double) override {}
@@ -94,15 +95,27 @@ public:
     void pageDroppedScriptMessages(const std::string&, std::size_t, const std::string&) override {}
 
 private:
-    // The page draws a moment after it finished loading: it is drawn then
-    // (as a window draws it), and let go.
-    void drawSoon() {
+    // Once loaded, the page is looked at every frame until the engine has
+    // drawn it: then it is drawn once (as a window draws it) and let go, its
+    // web process with it. One that draws nothing is let go after a while.
+    void watch() {
         if (timer_) return;
-        timer_ = g_timeout_add(kDrawAfterMs, [](gpointer) -> gboolean {
+        timer_ = g_timeout_add(kLookEveryMs, [](gpointer) -> gboolean {
             WarmingPage* self = state().warming.get();
             if (!self) return G_SOURCE_REMOVE;
+            self->looks_ += 1;
+            if (!self->page_->hasDrawn() && self->looks_ < kLooksAtMost) return G_SOURCE_CONTINUE;
             self->timer_ = 0;
-            self->draw();
+            if (self->page_->hasDrawn()) self->draw();
+            state().warming.reset();
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+    }
+    // From inside one of the page's signals: the page goes on the next turn.
+    void letGo() {
+        if (timer_) return;
+        timer_ = g_idle_add([](gpointer) -> gboolean {
+            if (WarmingPage* self = state().warming.get()) self->timer_ = 0;
             state().warming.reset();
             return G_SOURCE_REMOVE;
         }, nullptr);
@@ -123,9 +136,12 @@ private:
         cairo_surface_destroy(surface);
     }
 
-    static constexpr unsigned kDrawAfterMs = 200;
+    static constexpr unsigned kLookEveryMs = 16;
+    static constexpr int kLooksAtMost = 300;  // about 5 s
     std::unique_ptr<GtkWebPage> page_;
     unsigned timer_ = 0;
+    int looks_ = 0;
+    bool loaded_ = false;
 };
 
 // GLib's main context (the engine's processes talking to this one, GTK's
@@ -215,7 +231,16 @@ bool presentATouchScreen() {
 }
 
 // Brings GTK up on the display; `failure` says why not. A display was
-// found by the loader. Later calls give the first call's answer.
+// found by the loader, which also set the scale pages are drawn at
+// (GDK_SCALE). Later calls give the first call's answer.
+//
+// It may run on a thread of its own, before the main thread uses GTK or
+// the engine: what it does touches only GTK's own state (the display's
+// connection, its settings and theme, the accessibility bridge, the
+// desktop's GL); GDK's event source waits in GLib's default context until
+// the main thread's run loop takes that context over (start()). GTK's
+// setting of the locale, which no other thread may meet, is left to the
+// main thread.
 bool startGtk(std::string& failure) {
     EngineState& s = state();
     if (s.gtkTried) {
@@ -223,12 +248,7 @@ bool startGtk(std::string& failure) {
         return s.gtk;
     }
     s.gtkTried = true;
-    // Pages are drawn at the screen's scale, so text is as sharp as the
-    // kit's own; a scale set from outside wins.
-    if (!std::getenv("GDK_SCALE")) {
-        const int scale = std::max(1, static_cast<int>(std::lround(Screen::main().scale())));
-        setenv("GDK_SCALE", std::to_string(scale).c_str(), 0);
-    }
+    gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr)) {
         failure = s.failure = "GTK cannot open the display";
         return false;
@@ -247,36 +267,63 @@ bool startGtk(std::string& failure) {
     return true;
 }
 
-// Brings GTK (if not up yet) and the engine up; `failure` says why not.
-// Later calls give the first call's answer.
-bool start(const std::string& dataDirectory, std::string& failure) {
+// What the engine's start and its pages would otherwise do on the main
+// thread that may be done on GTK's thread beforehand: the connection to the
+// desktop's session bus, which GIO keeps once made (the engine and GTK's
+// widgets ask for it as they start).
+void prepareOffTheLoop() {
+    GError* error = nullptr;
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) g_object_unref(bus);
+    g_clear_error(&error);
+}
+
+// One step of the engine's start on the main thread, once GTK is up; each
+// is one indivisible piece of the engine's own set-up: 1 when more are to
+// come, 2 once the engine has started, 0 when it cannot start (`failure`
+// says why). Later calls give the last answer.
+int startStep(const std::string& dataDirectory, std::string& failure) {
     EngineState& s = state();
-    if (s.tried) {
+    if (s.started) return 2;
+    if (s.failed || !startGtk(failure)) {
+        s.failed = true;
         failure = s.failure;
-        return s.started;
+        return 0;
     }
-    s.tried = true;
-    if (!startGtk(failure)) return false;
-
-    WebKitWebsiteDataManager* data = nullptr;
-    if (dataDirectory.empty()) {
-        data = webkit_website_data_manager_new_ephemeral();
-    } else {
-        const std::string store = dataDirectory + "/data", cache = dataDirectory + "/cache";
-        data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
-                                                        store.c_str(), "base-cache-directory", cache.c_str(),
-                                                        nullptr));
+    switch (s.startSteps++) {
+    case 0:
+        // What gtk_init does on the main thread, left out where it ran.
+        setlocale(LC_ALL, "");
+        // From now on the run loop drains GLib's loop (GTK's events, the
+        // engine's processes).
+        RunLoop::main().addSource(std::make_shared<GLibSource>());
+        if (dataDirectory.empty()) {
+            s.data = webkit_website_data_manager_new_ephemeral();
+        } else {
+            const std::string store = dataDirectory + "/data", cache = dataDirectory + "/cache";
+            s.data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                              store.c_str(), "base-cache-directory", cache.c_str(),
+                                                              nullptr));
+        }
+        return 1;
+    default:
+        s.context = webkit_web_context_new_with_website_data_manager(s.data);
+        g_object_unref(s.data);
+        s.data = nullptr;
+        // A modest in-memory cache: a few pages, not a desktop browser's worth.
+        webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+        s.started = true;
+        Log::line("web engine: WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+                  std::to_string(webkit_get_minor_version()) + " started");
+        return 2;
     }
-    s.context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    // A modest in-memory cache: a few pages, not a desktop browser's worth.
-    webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+}
 
-    RunLoop::main().addSource(std::make_shared<GLibSource>());
-    s.started = true;
-    Log::line("web engine: WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
-              std::to_string(webkit_get_minor_version()) + " started");
-    return true;
+// Brings GTK (if not up yet) and the engine up at once; `failure` says why
+// not. Later calls give the first call's answer.
+bool start(const std::string& dataDirectory, std::string& failure) {
+    int step = 1;
+    while (step == 1) step = startStep(dataDirectory, failure);
+    return step == 2;
 }
 
 }  // namespace
@@ -285,19 +332,37 @@ bool start(const std::string& dataDirectory, std::string& failure) {
 // The module's entry points (plain C names, looked up by the loader).
 extern "C" {
 
+namespace {
+bool answer(bool ok, const std::string& why, char* failure, unsigned long failureSize) {
+    if (failure && failureSize) std::snprintf(failure, failureSize, "%s", why.c_str());
+    return ok;
+}
+}  // namespace
+
+// Starts the engine at once (GTK, then every step).
 __attribute__((visibility("default"))) bool vexo_web_engine_start(const char* dataDirectory, char* failure,
                                                                   unsigned long failureSize) {
     std::string why;
     const bool started = kit::start(dataDirectory ? dataDirectory : "", why);
-    if (failure && failureSize) std::snprintf(failure, failureSize, "%s", why.c_str());
-    return started;
+    return answer(started, why, failure, failureSize);
 }
 
+// GTK on the display; on any one thread, before the engine's steps (on a
+// thread of its own, with what else can be done there).
 __attribute__((visibility("default"))) bool vexo_web_engine_start_gtk(char* failure, unsigned long failureSize) {
     std::string why;
     const bool started = kit::startGtk(why);
-    if (failure && failureSize) std::snprintf(failure, failureSize, "%s", why.c_str());
-    return started;
+    if (started) kit::prepareOffTheLoop();
+    return answer(started, why, failure, failureSize);
+}
+
+// One step of the start on the main thread: 1 more to come, 2 started, 0 failed.
+__attribute__((visibility("default"))) int vexo_web_engine_start_step(const char* dataDirectory, char* failure,
+                                                                     unsigned long failureSize) {
+    std::string why;
+    const int step = kit::startStep(dataDirectory ? dataDirectory : "", why);
+    answer(step != 0, why, failure, failureSize);
+    return step;
 }
 
 __attribute__((visibility("default"))) int vexo_web_engine_pages() { return kit::state().pages; }
@@ -307,16 +372,22 @@ __attribute__((visibility("default"))) int vexo_web_engine_pages() { return kit:
 __attribute__((visibility("default"))) kit::WebPage* vexo_web_engine_new_page(kit::WebPageClient* client) {
     if (!kit::state().started || !client) return nullptr;
     kit::state().warming.reset();
+    kit::state().warmed = true;
     return new kit::CountedPage(*client, kit::state().context);
 }
 
-// Shows the warming page (see WarmingPage), once; true while it is shown.
-__attribute__((visibility("default"))) bool vexo_web_engine_warm_up() {
+// One step of the warming page (see WarmingPage), which is shown once a
+// process and never after a page was asked for: the page made, then
+// loaded. True when the step was taken.
+__attribute__((visibility("default"))) bool vexo_web_engine_warm_up_step() {
     kit::EngineState& s = kit::state();
-    if (!s.started || (s.warmed && !s.warming)) return false;
-    if (!s.warming) s.warming = std::make_unique<kit::WarmingPage>(s.context);
-    s.warmed = true;
-    return true;
+    if (!s.started) return false;
+    if (!s.warmed) {
+        s.warmed = true;
+        s.warming = std::make_unique<kit::WarmingPage>(s.context);
+        return true;
+    }
+    return s.warming && s.warming->load();
 }
 
 __attribute__((visibility("default"))) bool vexo_web_engine_warming() { return kit::state().warming != nullptr; }

@@ -250,7 +250,9 @@ TEST_F(PartialFrameTest, EveryFrameEqualsAWholeRepaint) {
         long smallFrames = 0;
         for (int i = 0; i < 70; ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
+            const Point carouselWas = banner->scrollView()->contentOffset();
             play(i);
+            const bool carouselMoved = banner->scrollView()->contentOffset() != carouselWas;
             const auto before = window.framesPresented();
             window.step(0);
             ASSERT_EQ(window.framesPresented(), before + 1) << "every frame moves something";
@@ -270,11 +272,13 @@ TEST_F(PartialFrameTest, EveryFrameEqualsAWholeRepaint) {
             if (i != 40 && i != 55) {
                 EXPECT_LT(area, 750LL * 1334 / 2);
             }
-            if (area < 750LL * 1334 / 10) ++smallFrames;
+            if (!carouselMoved && area < 750LL * 1334 / 10) ++smallFrames;
         }
-        // Most frames move the ball, the spinner and sometimes the carousel:
-        // they cost a small part of the window.
-        EXPECT_GT(smallFrames, 30);
+        // Most frames move only the ball and the spinner: they cost a small
+        // part of the window. (The carousel's two turns take nine frames
+        // each and cost its own area; of the fifty frames left, the toast's
+        // fade and the texts' changes cost a little more.)
+        EXPECT_GT(smallFrames, 20);
     }
 }
 

@@ -418,39 +418,4 @@ TEST_F(SdlWindowTest, WheelOverAShownPageScrollsThePage) {
     WebView::setPageFactory(nullptr);
 }
 
-
-// A finger's touch carries the time of its window event, as old as the
-// event is when the window takes it: not the time the window comes to
-// hand it on (a busy loop takes a burst of moves at once).
-TEST_F(SdlWindowTest, ATouchCarriesTheTimeOfItsEvent) {
-    struct Recorder : View {
-        using View::View;
-        void touchesBegan(const Touch& t) override { times.push_back(t.timestamp); }
-        void touchesMoved(const Touch& t) override { times.push_back(t.timestamp); }
-        void touchesEnded(const Touch& t) override { times.push_back(t.timestamp); }
-        std::vector<double> times;
-    };
-    auto root = std::make_shared<Window>(Rect(0, 0, 375, 667));
-    auto pad = std::make_shared<Recorder>(Rect(0, 0, 375, 667));
-    root->addSubview(pad);
-    root->makeKeyAndVisible();
-    SdlWindow window(*root, 0.5);
-    if (!window.isOpen()) GTEST_SKIP() << "no SDL video: " << window.error();
-    const Uint32 ticks = SDL_GetTicks();
-    if (ticks < 100) SDL_Delay(100 - ticks);  // old enough to be 30 ms before now
-    auto at = [](SDL_Event e, Uint32 timestamp) {
-        e.common.timestamp = timestamp;
-        return e;
-    };
-    const Uint32 now = SDL_GetTicks();
-    window.handleEvent(at(mouse(SDL_MOUSEBUTTONDOWN, 100, 100), now - 30));
-    window.handleEvent(at(mouse(SDL_MOUSEMOTION, 100, 150), now - 14));
-    window.handleEvent(at(mouse(SDL_MOUSEBUTTONUP, 100, 150), now - 14));
-    ASSERT_EQ(pad->times.size(), 3u);
-    // Taken now or later: at least as old as the events were made.
-    EXPECT_LE(pad->times[0], RunLoop::main().now() - 0.030 + 1e-9);
-    EXPECT_LE(pad->times[1], RunLoop::main().now() - 0.014 + 1e-9);
-    EXPECT_LT(pad->times[0], pad->times[1]);
-}
-
 }  // namespace

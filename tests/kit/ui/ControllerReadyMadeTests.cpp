@@ -60,8 +60,12 @@ protected:
         root->view()->addSubview(sv);
         return sv;
     }
-    // A finger dragging the content by `dy` (positive: the content moves down).
-    void drag(double dy) { window->sendDrag(Point(180, 300), Point(180, 300 + dy)); }
+    // A finger dragging by `dy` (positive: the content moves down; past an
+    // end it moves less, against the rubber band), then the content at rest.
+    void drag(double dy) {
+        window->sendDrag(Point(180, 300), Point(180, 300 + dy));
+        RunLoop::main().advance(1);
+    }
 
     std::shared_ptr<ViewController> root;
     std::shared_ptr<Window> window;
@@ -78,6 +82,8 @@ TEST_F(ReadyMadeTest, PullingDownFarEnoughRefreshes) {
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(header->state(), RefreshComponent::State::Idle);
 
+    drag(100);  // 50 points shown: short of the header
+    EXPECT_EQ(refreshes, 0);
     drag(120);
     EXPECT_EQ(refreshes, 1);
     EXPECT_TRUE(header->isRefreshing());
@@ -112,7 +118,7 @@ TEST_F(ReadyMadeTest, ShortListCanStillBePulledAndHeaderIsReplaced) {
     int headers = 0;
     for (auto& v : sv->subviews()) headers += std::dynamic_pointer_cast<RefreshHeader>(v) ? 1 : 0;
     EXPECT_EQ(headers, 1);
-    drag(100);
+    drag(120);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(header->frame().y(), -RefreshHeader::kHeight);
@@ -129,7 +135,9 @@ TEST_F(ReadyMadeTest, PullingUpPastTheEndLoadsMoreUntilThereIsNoMore) {
     EXPECT_EQ(sv->contentOffset().y, 200);
     drag(-150);  // reaches 350: not past the end
     EXPECT_EQ(loads, 0);
-    drag(-120);  // 470: past the end by more than the footer
+    drag(-120);  // the finger 70 past the end, the content 36: short of the footer's 44
+    EXPECT_EQ(loads, 0);
+    drag(-160);  // back at the end, then 160 past it: 77 shown, more than the footer
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(footer->frame().y(), 1000);
 
@@ -152,7 +160,7 @@ TEST_F(ReadyMadeTest, FooterOfAShortListSitsUnderTheViewAndStillLoads) {
     int loads = 0;
     auto footer = RefreshFooter::install(sv, [&] { ++loads; });
     EXPECT_EQ(footer->frame().y(), 600);
-    drag(-60);
+    drag(-100);
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(footer->isRefreshing());
 }
@@ -170,16 +178,29 @@ public:
     std::vector<std::size_t> selected;
 };
 
-TEST_F(ReadyMadeTest, BannerMovesOnEveryIntervalAndLoops) {
-    auto source = std::make_shared<ImageSource>();
-    auto banner = std::make_shared<BannerView>(Rect(0, 0, 375, 160));
-    root->view()->addSubview(banner);
+// A carousel of `source`'s items at `frame` in `parent`, loaded.
+std::shared_ptr<BannerView> carouselIn(View& parent, const std::shared_ptr<ImageSource>& source, Rect frame) {
+    auto banner = std::make_shared<BannerView>(frame);
+    parent.addSubview(banner);
     banner->setDataSource(source);
     banner->setDelegate(source);
     banner->reloadData();
+    return banner;
+}
+
+// Where item `index` of the carousel shows, in window points.
+double shownAt(const BannerView& banner, std::size_t index) {
+    auto item = banner.itemView(index);
+    return item->convertRectTo(item->bounds(), nullptr).x();
+}
+
+TEST_F(ReadyMadeTest, BannerMovesOnEveryIntervalAndLoops) {
+    auto source = std::make_shared<ImageSource>();
+    auto banner = carouselIn(*root->view(), source, Rect(0, 0, 375, 160));
     ASSERT_EQ(banner->numberOfItems(), 3u);
     EXPECT_EQ(banner->itemView(2)->accessibleText(), "item 2");
     EXPECT_EQ(banner->pageControl()->numberOfPages(), 3);
+    EXPECT_EQ(shownAt(*banner, 0), 0);
 
     std::vector<std::size_t> seen;
     for (int i = 0; i < 4; ++i) {
@@ -188,36 +209,97 @@ TEST_F(ReadyMadeTest, BannerMovesOnEveryIntervalAndLoops) {
     }
     EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 0, 1}));
     EXPECT_EQ(banner->pageControl()->currentPage(), 1);
-    EXPECT_EQ(banner->scrollView()->contentOffset().x, 375);
+    // The turn has just begun: item 0 still shows; 0.3 s later item 1 does.
+    EXPECT_EQ(shownAt(*banner, 0), 0);
+    RunLoop::main().advance(0.15);
+    EXPECT_NEAR(shownAt(*banner, 1), 375.0 / 2, 3);
+    RunLoop::main().advance(0.2);
+    EXPECT_EQ(shownAt(*banner, 1), 0);
+    EXPECT_FALSE(RunLoop::main().wantsFrames());
 
     window->sendTap(Point(100, 80));
     EXPECT_EQ(source->selected, (std::vector<std::size_t>{1}));
 
+    // A tap just as the next turn begins is on the item that still shows
+    // most, and the carousel stays there.
+    RunLoop::main().advance(2.7);
+    ASSERT_EQ(banner->currentIndex(), 2u);
+    ASSERT_GT(shownAt(*banner, 1), -375.0 / 2);
+    window->sendTap(Point(100, 80));
+    EXPECT_EQ(source->selected, (std::vector<std::size_t>{1, 1}));
+    RunLoop::main().advance(1);
+    EXPECT_EQ(banner->currentIndex(), 1u);
+    EXPECT_EQ(shownAt(*banner, 1), 0);
+
     banner->setLoops(false);
+    EXPECT_EQ(shownAt(*banner, 1), 0);
     RunLoop::main().advance(3.0);
     RunLoop::main().advance(3.0);
     RunLoop::main().advance(3.0);
     EXPECT_EQ(banner->currentIndex(), 2u);
 }
 
+TEST_F(ReadyMadeTest, BannerGoesOnFromTheLastItemToTheFirstForwards) {
+    auto source = std::make_shared<ImageSource>();
+    auto banner = carouselIn(*root->view(), source, Rect(0, 100, 375, 160));
+    RunLoop::main().advance(6.5);
+    ASSERT_EQ(banner->currentIndex(), 2u);
+    ASSERT_EQ(shownAt(*banner, 2), 0);
+    // The third turn: the last item leaves to the left and the first comes
+    // in from the right, as every other turn.
+    RunLoop::main().advance(2.5 + 0.15);
+    EXPECT_EQ(banner->currentIndex(), 0u);
+    EXPECT_NEAR(shownAt(*banner, 2), -375.0 / 2, 3);
+    RunLoop::main().advance(0.2);
+    EXPECT_EQ(shownAt(*banner, 0), 0);
+    EXPECT_EQ(banner->pageControl()->currentPage(), 0);
+    // Backwards from the first item by hand: the last comes in from the left.
+    window->sendDrag(Point(100, 180), Point(300, 180));
+    RunLoop::main().advance(1);
+    EXPECT_EQ(banner->currentIndex(), 2u);
+    EXPECT_EQ(shownAt(*banner, 2), 0);
+    EXPECT_FALSE(RunLoop::main().wantsFrames());
+}
+
 TEST_F(ReadyMadeTest, BannerDragHoldsTheTimerAndSettlesOnAPage) {
     auto source = std::make_shared<ImageSource>();
-    auto banner = std::make_shared<BannerView>(Rect(0, 100, 375, 160));
-    root->view()->addSubview(banner);
-    banner->setDataSource(source);
-    banner->reloadData();
+    auto banner = carouselIn(*root->view(), source, Rect(0, 100, 375, 160));
     RunLoop::main().advance(2.0);
     window->touchDown(Point(300, 180));
     window->touchMove(Point(250, 180));
     window->touchMove(Point(100, 180));
     RunLoop::main().advance(5.0);  // held: no automatic move meanwhile
     EXPECT_EQ(banner->currentIndex(), 0u);
+    EXPECT_EQ(banner->pageControl()->currentPage(), 1);  // the dots follow what shows most
     window->touchUp(Point(100, 180));
-    EXPECT_EQ(banner->currentIndex(), 1u);  // dragged past half a page
+    // Let go past half a page without speed: it settles on the next one.
+    double settled = 0;
+    while (banner->scrollView()->isDecelerating() && settled < 2) {
+        RunLoop::main().advance(RunLoop::kFrameInterval);
+        settled += RunLoop::kFrameInterval;
+    }
+    EXPECT_GT(settled, 0.2);
+    EXPECT_LT(settled, 0.6);
+    EXPECT_EQ(banner->currentIndex(), 1u);
+    EXPECT_EQ(shownAt(*banner, 1), 0);
+    // The interval starts again once it rests.
     RunLoop::main().advance(2.9);
     EXPECT_EQ(banner->currentIndex(), 1u);
     RunLoop::main().advance(0.2);
     EXPECT_EQ(banner->currentIndex(), 2u);
+
+    // A short flick turns the page too.
+    RunLoop::main().advance(1);
+    for (int i = 0; i <= 5; ++i) {
+        const Point at(250 - 10.0 * i, 180);
+        if (i == 0) window->touchDown(at);
+        else window->touchMove(at);
+        RunLoop::main().advance(0.01);
+    }
+    window->touchUp(Point(200, 180));
+    RunLoop::main().advance(1);
+    EXPECT_EQ(banner->currentIndex(), 0u);  // on from the last: the first
+    EXPECT_EQ(shownAt(*banner, 0), 0);
 }
 
 TEST_F(ReadyMadeTest, BannerOfOneOrNoItemsStaysAndReleasedBannerStopsTicking) {

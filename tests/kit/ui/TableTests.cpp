@@ -71,6 +71,7 @@ TEST_F(TableTest, TenThousandRowsKeepABoundedNumberOfCells) {
 
     // A user flicking all the way down, a screen at a time.
     for (int i = 0; i < 800; ++i) tv->scrollBy(600);
+    advance(1);  // the last drag went past the end and springs back
     EXPECT_EQ(tv->contentOffset().y, 440000 - 667);
     EXPECT_LE(tv->liveCellCount(), onScreen);
     EXPECT_LE(tv->liveCellCount() + tv->pooledCellCount(), 2 * onScreen);
@@ -249,27 +250,42 @@ struct ScrollLog : ScrollViewDelegate {
 
 using ScrollTest = ViewTest;
 
-TEST_F(ScrollTest, PagingSnapsToTheNearestPage) {
+TEST_F(ScrollTest, PagingSettlesOnTheNearestPage) {
     auto sv = make<ScrollView>(Rect(0, 0, 375, 667));
     sv->setContentSize({4 * 375, 0});
     sv->pagingEnabled = true;
     auto log = std::make_shared<ScrollLog>();
     sv->setDelegate(log);
+    // The delegate's messages with repeats of one told once.
+    auto told = [&] {
+        std::vector<std::string> out;
+        for (auto& e : log->events)
+            if (out.empty() || out.back() != e) out.push_back(e);
+        log->events.clear();
+        return out;
+    };
     sv->scrollBy(Point(200, 0));
+    EXPECT_EQ(sv->contentOffset(), Point(200, 0));  // settling takes frames
+    advance(1);
     EXPECT_EQ(sv->contentOffset(), Point(375, 0));
-    EXPECT_EQ(log->events, (std::vector<std::string>{"begin", "scroll", "endDrag", "scroll", "decelerated"}));
+    EXPECT_EQ(told(), (std::vector<std::string>{"begin", "scroll", "endDrag", "scroll", "decelerated"}));
     sv->scrollBy(Point(100, 0));
+    advance(1);
     EXPECT_EQ(sv->contentOffset(), Point(375, 0));
     sv->scrollBy(Point(5000, 0));
+    advance(1);
     EXPECT_EQ(sv->contentOffset(), Point(3 * 375, 0));
+    told();
     sv->scrollBy(Point(0, 300));  // no vertical content: nothing moves
+    advance(1);
     EXPECT_EQ(sv->contentOffset(), Point(3 * 375, 0));
+    EXPECT_EQ(told(), (std::vector<std::string>{"begin", "endDrag"}));  // and nothing decelerates
 
-    log->events.clear();
     sv->setContentOffset({375, 0}, true);
-    EXPECT_EQ(log->events, (std::vector<std::string>{"scroll"}));
-    advance(0.3);
-    EXPECT_EQ(log->events, (std::vector<std::string>{"scroll", "animated"}));
+    EXPECT_EQ(sv->contentOffset(), Point(3 * 375, 0));
+    advance(0.3 + RunLoop::kFrameInterval);
+    EXPECT_EQ(sv->contentOffset(), Point(375, 0));
+    EXPECT_EQ(told(), (std::vector<std::string>{"scroll", "animated"}));
 }
 
 TEST_F(ScrollTest, PullingPastTheTopSpringsBackToTheInsetSetWhileDragging) {
@@ -287,11 +303,14 @@ TEST_F(ScrollTest, PullingPastTheTopSpringsBackToTheInsetSetWhileDragging) {
             s.setContentInset({54, 0, 0, 0});
         }
     });
-    sv->scrollBy(-80);
-    EXPECT_EQ(deepest, -80);
+    sv->scrollBy(-200);
+    EXPECT_NEAR(deepest, -scroll::rubberBand(200, 600), 1e-9);  // the band holds the content back
+    EXPECT_LT(deepest, -54);
+    advance(1);
     EXPECT_EQ(sv->contentOffset().y, -54);
     sv->setContentInset({});
     sv->scrollBy(-20);
+    advance(1);
     EXPECT_EQ(sv->contentOffset().y, 0);
 
     sv->bounces = false;

@@ -3,16 +3,22 @@
 // messages. These need a display (run under xvfb-run -a); without one they
 // skip, except the check that web views then stay recorders.
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kit/foundation/Clock.h"
@@ -21,10 +27,14 @@
 #include "kit/render/Painter.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/PageNear.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
+#include "kit/web/NeededLibraries.h"
 #include "kit/web/WebEngine.h"
 #include "support/RealTimePump.h"
+#include "SourceTree.h"  // VEXO_ASSETS_DIR
 
 using namespace kit;
 
@@ -265,98 +275,206 @@ TEST_F(WebEngineTest, AScreenMayLetItsWebViewGoWhenThePageFinishes) {
     EXPECT_TRUE(pumpUntil([] { return WebEngine::pages() == 0; }));
 }
 
+// The tests below each run in a fresh process (GTK starts once per process)
+// and need a display.
+bool displayHere() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+// Turns the run loop one turn at a time in real time (each turn as the
+// app's loop turns it) until `done` holds; a limit only a hang reaches.
+bool turnUntil(const std::function<bool()>& done, double limitSeconds = 120) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        RunLoop::main().runOnce(0.01);
+    }
+    return true;
+}
+
+// Turns the run loop for `seconds` of real time.
+void turnFor(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) RunLoop::main().runOnce(0.01);
+}
+
+// What a window shows at `p` of `view` (white: a page not drawn yet; the
+// grey sheet: no engine).
+std::uint32_t shownAt(View& view, Point p) { return renderToSurface(view).colorAt(p).hex(); }
+
 // The app asks for the engine when it starts but gets it only with the
-// first page: until a web view needs one nothing of it is loaded (the first
-// frame never waits for it). In a fresh process: the engine starts once.
-TEST(WebEngineWhenNeeded, StartsWithTheFirstPageAndNotBefore) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display here; run under xvfb-run -a";
+// first page, and that page's load does not wait for it: the view gets a
+// page at once that says it is loading and draws white, the engine starts
+// off the loop, and the page shows once it is up.
+TEST(WebEngineWhenNeeded, AFirstPageDoesNotWaitForTheEngineAndShowsOnceItIsUp) {
+    if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             Renderer::install();
             const bool expected = WebEngine::startWhenNeeded();
-            const bool before = WebEngine::started();
             auto idle = std::make_shared<WebView>(Rect(0, 0, 100, 100));  // made, loads nothing
-            const bool afterIdle = WebEngine::started();
             auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
-            web->loadHTMLString("<p>first</p>");
-            std::exit(expected && !before && !afterIdle && WebEngine::started() && web->page() &&
-                              WebEngine::pages() == 1 && !idle->page()
+            web->loadHTMLString("<body style='margin:0;background:#00aa55'></body>");
+            const bool asked = !WebEngine::started() && web->page() && web->isLoading() &&
+                               shownAt(*web, Point(50, 50)) == 0xffffffu;
+            const bool shown = pumpRealTimeUntil([&] { return !web->isLoading() && shownAt(*web, Point(50, 50)) == 0x00aa55u; }, 120);
+            std::exit(expected && asked && shown && WebEngine::started() && WebEngine::pages() == 1 && !idle->page()
                           ? 0
                           : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-// The engine gets ready for the first page once the program has been idle
-// a moment: never while `busy` says so (no frame shown yet), never after a
-// stretch in which anything ran, at the first check after a quiet stretch.
-// On the manual clock, in a fresh process (GTK starts once per process).
-TEST(WebEngineWarmUp, StartsAfterAQuietStretchAndNotWhileBusy) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display here; run under xvfb-run -a";
+// The warm-up is armed by the app and begins only once a screen says a page
+// is one tap away, and never before the window's first frame: until then
+// nothing of the engine is loaded. Then it runs to its end: the engine up,
+// the warming page drawn and let go.
+TEST(WebEngineWarmUp, BeginsOnceAPageIsNearAndNotBeforeTheFirstFrame) {
+    if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            if (!WebEngine::startWhenNeeded()) std::exit(2);
+            bool frameUp = true;
+            WebEngine::warmUpWhenNear([&] { return frameUp; });
+            turnFor(0.3);
+            if (WebEngine::warming() || !WebEngine::waitingToWarmUp()) std::exit(3);  // no page near yet
+            frameUp = false;
+            PageNear::tell();
+            turnFor(0.3);
+            if (WebEngine::warming() || WebEngine::started() || !WebEngine::waitingToWarmUp()) std::exit(4);  // no frame
+            frameUp = true;
+            const bool began = turnUntil([] { return WebEngine::warming(); });
+            const bool done = turnUntil([] { return !WebEngine::warming(); });
+            std::exit(began && done && WebEngine::started() && WebEngine::pages() == 0 && !WebEngine::warmingPageShown() &&
+                              !WebEngine::warmUp()
+                          ? 0
+                          : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The user's own timers (a focused field's blinking caret) do not keep the
+// warm-up off; the user's hand on the window does: it begins only once the
+// user is not acting, and its steps wait while the user acts again.
+TEST(WebEngineWarmUp, BeginsBesideAFocusedFieldAndPausesWhileTheUserActs) {
+    if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            if (!WebEngine::startWhenNeeded()) std::exit(2);
+            auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+            window->makeKeyAndVisible();
+            auto field = std::make_shared<TextField>(Rect(20, 100, 300, 40));
+            window->addSubview(field);
+            if (!field->becomeFirstResponder()) std::exit(3);
+            bool acting = true;
+            WebEngine::yieldTo([&] { return acting; });
+            WebEngine::warmUpWhenNear([] { return true; });
+            PageNear::tell();
+            turnFor(0.3);
+            if (WebEngine::warming()) std::exit(4);  // begun while the user acts
+            acting = false;
+            if (!turnUntil([] { return WebEngine::stepsTaken() >= 1; }, 30)) std::exit(5);  // not begun beside the field
+            acting = true;
+            const std::uint64_t steps = WebEngine::stepsTaken();
+            turnFor(0.3);
+            if (WebEngine::stepsTaken() != steps || !WebEngine::warming()) std::exit(6);  // stepped while the user acts
+            acting = false;
+            const bool done = turnUntil([] { return !WebEngine::warming(); });
+            std::exit(done && WebEngine::started() && field->isFirstResponder() ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Each of the warm-up's steps on the main thread takes a turn of the run
+// loop of its own: a tap posted meanwhile waits for one step at most.
+TEST(WebEngineWarmUp, ATapWaitsForOneStepAtMost) {
+    if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            if (!WebEngine::startWhenNeeded() || !WebEngine::warmUp()) std::exit(2);
+            std::uint64_t longestWait = 0;
+            const bool done = turnUntil([&] {
+                const std::uint64_t posted = WebEngine::stepsTaken();
+                RunLoop::main().post([&longestWait, posted] {
+                    longestWait = std::max(longestWait, WebEngine::stepsTaken() - posted);
+                });
+                return !WebEngine::warming();
+            });
+            RunLoop::main().drain();
+            std::exit(done && WebEngine::stepsTaken() >= 4 && longestWait <= 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// While something moves on screen (the run loop wants frames), the steps
+// wait for it to come to rest; once it has moved for half a second they run
+// right after its frames: on a turn's timers, after the turn's before-waiting
+// observers (where a window draws the frame, as this test's observer
+// stands for), never on the turn's first tasks, ahead of the drawing.
+TEST(WebEngineWarmUp, WaitsForMotionToRestAWhileThenStepsBetweenFrames) {
+    if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             Renderer::install();
             RunLoop& loop = RunLoop::main();
-            loop.setClock(std::make_shared<ManualClock>());
             if (!WebEngine::startWhenNeeded()) std::exit(2);
-            bool busy = true;  // no frame shown yet
-            WebEngine::warmUpWhenIdle(1.0, [&] { return busy; });
-            loop.advance(30);
-            const bool heldWhileBusy = !WebEngine::started() && !WebEngine::warming() && WebEngine::waitingToWarmUp();
-            busy = false;
-            // Something runs in the next stretch: that stretch is not quiet.
-            loop.schedule(0.5, [] {});
-            loop.advance(1.0);
-            const bool heldAfterWork = !WebEngine::warming() && WebEngine::waitingToWarmUp();
-            loop.advance(0.99);
-            const bool heldUntilTheCheck = !WebEngine::warming() && WebEngine::waitingToWarmUp();
-            loop.advance(0.01);
-            const bool warming = WebEngine::warming() && !WebEngine::waitingToWarmUp();
-            // Its steps and its page run in real time; then the page goes.
-            const bool done = pumpRealTimeUntil([] { return !WebEngine::warming(); }, 120);
-            std::exit(heldWhileBusy && heldAfterWork && heldUntilTheCheck && warming && done && WebEngine::started() &&
-                              WebEngine::pages() == 0 && !WebEngine::warmUp()
-                          ? 0
-                          : 1);
+            const double began = loop.now();
+            loop.addFrameCallback([&](double now) { return now - began < 3.0; });
+            // Steps taken when the last turn ended, and how often one ran on
+            // a turn before its drawing while something moved.
+            std::uint64_t afterTurn = 0;
+            int inTheWay = 0;
+            loop.addBeforeWaiting([&] {
+                if (loop.wantsFrames() && WebEngine::stepsTaken() > afterTurn) ++inTheWay;
+            });
+            if (!WebEngine::warmUp()) std::exit(3);
+            double firstStep = -1;
+            const bool done = turnUntil([&] {
+                afterTurn = WebEngine::stepsTaken();
+                if (firstStep < 0 && afterTurn > 0) firstStep = loop.now();
+                return !WebEngine::warming();
+            });
+            std::exit(done ? firstStep - began >= 0.5 ? inTheWay == 0 ? 0 : 5 : 4 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-// A page opened before the warming is done shows: while the engine's module
-// loads (the engine not up yet), and while the warming page loads. Each in
-// a fresh process.
+// A page asked for before the warm-up is done shows at once what a page
+// that has not drawn yet shows (white, loading), never waiting for the
+// engine, and comes once the engine is up: while the engine's module
+// loads, and while the warming page loads (which then gives way).
 struct WarmingMoment {
     const char* name;
-    std::function<bool()> reached;  // when the page is opened
+    std::function<bool()> reached;  // when the page is asked for
 };
 std::ostream& operator<<(std::ostream& out, const WarmingMoment& m) { return out << m.name; }
 
 class WarmingThenAPage : public ::testing::TestWithParam<WarmingMoment> {};
 
-TEST_P(WarmingThenAPage, ThePageShows) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display here; run under xvfb-run -a";
+TEST_P(WarmingThenAPage, ThePageShowsItsViewAtOnceAndThePageWhenTheEngineIsUp) {
+    if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const WarmingMoment& moment = GetParam();
     EXPECT_EXIT(
         {
             Renderer::install();
             if (!WebEngine::startWhenNeeded() || !WebEngine::warmUp()) std::exit(2);
-            if (!pumpRealTimeUntil(moment.reached, 120) || !WebEngine::warming()) std::exit(3);
+            if (!turnUntil(moment.reached) || !WebEngine::warming()) std::exit(3);
+            const bool engineUp = WebEngine::started();
             auto web = std::make_shared<WebView>(Rect(0, 0, 100, 100));
             web->loadHTMLString("<body style='margin:0;background:#00aa55'></body>");
-            // The warming gives way to it at once.
-            const bool gaveWay = !WebEngine::warming();
-            const bool shown = pumpRealTimeUntil(
-                [&] {
-                    return !web->isLoading() && renderToSurface(*web).colorAt(Point(50, 50)).hex() == 0x00aa55u;
-                },
-                120);
-            std::exit(gaveWay && shown && WebEngine::pages() == 1 && !WebEngine::warming() ? 0 : 1);
+            // (A page the engine has made draws what the engine gives it.)
+            const bool atOnce =
+                WebEngine::started() == engineUp && (engineUp || shownAt(*web, Point(50, 50)) == 0xffffffu);
+            const bool shown = turnUntil(
+                [&] { return !web->isLoading() && shownAt(*web, Point(50, 50)) == 0x00aa55u; });
+            std::exit(atOnce && shown && WebEngine::pages() == 1 && !WebEngine::warmingPageShown() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -367,6 +485,31 @@ INSTANTIATE_TEST_SUITE_P(
                       WarmingMoment{"WhileTheWarmingPageLoads",
                                     [] { return WebEngine::warmingPageShown(); }}),
     [](const ::testing::TestParamInfo<WarmingMoment>& info) { return std::string(info.param.name); });
+
+// The engine's libraries are loaded one at a time before its module (each
+// after those it needs), so that the module's own loading finds them all;
+// a file that is no shared object loads nothing. In a fresh process, where
+// nothing of the engine is loaded yet.
+TEST(EngineLibraries, LoadOneAtATimeBeforeTheModule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            char self[4096] = {};
+            const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            const std::string dir = std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0u);
+            const std::string module = dir.substr(0, dir.rfind('/') + 1) + "libvexo_web.so";
+            const auto loaded = [](const char* name) { return dlopen(name, RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+            // (Sanitizer builds link the engine with the program: nothing to load.)
+            if (loaded("libwebkit2gtk-4.1.so.0")) std::exit(0);
+            const bool nothingFromText = loadNeededLibraries(std::string(VEXO_ASSETS_DIR) + "/settings.json") == 0;
+            const std::size_t count = loadNeededLibraries(module);
+            std::exit(nothingFromText && count > 50 && loaded("libwebkit2gtk-4.1.so.0") &&
+                              loaded("libgtk-3.so.0") && !loaded(module.c_str())
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // Without a display GTK cannot start: web views stay recorders and draw the
 // placeholder. Run in a fresh process, since GTK starts once per process.

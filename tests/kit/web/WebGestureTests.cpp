@@ -688,7 +688,7 @@ pad.addEventListener('touchend', function (e) {
 });
 document.title = 'ready';
 </script></body></html>)HTML");
-    const double t = RunLoop::main().now();
+    const double t = RunLoop::main().now() - 0.1;  // the flick is over as the window hands it on
     window->touchDown(at(187, 400), t);
     for (int i = 1; i <= 8; ++i) window->touchMove(at(187, 400 - 10 * i), t + 0.008 * i);
     window->touchUp(at(187, 320), t + 0.072);
@@ -728,7 +728,7 @@ document.title = 'ready';
     // before the finger lifts (else the page hands it over after).
     const double dragged = 100 - WebView::touchSlop;
     auto flick = [&](double y, const std::string& scrolled) {
-        const double t = RunLoop::main().now();
+        const double t = RunLoop::main().now() - 0.1;  // over as the window hands it on
         window->touchDown(at(187, y), t);
         for (int i = 1; i <= 5; ++i) window->touchMove(at(187, y - 20 * i), t + 0.016 * i);
         if (!scrolled.empty()) waitFor(scrolled);
