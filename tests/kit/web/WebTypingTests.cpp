@@ -98,8 +98,9 @@ protected:
     // the focus (and the keyboard).
     void tapField(double x, double y, const std::string& id) {
         log->lines.clear();
-        auto hitView = window->sendTap(Point(x, 64 + y)); fprintf(stderr, "TAPHIT %s\n", hitView ? hitView->className().c_str() : "none");
-        ASSERT_TRUE(pumpUntil([&] { return log->heard("focus " + id) && web->isFirstResponder(); })) << id << " heard " << log->heard("focus " + id) << " responder " << web->isFirstResponder() << ::testing::PrintToString(log->lines);
+        window->sendTap(Point(x, 64 + y));
+        ASSERT_TRUE(pumpUntil([&] { return log->heard("focus " + id) && web->isFirstResponder(); }))
+            << id << ": " << ::testing::PrintToString(log->lines) << (web->isFirstResponder() ? "" : ", no keyboard");
     }
     // What `typing` makes the page record, up to the → that ends the step
     // (its "value" line included).
