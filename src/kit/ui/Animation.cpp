@@ -276,16 +276,9 @@ std::shared_ptr<AnimationGroup> newGroup(const Animator::Timing& timing, Animato
         for (View* v : views) {
             auto& slot = slotOf(*v);
             if (!slot) continue;
-            auto clear = [&](auto& record) {
+            slot->forEachAnimation([&](auto& record) {
                 if (record && record->group == g) record.reset();
-            };
-            clear(slot->center);
-            clear(slot->bounds);
-            clear(slot->transform);
-            clear(slot->alpha);
-            clear(slot->background);
-            clear(slot->shift);
-            clear(slot->fade);
+            });
             tidy(*v);
         }
         stopFramesWhenStill();
@@ -561,28 +554,13 @@ void Animator::viewRemoved(View& view) {
         if (!v->isDescendantOf(&view)) continue;
         auto& p = slot(*v);
         if (!p) continue;
-        dropRecord(p->center);
-        dropRecord(p->bounds);
-        dropRecord(p->transform);
-        dropRecord(p->alpha);
-        dropRecord(p->background);
-        dropRecord(p->shift);
-        dropRecord(p->fade);
+        p->forEachAnimation([](auto& record) { dropRecord(record); });
         tidy(*v);
     }
 }
 
 void Animator::viewDestroyed(View* view) {
-    auto& p = slot(*view);
-    if (p) {
-        dropRecord(p->center);
-        dropRecord(p->bounds);
-        dropRecord(p->transform);
-        dropRecord(p->alpha);
-        dropRecord(p->background);
-        dropRecord(p->shift);
-        dropRecord(p->fade);
-    }
+    if (auto& p = slot(*view)) p->forEachAnimation([](auto& record) { dropRecord(record); });
     forget(view);
 }
 

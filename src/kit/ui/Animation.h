@@ -87,6 +87,17 @@ struct Presentation {
     std::vector<Ghost> ghosts;
 
     bool hasAnimations() const { return center || bounds || transform || alpha || background || shift || fade; }
+    // Calls f on each property's animation slot, set or not.
+    template <class F>
+    void forEachAnimation(F&& f) {
+        f(center);
+        f(bounds);
+        f(transform);
+        f(alpha);
+        f(background);
+        f(shift);
+        f(fade);
+    }
     bool empty() const { return !hasAnimations() && ghosts.empty() && shownUntil < 0; }
 };
 

@@ -4,10 +4,29 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/render/Renderer.h"
 #include "kit/render/Surface.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Screen.h"
 
 namespace kittest {
+
+// A fresh world for a window's frames: the render layer installed, SDL's
+// video without a display, the main run loop emptied and on a manual
+// clock, the screen and the application as at start.
+inline void freshWindowWorld() {
+    kit::installRenderer();
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    kit::RunLoop::main().reset();
+    kit::RunLoop::main().setClock(std::make_shared<kit::ManualClock>());
+    kit::Screen::main().reset();
+    kit::Application::shared().reset();
+}
 
 // How many pixels of `a` and `b` differ, and where the first one is.
 struct Difference {

@@ -39,10 +39,7 @@ namespace {
 class FrameRegionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        installRenderer();
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        RunLoop::main().reset();
-        RunLoop::main().setClock(std::make_shared<ManualClock>());
+        kittest::freshWindowWorld();
         root = make<Window>(Rect(0, 0, 375, 667));
         root->backgroundColor = Color::white();
         root->makeKeyAndVisible();

@@ -51,12 +51,7 @@ struct Rows : TableViewDataSource {
 class GlideFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        installRenderer();
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        RunLoop::main().reset();
-        RunLoop::main().setClock(std::make_shared<ManualClock>());
-        Screen::main().reset();
-        Application::shared().reset();
+        kittest::freshWindowWorld();
         root = std::make_shared<ViewController>();
         window = std::make_shared<Window>();
         window->setRootViewController(root);

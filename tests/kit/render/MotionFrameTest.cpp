@@ -62,12 +62,7 @@ private:
 class MotionFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        installRenderer();
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        RunLoop::main().reset();
-        RunLoop::main().setClock(std::make_shared<ManualClock>());
-        Screen::main().reset();
-        Application::shared().reset();
+        kittest::freshWindowWorld();
         home = std::make_shared<Page>("首页", 0xeeeeee);
         nav = std::make_shared<NavigationController>(home);
         other = std::make_shared<NavigationController>(std::make_shared<Page>("消息", 0xddeeff));
