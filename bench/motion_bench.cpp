@@ -6,6 +6,7 @@
 //   invite       立即邀请 on the invitation page: the share panel slides up
 //   hall-flick   the hall's list flicked by a finger (XTest-free: the
 //                window's own touch entry points, moves 8 ms apart)
+//   web-flick    a tall web page flicked the same way
 //
 // For each: frames shown a second while the picture moves (a glide's last
 // sub-pixel creep, which changes no pixel, not counted), the gap between
@@ -46,6 +47,8 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/WebView.h"
+#include "kit/web/WebEngine.h"
 #include "kit/ui/Window.h"
 #include "catalogue/GameVC.h"
 #include "recharge/DiscountDescripeVC.h"
@@ -107,13 +110,12 @@ public:
 
     // Starts the watch, runs `start` (what sets the motion off), then turns
     // the loop while anything moves and a little after.
-    // `shown` (optional) reads what moves (a list's offset, in points): a
-    // gap between two frames counts only where the motion was fast enough
-    // to change the picture in it (a pixel of the screen, half a point, in
-    // a frame's time), not in a glide's last sub-pixel creep, which draws
-    // nothing because nothing changes.
+    // `counts` (optional), asked at each frame with the gap before it, says
+    // whether the motion was fast enough to change the picture in every
+    // frame of that gap: a glide's last slow creep, which changes nothing in
+    // some frames and so draws none, makes no dropped frame.
     Play play(const std::function<void()>& start, const std::function<bool()>& moving, double limit = 5,
-              const std::function<double()>& shown = nullptr) {
+              const std::function<bool(double gap)>& counts = nullptr) {
         Play p;
         auto& loop = kit::RunLoop::main();
         const auto t0 = Steady::now();
@@ -121,7 +123,6 @@ public:
         double lastWork = threadCpu();
         auto lastFrame = t0;
         auto frames = window_.framesPresented();
-        double lastShown = shown ? shown() : 0;
         start();
         auto end = t0;
         bool ended = false;
@@ -132,9 +133,7 @@ public:
                 const auto now = Steady::now();
                 const double w = threadCpu();
                 const double gap = seconds(lastFrame, now);
-                const double value = shown ? shown() : 0;
-                const bool visible = !shown || std::fabs(value - lastShown) >= 0.5 * gap / kit::RunLoop::kFrameInterval;
-                lastShown = value;
+                const bool visible = !counts || counts(gap);
                 if (!ended && visible) {
                     p.gaps.push_back(gap * 1e3);
                     p.work.push_back((w - lastWork) * 1e3);
@@ -154,7 +153,10 @@ public:
                 break;
             }
         }
-        if (p.gaps.size() > 1) p.gaps.erase(p.gaps.begin());  // from the touch, not from a frame
+        // The first frame's gap and work run from the start (the touch, the
+        // finger's whole gesture), not from a frame.
+        if (p.gaps.size() > 1) p.gaps.erase(p.gaps.begin());
+        if (p.work.size() > 1) p.work.erase(p.work.begin());
         // The half second after: wake-ups of the loop (the one that ends
         // the watch's own wait not counted).
         const auto wakes0 = loop.wakeUps();
@@ -222,6 +224,14 @@ Floor bareReplay(const std::vector<bench::DrawList>& film) {
 }
 
 void report(const Summary& s, const Floor& floor) {
+    if (std::getenv("VEXO_BENCH_GAPS"))
+        for (const auto& p : s.plays) {
+            std::printf("%s gaps:", s.name.c_str());
+            for (double g : p.gaps) std::printf(" %.0f", g);
+            std::printf("\n%s work:", s.name.c_str());
+            for (double w : p.work) std::printf(" %.1f", w);
+            std::printf("\n");
+        }
     std::vector<double> fps, p50, p95, worst, work50, work95, workMax, cpu, asleep, wakes;
     for (const auto& p : s.plays) {
         // Frames a second while the picture changed: one over the mean gap.
@@ -392,18 +402,80 @@ int main() {
     // The list moves while the finger drags it, it glides, bounces or springs back.
     auto table = app.ui.byClass<kit::TableView>();
     auto gliding = [&] { return table && (table->isDragging() || table->isDecelerating() || table->isAnimatingOffset()); };
-    auto offset = [&] { return table ? table->contentOffset().y : 0.0; };
+    // A list shows every half point (a pixel of the screen).
+    double lastOffset = 0;
+    auto listMoved = [&](double gap) {
+        const double now = table ? table->contentOffset().y : 0.0;
+        const bool moved = std::fabs(now - lastOffset) >= 0.5 * gap / kit::RunLoop::kFrameInterval;
+        lastOffset = now;
+        return moved;
+    };
     for (int r = 0; r < rounds(); ++r) {
-        flick.plays.push_back(player.play(fling, gliding, 5, offset));
+        lastOffset = table ? table->contentOffset().y : 0.0;
+        flick.plays.push_back(player.play(fling, gliding, 5, listMoved));
         if (table) table->setContentOffset(kit::Point());
         player.idle(0.3);
     }
     nav->popToRoot(false);
     player.idle(0.3);
 
+    // ---- a flick of a web page ----------------------------------------------
+    // A tall page of the app's own in a screen of its own, flicked as the
+    // list was; the page's pixels come from its engine, so the floor is the
+    // page alone (no bare replay).
+    Summary webFlick{"web-flick", {}};
+    if (kit::WebEngine::start()) {
+        auto screen = std::make_shared<kit::ViewController>();
+        screen->setHidesBottomBarWhenPushed(true);
+        auto web = kit::make<kit::WebView>(kit::Rect(0, 64, 375, 603));
+        screen->view()->backgroundColor = kit::Color::white();
+        screen->view()->addSubview(web);
+        std::string html = "<html><head><meta name=viewport content='width=device-width'><style>body{margin:0;font:16px sans-serif}"
+                           "div{height:90px;border-bottom:1px solid #e8e8e8;padding:12px}</style></head><body>";
+        for (int i = 0; i < 120; ++i)
+            html += "<div style='background:hsl(" + std::to_string(i * 17 % 360) + ",70%,92%)'>第 " + std::to_string(i + 1) +
+                    " 行 · 充值须知与常见问题</div>";
+        html += "<script>document.title='ready'</script></body></html>";
+        web->loadHTMLString(html, "http://127.0.0.1/");
+        nav->push(screen, false);
+        const auto t0 = Steady::now();
+        while (web->title() != "ready" && seconds(t0, Steady::now()) < 20) sdl.step(0.01);
+        player.idle(0.5);
+        auto flickPage = [&] {
+            window->touchDown(kit::Point(187, 560));
+            for (int i = 1; i <= 12; ++i) {
+                const auto due = Steady::now() + std::chrono::milliseconds(8);
+                while (Steady::now() < due) sdl.step(0.001);
+                window->touchMove(kit::Point(187, 560 - 30.0 * i));
+            }
+            window->touchUp(kit::Point(187, 560 - 30.0 * 12));
+        };
+        if (web->title() == "ready") {
+            for (int r = 0; r < rounds(); ++r) {
+                // The glide begins once the page has let the view have the
+                // drag (its answers come after the lift).
+                const auto began = Steady::now();
+                // A page scrolls by whole points: a gap counts while the
+                // finger drags it or the glide moves it a point or more a
+                // frame.
+                webFlick.plays.push_back(player.play(
+                    flickPage, [&] { return web->isGliding() || seconds(began, Steady::now()) < 0.4; }, 5,
+                    [&](double) { return !web->isGliding() || web->glideSpeed() >= 60; }));
+                player.idle(0.5);
+            }
+        } else {
+            std::fprintf(stderr, "motion_bench: the web page did not load (no engine?)\n");
+        }
+        nav->popToRoot(false);
+        player.idle(0.3);
+    } else {
+        std::fprintf(stderr, "motion_bench: no web engine: %s\n", kit::WebEngine::failure().c_str());
+    }
+
     report(push, bareReplay(pushFilm));
     report(pop, {});
     report(invite, bareReplay(inviteFilm));
     report(flick, {});
+    report(webFlick, {});
     return 0;
 }

@@ -678,6 +678,12 @@ void WebView::startGlide(const std::shared_ptr<Finger>& finger) {
     glide_ = glide;
 }
 
+double WebView::glideSpeed() const {
+    if (!glide_) return 0;
+    const double t = RunLoop::main().now() - glide_->start;
+    return std::hypot(glide_->x.velocity(t), glide_->y.velocity(t));
+}
+
 bool WebView::stopGlide() {
     auto glide = std::exchange(glide_, nullptr);
     if (!glide) return false;

@@ -143,6 +143,10 @@ public:
     std::string url() const;
     const std::string& title() const { return title_; }
     bool isLoading() const { return loading_; }
+    // The page goes on moving after a flick, at this speed (points a
+    // second; 0 when it does not).
+    bool isGliding() const { return glide_ != nullptr; }
+    double glideSpeed() const;
     double estimatedProgress() const { return progress_; }
 
     // Every load started, in order (reloads included).
