@@ -455,11 +455,11 @@ bool GtkWebPage::paint(Canvas& canvas, const Rect& rect) {
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(cr);
     cairo_translate(cr, rect.origin.x, rect.origin.y);
-    // White until the engine has drawn the page once.
-    if (!drawn_) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-    }
+    // White under the page: what a page's own background is by default, and
+    // what shows until the engine has drawn it (a page just made draws
+    // nothing at all for a while after its window was first drawn).
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
     // A new size is given to the page at GTK's next layout, and GTK draws
     // no widget whose size is still to be given: the offscreen window lays
     // itself out now, at once, so the page is drawn at the size asked for.

@@ -97,4 +97,30 @@ TEST(PageDraw, APageIsDrawnAtItsNewSizeAtOnceAndGtkHasNothingToSay) {
     RunLoop::main().reset();
 }
 
+// A page just made is never drawn see-through (black in a window): white
+// until the engine has drawn it, then the page, in every frame between.
+TEST(PageDraw, ANewPageIsWhiteUntilItsContentComesNeverSeeThrough) {
+    Renderer::install();
+    if (!WebEngine::start()) GTEST_SKIP() << "no web engine here (" << WebEngine::failure() << ")";
+    RunLoop::main().reset();
+    RunLoop::main().setClock(nullptr);
+    auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));  // see-through itself
+    window->makeKeyAndVisible();
+    auto web = std::make_shared<WebView>(Rect(0, 64, 375, 603));
+    window->addSubview(web);
+    web->loadHTMLString("<html><body style='margin:0;background:#00aa55'></body></html>");
+    std::vector<std::uint32_t> seen;
+    const bool came = pumpUntil([&] {
+        const std::uint32_t at = renderToSurface(*window).pixelAtPoint(187, 300);
+        if (seen.empty() || seen.back() != at) seen.push_back(at);
+        return at == 0xff00aa55;
+    });
+    EXPECT_TRUE(came);
+    for (const std::uint32_t colour : seen)
+        EXPECT_TRUE(colour == 0xffffffff || colour == 0xff00aa55) << std::hex << colour;
+    web.reset();
+    window.reset();
+    RunLoop::main().reset();
+}
+
 }  // namespace
