@@ -608,42 +608,60 @@ private:
     }
 
     // Digits in groups, split by one blank or one "-" throughout, the first
-    // group from i_ to `end`:
+    // group from i_ to `end`, judged as one number, whole:
     //   - a mobile number as people write it (139 1234 5678, 139-1234-5678,
     //     also after +86): the middle group hidden;
     //   - a card number as a card shows it (groups of four, the last of one
     //     to four, or 4-6-5 and 4-6-4), a card's by its first digits and
     //     its check digit: every digit but the last four hidden, the
     //     separators kept (**** **** **** 1111).
+    // Any other run of groups is passed whole: a number in it that would be
+    // one of these alone (two cards one blank apart) is not looked for, as a
+    // masked text could not tell it from what masking left. A run with a
+    // hidden digit in it (a "*" in a group, or just before the first) is
+    // masked already and passed whole too, so masking it again changes
+    // nothing.
     bool groupedNumber(std::size_t end) {
-        const std::size_t first = end - i_;
-        if (first < 3 || first > 6 || end + 1 >= s_.size() || (s_[end] != ' ' && s_[end] != '-') ||
-            !isDigit(s_[end + 1]))
-            return false;
-        const char separator = s_[end];
-        // Where a group of one to six digits that begins at `j` ends (npos: none).
-        auto groupEnd = [this](std::size_t j) {
-            const std::size_t stop = wordEnd(j);
+        if (end >= s_.size() || (s_[end] != ' ' && s_[end] != '-' && s_[end] != '*')) return false;
+        // Where a group of one to six digits and "*" that begins at `j` ends
+        // (npos: none); `hidden` is set when it holds a "*".
+        auto groupEnd = [this](std::size_t j, bool& hidden) {
             std::size_t k = j;
-            while (k < stop && isDigit(s_[k])) ++k;
-            return k == stop && k > j && k - j <= 6 ? k : std::string::npos;
+            while (k < s_.size() && (isDigit(s_[k]) || s_[k] == '*')) {
+                hidden = hidden || s_[k] == '*';
+                ++k;
+            }
+            const bool whole = k == s_.size() || !isKeyChar(s_[k]);
+            return whole && k > j && k - j <= 6 ? k : std::string::npos;
         };
+        bool hidden = i_ > 0 && s_[i_ - 1] == '*';
+        std::size_t stop = groupEnd(i_, hidden);
+        if (stop == std::string::npos || stop - i_ < 3 || stop + 1 >= s_.size() ||
+            (s_[stop] != ' ' && s_[stop] != '-'))
+            return false;
+        const char separator = s_[stop];
         std::size_t groups[8];
-        std::size_t count = 0, at = i_, stop = groupEnd(i_);
-        if (stop == std::string::npos) return false;
+        std::size_t count = 0, at = i_;
         std::string digits;
         for (;;) {
             groups[count++] = stop - at;
             digits.append(s_, at, stop - at);
             at = stop;
             if (count == 8 || at + 1 >= s_.size() || s_[at] != separator) break;
-            stop = groupEnd(at + 1);
+            bool groupHidden = false;
+            stop = groupEnd(at + 1, groupHidden);
             if (stop == std::string::npos) break;
+            hidden = hidden || groupHidden;
             ++at;
         }
+        if (count < 2) return false;
         // Not a decimal number's digits, before or after.
-        if (afterDecimalPoint() || (at + 1 < s_.size() && s_[at] == '.' && isDigit(s_[at + 1]))) return false;
-        if (count >= 3 && groups[0] == 3 && groups[1] == 4 && groups[2] == 4 && mobileStart(digits)) {
+        const bool decimal = afterDecimalPoint() || (at + 1 < s_.size() && s_[at] == '.' && isDigit(s_[at + 1]));
+        if (hidden || decimal) {
+            copyTo(at);
+            return true;
+        }
+        if (count == 3 && groups[0] == 3 && groups[1] == 4 && groups[2] == 4 && mobileStart(digits)) {
             const std::size_t third = i_ + 3 + 1 + 4 + 1;
             out_.append(s_, i_, 4).append("****").append(s_, third - 1, 1 + 4);
             i_ = third + 4;
@@ -652,7 +670,10 @@ private:
         bool card = count >= 4 && groups[count - 1] <= 4;
         for (std::size_t g = 0; card && g + 1 < count; ++g) card = groups[g] == 4;
         card = card || (count == 3 && groups[0] == 4 && groups[1] == 6 && (groups[2] == 5 || groups[2] == 4));
-        if (!card || !cardNumber(digits)) return false;
+        if (!card || !cardNumber(digits)) {
+            copyTo(at);
+            return true;
+        }
         std::size_t hide = digits.size() - 4;
         for (std::size_t k = i_; k < at; ++k) {
             const bool digit = isDigit(s_[k]);

@@ -326,6 +326,15 @@ TEST(LogTest, UsefulNumbersAndSentencesStayReadable) {
          "110105194912310021 202401011234567896"},
         {"numbers in groups that are neither", "2024-01-01 100 1234 5678 1234 5678 9012",
          "2024-01-01 100 1234 5678 1234 5678 9012"},
+        // A run of groups is one number, judged whole: masked, what is left
+        // of a card (its last four) must not start another one, nor a card
+        // found inside a longer run be masked on the second pass only.
+        {"a run of groups is one number", "4111 1111 1111 1111 4111 1111 1111 1111 or 4111 1105 1111 1 4111 1111 1111 1111",
+         "4111 1111 1111 1111 4111 1111 1111 1111 or 4111 1105 1111 1 4111 1111 1111 1111"},
+        {"after a masked number", "************4111 1111 1111 1111, 139 **** 5678 4111 1111 1111 1111",
+         "************4111 1111 1111 1111, 139 **** 5678 4111 1111 1111 1111"},
+        {"groups that once followed a number's end", "5500 0000 0004 13912345678 and 5500 0000 0004 eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln",
+         "5500 0000 0004 139****5678 and 5500 0000 0004 ***"},
         {"sentences after a word that is a key",
          "could not refresh the session: the service did not answer; sign in failed, token: expired, please "
          "sign in again; error code: bad request; session: 会话已过期",
