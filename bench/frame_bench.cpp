@@ -23,11 +23,13 @@
 //   warmup     start-up done, a tap on 我的 (a page is near: the warm-up
 //              begins), back to 首页 at once, a drag on the home page from the
 //              warm-up's first step on the main thread (1.5 s), a tap on 我的
-//              right after it; the warm-up's length and longest turn
+//              right after it; the warm-up's length, its longest turn and
+//              the longest that held one of the engine's steps
 //   page-cold  no warm-up: on 我的, a tap on the trust help row (its answer:
 //              the first frame after it), the frames of the screen's slide
 //              (while anything moves), the longest turn from the tap to the page's content
-//              on screen, and that time; then the same page again (later)
+//              on screen (and the longest that held one of the engine's
+//              steps), and that time; then the same page again (later)
 //   page-warm  the same once the warm-up is done
 //   tap-cold, tap-warm
 //              as page-cold and page-warm, with a tap on the screen's back
@@ -57,6 +59,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -100,13 +103,16 @@ class TurnClock : public kit::RunLoop::EventSource {
 public:
     double prepare(std::vector<pollfd>&) override {
         const double now = seconds();
-        if (waitEnded_ > 0) turns.push_back({waitEnded_, now});
+        const std::uint64_t steps = kit::WebEngine::stepsTaken();
+        const bool step = steps > std::exchange(steps_, steps);
+        if (waitEnded_ > 0) turns.push_back({waitEnded_, now, step});
         if (tell_ > 0 && waitEnded_ > 0 && now - waitEnded_ > tell_ / 1000) {
             // On the clock perf records with (perf record -k CLOCK_MONOTONIC).
             timespec m{};
             clock_gettime(CLOCK_MONOTONIC, &m);
             const double to = static_cast<double>(m.tv_sec) + static_cast<double>(m.tv_nsec) / 1e9;
-            std::fprintf(stderr, "frame_bench: a turn of %.1f ms, %.6f to %.6f (steady %.6f)\n", (now - waitEnded_) * 1000,
+            std::fprintf(stderr, "frame_bench: a turn of %.1f ms%s, %.6f to %.6f (steady %.6f)\n", (now - waitEnded_) * 1000,
+                         step ? " (an engine step)" : "",
                          to - (now - waitEnded_), to, now);
         }
         return -1;
@@ -117,18 +123,21 @@ public:
     }
     struct Turn {
         double from, to;
+        bool engineStep;  // the engine's start or warm-up took a step in it
     };
     std::vector<Turn> turns;
-    // The longest turn that ran within [from, to] (in part), in ms.
-    double longest(double from, double to) const {
+    // The longest turn that ran within [from, to] (in part), in ms; with
+    // `steps`, of the turns that held one of the engine's steps.
+    double longest(double from, double to, bool steps = false) const {
         double most = 0;
         for (const Turn& t : turns)
-            if (t.to >= from && t.from <= to) most = std::max(most, (t.to - t.from) * 1000);
+            if (t.to >= from && t.from <= to && (!steps || t.engineStep)) most = std::max(most, (t.to - t.from) * 1000);
         return most;
     }
 
 private:
     double waitEnded_ = 0;
+    std::uint64_t steps_ = 0;
     const double tell_ = std::getenv("VEXO_LONG_TURNS") ? std::max(1.0, std::atof(std::getenv("VEXO_LONG_TURNS"))) : 0;
 };
 
@@ -339,6 +348,7 @@ private:
         if (!turnUntil([] { return !kit::WebEngine::warming(); })) return error("the warm-up did not end");
         figures_.set("warm", (seconds() - began) * 1000);
         figures_.set("warm_longest_turn", turns_->longest(asked, seconds()));
+        figures_.set("warm_longest_step", turns_->longest(asked, seconds(), true));
         return true;
     }
 
@@ -406,6 +416,7 @@ private:
         }, 5);
         gaps(slideFrom, slideTo > 0 ? slideTo : seconds(), name + "_slide");
         figures_.set(name + "_longest_turn", turns_->longest(tapped, shownAt));
+        figures_.set(name + "_longest_step", turns_->longest(tapped, shownAt, true));
         if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(
                 std::dynamic_pointer_cast<kit::TabBarController>(window_->rootViewController())->selectedViewController()))
             nav->popToRoot(false);

@@ -102,13 +102,18 @@ bool hasDisplay() {
 
 const char* const kNoDisplay = "no display (DISPLAY, WAYLAND_DISPLAY or BROADWAY_DISPLAY)";
 
-// Pages are drawn at the screen's scale, so text is as sharp as the kit's
-// own; a scale set from outside wins. Set here, on the main thread, before
-// GTK reads it on whichever thread starts it.
-void setPageScale() {
-    if (std::getenv("GDK_SCALE")) return;
+// Set here, on the main thread, before GTK and the engine read them on
+// whichever thread starts them; a value set from outside wins.
+//  - Pages are drawn at the screen's scale, so text is as sharp as the
+//    kit's own.
+//  - Pages are drawn in software, straight into Cairo (GtkWebPage): the
+//    engine's renderer that shares GPU buffers with the UI is never used,
+//    and probing for it (the display's EGL and its drivers) held the main
+//    thread 25 ms and more as the engine's context was made.
+void setPageEnvironment() {
     const int scale = std::max(1, static_cast<int>(std::lround(kit::Screen::main().scale())));
     setenv("GDK_SCALE", std::to_string(scale).c_str(), 0);
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
 // The module's path: beside the program, else where the build put it.
@@ -170,7 +175,7 @@ bool loadModule() {
         return false;
     }
     if (!l.failure.empty()) return false;  // tried, and failed
-    setPageScale();
+    setPageEnvironment();
     std::string error;
     void* module = openModule(error);  // kept for the life of the process
     return takeModule(module, error);
@@ -394,7 +399,7 @@ void beginSteps() {
     if (l.stepping) return;
     l.stepping = true;
     if (l.start) return whenCalm(nextStep);
-    setPageScale();
+    setPageEnvironment();
     l.loading = std::thread([] {
         // The libraries under the module first, one at a time: the loader's
         // lock, which the main thread needs to start a thread, is held a

@@ -3,6 +3,7 @@
 // and the two hundred libraries below it. The kit's functions it calls come
 // from the program that loads it; the loader makes the pages of web views
 // through vexo_web_engine_new_page.
+#include <fontconfig/fontconfig.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -275,6 +276,18 @@ void prepareOffTheLoop() {
     GError* error = nullptr;
     if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) g_object_unref(bus);
     g_clear_error(&error);
+    // What the first widgets of a process set up once (the theme's style
+    // sheets and their cascade, an offscreen window's first realizing, the
+    // targets a view accepts in a drop) and the fonts' configuration: the
+    // first page's making did it on the main thread (20 ms and more).
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(window), gtk_drawing_area_new());
+    gtk_widget_show_all(window);
+    gtk_widget_destroy(window);
+    GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_uri_targets(targets, 0);
+    gtk_target_list_unref(targets);
+    FcInit();
 }
 
 // One step of the engine's start on the main thread, once GTK is up; each
