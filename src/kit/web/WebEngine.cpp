@@ -240,10 +240,16 @@ void runWhenCalm(Step step) {
 // frame was drawn), so that a step never stands between a frame and its
 // drawing.
 void whenCalm(Step step) {
-    // Posted twice: a task posted from a turn's first tasks would run on
-    // the same turn, after its wait (a turn runs its posted tasks before
-    // and after it), and a step never shares a turn with the one before.
-    kit::RunLoop::main().post([step] { kit::RunLoop::main().post([step] { runWhenCalm(step); }); });
+    // Not before the loop has waited once more (and so looked at the input
+    // and the display): a step never follows the one before on the same
+    // turn. Posted as the loop is about to wait, it runs after that wait.
+    kit::RunLoop& loop = kit::RunLoop::main();
+    auto id = std::make_shared<kit::RunLoop::ObserverId>();
+    *id = loop.addBeforeWaiting([id, step] {
+        kit::RunLoop& loop = kit::RunLoop::main();
+        loop.removeBeforeWaiting(*id);
+        loop.post([step] { runWhenCalm(step); });
+    });
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // and the two hundred libraries below it. The kit's functions it calls come
 // from the program that loads it; the loader makes the pages of web views
 // through vexo_web_engine_new_page.
+#include <EGL/egl.h>
 #include <fontconfig/fontconfig.h>
+#include <gdk/gdkx.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -288,6 +290,18 @@ void prepareOffTheLoop() {
     gtk_target_list_add_uri_targets(targets, 0);
     gtk_target_list_unref(targets);
     FcInit();
+    // The display's EGL, which the engine sets up as it starts its first
+    // web process (the drivers loaded, the display initialized; about 7 ms
+    // of the first page's load on the main thread): the engine then finds
+    // it ready.
+    eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    GdkDisplay* display = gdk_display_get_default();
+    if (display && GDK_IS_X11_DISPLAY(display)) {
+        const EGLDisplay egl =
+            eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(gdk_x11_display_get_xdisplay(display)));
+        EGLint major = 0, minor = 0;
+        if (egl != EGL_NO_DISPLAY) eglInitialize(egl, &major, &minor);
+    }
 }
 
 // One step of the engine's start on the main thread, once GTK is up; each

@@ -411,6 +411,41 @@ TEST(WebEngineWarmUp, ATapWaitsForOneStepAtMost) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// The most of the engine's steps taken between two of the loop's waits.
+struct StepsPerWait : RunLoop::EventSource {
+    std::uint64_t last = 0;
+    std::uint64_t most = 0;
+    double prepare(std::vector<pollfd>&) override {
+        const std::uint64_t now = WebEngine::stepsTaken();
+        most = std::max(most, now - last);
+        last = now;
+        return -1;
+    }
+    bool dispatch(const pollfd*, std::size_t) override { return false; }
+};
+
+// A step runs only once the loop has waited (looked at its input) since the
+// one before, whichever way the one before was run: here the first runs
+// from the timer that looked again after the user acted.
+TEST(WebEngineWarmUp, NoTwoStepsWithoutTheLoopWaitingBetween) {
+    if (!displayHere()) GTEST_SKIP() << "no display here; run under xvfb-run -a";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Renderer::install();
+            auto counter = std::make_shared<StepsPerWait>();
+            RunLoop::main().addSource(counter);
+            bool acting = true;
+            WebEngine::yieldTo([&] { return acting; });
+            if (!WebEngine::startWhenNeeded() || !WebEngine::warmUp()) std::exit(2);
+            turnFor(0.3);
+            acting = false;
+            const bool done = turnUntil([] { return !WebEngine::warming(); });
+            std::exit(done && WebEngine::stepsTaken() >= 4 ? counter->most <= 1 ? 0 : 4 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // While something moves on screen (the run loop wants frames), the steps
 // wait for it to come to rest; once it has moved for half a second they run
 // right after its frames: on a turn's timers, after the turn's before-waiting
