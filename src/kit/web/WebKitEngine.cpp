@@ -5,7 +5,6 @@
 // through vexo_web_engine_new_page.
 #include <EGL/egl.h>
 #include <fontconfig/fontconfig.h>
-#include <gdk/gdkx.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -270,6 +269,19 @@ bool startGtk(std::string& failure) {
     return true;
 }
 
+}  // namespace
+}  // namespace kit
+
+// GDK's X11 backend, declared here rather than through its header, whose
+// X11 macros (None, Status, Bool) would stand in the kit's own names.
+extern "C" {
+GType gdk_x11_display_get_type(void);
+void* gdk_x11_display_get_xdisplay(GdkDisplay* display);
+}
+
+namespace kit {
+namespace {
+
 // What the engine's start and its pages would otherwise do on the main
 // thread that may be done on GTK's thread beforehand: the connection to the
 // desktop's session bus, which GIO keeps once made (the engine and GTK's
@@ -296,7 +308,7 @@ void prepareOffTheLoop() {
     // it ready.
     eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     GdkDisplay* display = gdk_display_get_default();
-    if (display && GDK_IS_X11_DISPLAY(display)) {
+    if (display && G_TYPE_CHECK_INSTANCE_TYPE(display, gdk_x11_display_get_type())) {
         const EGLDisplay egl =
             eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(gdk_x11_display_get_xdisplay(display)));
         EGLint major = 0, minor = 0;
