@@ -9,11 +9,23 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The fields of /proc/<pid>/stat after the process's name (from its state
+// on), or nothing when the process is gone.
+inline std::optional<std::istringstream> statAfterName(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 > line.size()) return std::nullopt;
+    return std::istringstream(line.substr(close + 2));
+}
 
 // `root` (this process by default) and every process below it now.
 inline std::vector<int> processTree(int root = 0) {
@@ -23,15 +35,11 @@ inline std::vector<int> processTree(int root = 0) {
         while (dirent* e = readdir(proc)) {
             const int pid = std::atoi(e->d_name);
             if (pid <= 0) continue;
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            const auto close = line.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(line.substr(close + 2));
+            auto rest = statAfterName(pid);
+            if (!rest) continue;
             char state;
             int ppid = 0;
-            rest >> state >> ppid;
+            *rest >> state >> ppid;
             parent[pid] = ppid;
         }
         closedir(proc);
@@ -70,15 +78,11 @@ inline double treeCpuSeconds(int root = 0) {
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     double seconds = 0;
     for (int pid : processTree(root)) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
+        auto rest = statAfterName(pid);
+        if (!rest) continue;
         std::string field;
         // Fields after the name: state (3) ... utime (14) stime (15) cutime (16) cstime (17).
-        for (int i = 3; i <= 17 && rest >> field; ++i)
+        for (int i = 3; i <= 17 && *rest >> field; ++i)
             if (i >= 14) seconds += std::atof(field.c_str()) / tick;
     }
     return seconds;
