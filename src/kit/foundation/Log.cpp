@@ -494,9 +494,9 @@ public:
                 continue;
             }
             // The letter of an escape of a dumped text ("\n", "\t") is no
-            // part of the word after it ("got\neyJ...", "\ntoken=").
-            if (u.level < 0 && i_ > 0 && s_[i_ - 1] == '\\' &&
-                std::string_view("nrtbf").find(u.c) != std::string_view::npos) {
+            // part of the word after it ("got\neyJ...", "\ntoken="); after
+            // an escaped backslash ("\\token=") the letter is the word's.
+            if (u.level < 0 && escapedLetter() && std::string_view("nrtbf").find(u.c) != std::string_view::npos) {
                 copyTo(i_ + 1);
                 continue;
             }
@@ -512,6 +512,13 @@ public:
     }
 
 private:
+    // The character at i_ follows an odd run of backslashes.
+    bool escapedLetter() const {
+        std::size_t k = i_;
+        while (k > 0 && s_[k - 1] == '\\') --k;
+        return (i_ - k) % 2 == 1;
+    }
+
     void copyTo(std::size_t end) {
         out_.append(s_, i_, end - i_);
         i_ = end;

@@ -283,6 +283,8 @@ TEST(LogTest, SecretsInOtherSpellingsAreMasked) {
          "got eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln-bmF0_dXJl from /p/eyJhbGciOiJub25lIn0.eyJzdWIiOiIxIn0.?x=1 "
          R"({"t":"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"}, last eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln.)",
          R"(got *** from /p/***?x=1 {"t":"***"}, last ***.)"},
+        {"after an escaped backslash", R"({"log":"dir C:\\token=abc"} x \\\\nsign=s)",
+         R"({"log":"dir C:\\token=***"} x \\\\nsign=s)"},
         {"after an escape of a dumped text", R"({"log":"got\neyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln\ttoken=abc\n13800138000"})",
          R"({"log":"got\n***\ttoken=***\n138****8000"})"},
         {"keys in camel case and snake case",
