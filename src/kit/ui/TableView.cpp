@@ -181,6 +181,8 @@ void TableView::changeRows(const std::vector<IndexPath>& inserted, const std::ve
         if (std::find(deleted.begin(), deleted.end(), ip) != deleted.end())
             Animator::fadeOutPicture(*cell, timing, true);
     }
+    // The old layout, for rows that come into sight from off the screen.
+    const std::vector<SectionInfo> oldSections = sections_;
     reloadData();
     // A row now at `ip` was at the place of the row it was before the change.
     auto oldIndex = [&](IndexPath ip) -> std::optional<IndexPath> {
@@ -203,9 +205,13 @@ void TableView::changeRows(const std::vector<IndexPath>& inserted, const std::ve
             Animator::fade(*cell, 0, 1, timing);
             continue;
         }
-        double from;
-        if (auto it = before.find(*was); it != before.end()) from = it->second;
-        else from = rectForRowAtIndexPath(*was).y();
+        double from = cell->frame().y();
+        if (auto it = before.find(*was); it != before.end()) {
+            from = it->second;
+        } else if (was->section >= 0 && static_cast<std::size_t>(was->section) < oldSections.size()) {
+            const SectionInfo& old = oldSections[static_cast<std::size_t>(was->section)];
+            if (was->row >= 0 && was->row < old.rows) from = old.rowTops[static_cast<std::size_t>(was->row)];
+        }
         const double dy = from - cell->frame().y();
         if (dy != 0) Animator::slide(*cell, Point(0, dy), Point(), timing);
     }

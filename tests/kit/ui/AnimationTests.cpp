@@ -353,6 +353,17 @@ TEST_F(AnimationTest, RowsAfterADeletedOneMoveUpIntoItsPlace) {
     EXPECT_EQ(rows.cell(1)->presentedFrame().y(), 44);  // rows before it stay
     advance(TransitionTimes::kRowChange / 2);
     EXPECT_EQ(moved->presentedFrame().y(), 88);
+    // A row that comes into sight from below the table rises from where it
+    // stood below, also the old last row.
+    {
+        RowsInWindow more(17);  // rows 0 to 15 in sight, 16 below
+        more.names->names.erase(more.names->names.begin() + 5);
+        more.table->deleteRowsAtIndexPaths({IndexPath::forRow(5, 0)});
+        auto risen = more.cell(15);
+        ASSERT_TRUE(risen);
+        EXPECT_EQ(risen->textLabel()->text(), "row 16");
+        EXPECT_EQ(risen->presentedFrame().y(), 16 * 44);
+    }
     // Without an animation the rows are in place at once.
     rows.names->names.erase(rows.names->names.begin());
     rows.table->deleteRowsAtIndexPaths({IndexPath::forRow(0, 0)}, TableViewRowAnimation::None);
