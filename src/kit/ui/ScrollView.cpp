@@ -152,19 +152,21 @@ void ScrollView::beginDragging() {
     held_ = Motion::None;
     decelerating_ = false;
     dragging_ = true;
-    dragRaw_ = unbanded(contentOffset());
     notify(ScrollEvent::WillBeginDragging);
 }
 
 void ScrollView::dragBy(Point delta) {
     if (!scrollEnabled) return;
-    if (!dragging_) dragRaw_ = unbanded(contentOffset());
-    if (canScrollHorizontally() && std::isfinite(delta.x)) dragRaw_.x += delta.x;
-    if (canScrollVertically() && std::isfinite(delta.y)) dragRaw_.y += delta.y;
+    // The finger's offset without the rubber band, from where the content is
+    // shown now (rows may have come, or the offset been set, since the last
+    // move).
+    Point raw = unbanded(contentOffset());
+    if (canScrollHorizontally() && std::isfinite(delta.x)) raw.x += delta.x;
+    if (canScrollVertically() && std::isfinite(delta.y)) raw.y += delta.y;
     // Without bounces the finger's offset stops at the ends too, so turning
     // back moves the content at once.
-    if (!bounces) dragRaw_ = clampOffset(dragRaw_);
-    applyOffset(banded(dragRaw_));
+    if (!bounces) raw = clampOffset(raw);
+    applyOffset(banded(raw));
 }
 
 void ScrollView::endDragging(Point velocity) {

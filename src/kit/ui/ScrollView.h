@@ -147,7 +147,6 @@ private:
     std::uint64_t nextObserver_ = 1;
     bool dragging_ = false;
     bool decelerating_ = false;  // from didEndDragging(willDecelerate: true) to didEndDecelerating
-    Point dragRaw_;              // the finger's offset without the rubber band
 
     Motion motion_ = Motion::None;
     Motion held_ = Motion::None;  // what a finger still down stopped

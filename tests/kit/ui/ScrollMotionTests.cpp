@@ -268,6 +268,22 @@ TEST_F(ScrollMotionTest, PastAnEndTheContentResistsTheFingerAndSpringsBack) {
     EXPECT_EQ(told->events, (Events{"end dragging, decelerate", "decelerated"}));
     expectStill();
 
+    // Rows that arrive while the finger pulls past the end (more loaded):
+    // the content goes on from where it is shown, with no jump.
+    {
+        auto grows = list(1000, 400);  // its end at 400
+        finger->touchDown({180, 500});
+        finger->touchMove({180, 300});
+        const double shown = grows->contentOffset().y;
+        ASSERT_GT(shown, 400);
+        grows->setContentSize({375, 2000});
+        finger->touchMove({180, 290});
+        EXPECT_NEAR(grows->contentOffset().y, shown + 10, 1e-6);
+        finger->touchUp({180, 290});
+        untilRest(*grows);
+        grows->removeFromSuperview();
+        told->clear();
+    }
     // A view that does not bounce stops at its end under the finger.
     sv->bounces = false;
     told->clear();
