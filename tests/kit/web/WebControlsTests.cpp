@@ -413,6 +413,38 @@ document.title = 'ready';
     EXPECT_EQ(kittest::shownDesktopWindows(), std::vector<std::string>{});
 }
 
+// An input the page changes while its sheet is up (its limits, or its type)
+// takes no value the sheet was opened for: what the user then chooses
+// changes nothing and fires nothing.
+TEST_F(PageControlsTest, AnInputChangedWhileItsSheetIsUpTakesNoStaleValue) {
+    showPage(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0'>
+<input id=d type=date value='2024-05-06' style='position:absolute;left:20px;top:20px;width:200px;height:40px'>
+<input id=e type=date value='2024-05-06' style='position:absolute;left:20px;top:80px;width:200px;height:40px'>
+<script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+[d, e].forEach(function (el) {
+  ['input', 'change'].forEach(function (type) {
+    el.addEventListener(type, function () { note(type + ' ' + el.id + ' ' + el.value); });
+  });
+});
+// A tap on d narrows its limits, on e makes it a text field, a moment later.
+d.addEventListener('click', function () { setTimeout(function () { d.max = '2024-05-10'; note('narrowed'); }, 100); });
+e.addEventListener('click', function () { setTimeout(function () { e.type = 'text'; note('retyped'); }, 100); });
+document.title = 'ready';
+</script></body></html>)HTML");
+    for (const auto& [y, word] : {std::pair{40.0, "narrowed"}, std::pair{100.0, "retyped"}}) {
+        tap(120, y);
+        ASSERT_TRUE(pumpUntil([&] { return sheet<WebDateSheet>() != nullptr; }));
+        auto wheels = sheet<WebDateSheet>();
+        waitFor(word);
+        wheels->wheels()[2]->selectRow(14);
+        tapView(wheels->doneButton());
+        pumpFor(0.3);
+    }
+    EXPECT_EQ(events->got, (std::vector<std::string>{"narrowed", "retyped"}));
+}
+
 // A file input offers the photo album's picker (as a phone offers a page
 // its photos): the picture tapped there is the input's file; a cancel changes
 // nothing; a script's click opens nothing.

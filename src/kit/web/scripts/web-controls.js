@@ -12,7 +12,8 @@
 // a value instead, through `names.picker` (a handler with a reply): {kind,
 // value, min, max} of the input. Its reply is the chosen value, or null for
 // none; a value that differs from the input's becomes its value, with
-// "input" and "change" as a phone's picker fires them. A page's own click()
+// "input" and "change" as a phone's picker fires them, unless the page has
+// changed the input's type or limits since the sheet opened. A page's own click()
 // or dispatched events open nothing.
 //
 // A select's list. The engine shows it as the default of a mousedown on
@@ -49,11 +50,15 @@
     clicked = null;
     var mine = {el: el};
     asked = mine;
-    post(names.picker, {kind: kind, value: String(el.value), min: String(el.min), max: String(el.max)}).then(
+    var min = String(el.min), max = String(el.max);
+    post(names.picker, {kind: kind, value: String(el.value), min: min, max: max}).then(
       function (value) {
         if (asked !== mine) return;
         asked = null;
         if (typeof value !== 'string' || !el.isConnected || el.disabled || el.readOnly || el.value === value) return;
+        // The sheet chose within what the input was when it opened: an input
+        // the page has changed since (its type, its limits) takes nothing.
+        if (kinds[String(el.type).toLowerCase()] !== kind || String(el.min) !== min || String(el.max) !== max) return;
         el.value = value;
         if (el.value !== value) return;  // not a value the input takes
         el.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
