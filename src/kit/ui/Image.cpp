@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "kit/foundation/Limits.h"
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Text.h"
 
@@ -53,12 +52,14 @@ std::map<std::string, std::shared_ptr<const Image>>& namedCache() {
     return cache;
 }
 
+// A picture's file, read whole: the app's own files (the photo album, a
+// chosen avatar) are outside input too. A file larger than the picture
+// memory's default is no picture; a pipe, a device or a link inside the
+// home is none either (and is never waited on).
 bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    LocalFiles::Contents file = LocalFiles::readFile(path, Limits::kDefaultImageMemoryBytes);
+    if (file.outcome != LocalFiles::Outcome::Read) return false;
+    out = std::move(file.bytes);
     return true;
 }
 

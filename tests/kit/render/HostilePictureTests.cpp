@@ -3,7 +3,10 @@
 // the cap still decode, also through the image loader, off the main thread.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -84,6 +87,29 @@ TEST_F(HostilePictures, ALargeButSanePictureStillDecodes) {
     EXPECT_TRUE(ImageCodec::decode(makeJpeg(10, 10, false)).valid());
     EXPECT_FALSE(ImageCodec::decode(makeJpeg(11, 10, false)).valid());
     EXPECT_FALSE(ImageCodec::decode(makeJpeg(10, 10, false), 99).valid());  // or handed over
+}
+
+// A picture's file on the disk (the photo album, a chosen avatar) is read
+// only when it is a plain file of sane size: a pipe is never waited on, and
+// a file larger than the picture memory is no picture.
+TEST_F(HostilePictures, PictureFilesThatAreNoPicturesAreRefusedAtOnce) {
+    const std::filesystem::path dir = Paths::makeTempHome("vexo-picture-files");
+    const std::string png = smallPng();
+    std::FILE* f = std::fopen((dir / "IMG_0001.png").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(::mkfifo((dir / "IMG_0002.png").c_str(), 0600), 0);
+    f = std::fopen((dir / "IMG_0003.png").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    std::filesystem::resize_file(dir / "IMG_0003.png", Limits::kDefaultImageMemoryBytes + 1);
+    EXPECT_TRUE(Image::fromFile((dir / "IMG_0001.png").string()));
+    EXPECT_FALSE(Image::fromFile((dir / "IMG_0002.png").string()));  // returns: no writer is waited for
+    EXPECT_FALSE(Image::fromFile((dir / "IMG_0003.png").string()));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 // The image loader with the render layer's decoder, as the app runs it.
