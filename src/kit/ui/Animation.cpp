@@ -291,7 +291,10 @@ std::shared_ptr<AnimationGroup> newGroup(const Animator::Timing& timing, Animato
 double latestEnd() {
     double end = -1;
     const auto& st = state();
-    for (const auto& g : st.groups) end = std::max(end, g->end);
+    // A group moves nothing once it holds no running property (one that
+    // changed nothing waits only to call its completion).
+    for (const auto& g : st.groups)
+        if (g->live > 0) end = std::max(end, g->end);
     for (View* v : st.views) {
         auto& p = slotOf(*v);
         if (!p) continue;

@@ -275,6 +275,14 @@ TEST_F(AnimationTest, FramesAreAskedOnlyWhileSomethingMoves) {
     advance(0.25);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(loop.pendingTimers(), 0u);
+    // Nor does such an animation keep another's frames going past its end.
+    View::animate(1.0, [&] { v->alpha = 0; }, [&](bool) { ++done; });
+    View::animate(0.1, [&] { v->alpha = 1; });
+    EXPECT_TRUE(loop.wantsFrames());
+    advance(0.1 + RunLoop::kFrameInterval);
+    EXPECT_FALSE(loop.wantsFrames());
+    advance(0.9);
+    EXPECT_EQ(done, 2);
 }
 
 // ---- rows ----------------------------------------------------------------------
