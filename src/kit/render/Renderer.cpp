@@ -1,5 +1,6 @@
 #include "kit/render/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "kit/net/ImageLoader.h"
 #include "kit/render/CairoCanvas.h"
 #include "kit/render/Painter.h"
+#include "kit/ui/Screen.h"
 #include "kit/render/PangoTextEngine.h"
 #include "kit/ui/Animation.h"
 #include "kit/ui/Image.h"
@@ -55,11 +57,11 @@ std::optional<Bitmap> decodeOffMain(const std::string& bytes, std::uint64_t maxP
 // the screen's scale; none for a view too large or empty.
 std::shared_ptr<const Image> pictureOf(View& view) {
     const Rect b = view.presentedBounds();
-    constexpr double kScale = 2.0;
-    if (!(b.width() > 0) || !(b.height() > 0) || b.width() * kScale > 4096 || b.height() * kScale > 4096)
+    const double scale = std::max(1.0, Screen::main().scale());
+    if (!(b.width() > 0) || !(b.height() > 0) || b.width() * scale > 4096 || b.height() * scale > 4096)
         return nullptr;
-    Surface surface(static_cast<int>(std::ceil(b.width() * kScale)), static_cast<int>(std::ceil(b.height() * kScale)),
-                    kScale);
+    Surface surface(static_cast<int>(std::ceil(b.width() * scale)), static_cast<int>(std::ceil(b.height() * scale)),
+                    scale);
     if (!surface) return nullptr;
     {
         CairoCanvas canvas(surface);
@@ -80,7 +82,7 @@ std::shared_ptr<const Image> pictureOf(View& view) {
     for (int y = 0; y < bitmap.height; ++y)
         std::memcpy(bitmap.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width),
                     surface.row(y), static_cast<std::size_t>(bitmap.width) * 4);
-    return Image::fromBitmap(std::move(bitmap), kScale);
+    return Image::fromBitmap(std::move(bitmap), scale);
 }
 
 }  // namespace

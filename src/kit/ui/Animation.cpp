@@ -375,8 +375,6 @@ void Animator::animate(const Timing& timing, const std::function<void()>& change
     auto& st = state();
     std::unordered_map<View*, State::Before> before;
     if (changes) {
-        const double now = loop().now();
-        (void)now;
         before.reserve(1024);
         View::forEachView([&](View& v) {
             before.emplace(&v, State::Before{v.serial(), v.center(), v.bounds(), v.transform(), v.alpha,
