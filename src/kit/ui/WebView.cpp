@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 
+#include "kit/foundation/LocalFiles.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -88,13 +87,6 @@ bool WebView::hasPageFactory() { return static_cast<bool>(pageFactory()); }
 WebView::WebView() = default;
 
 WebView::WebView(const Rect& frame) : View(frame) {}
-
-WebView::~WebView() {
-    // The page goes first: nothing it says while going reaches this view.
-    page_.reset();
-    stopGlide();
-    dropSheet();
-}
 
 bool WebView::hasScheme(const std::string& url) {
     auto colon = url.find(':');
@@ -491,9 +483,16 @@ public:
         finish(picker, std::move(paths));
     }
     void imagePickerControllerDidCancel(ImagePickerController& picker) override { finish(picker, {}); }
+    void shown(const std::shared_ptr<ImagePickerController>& picker) { picker_ = picker; }
     // The answer none, once, when the picker goes some other way.
     void drop() {
         if (auto answer = std::exchange(answer_, nullptr)) answer({});
+    }
+    // The page took its request back, or the view went: the picker goes
+    // too, answering none.
+    void close() {
+        if (auto picker = picker_.lock(); picker && answer_ && picker->presentingViewController()) picker->dismiss(true);
+        drop();
     }
 
 private:
@@ -512,19 +511,24 @@ private:
         }
         const bool png = Image::isPNG(bytes);
         const std::string folder = Paths::caches() + "/WebUploads";
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
         const std::string path = folder + "/IMG_" + std::to_string(image->serial()) + (png ? ".png" : ".jpg");
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
+        if (!LocalFiles::makeFolder(folder) || !LocalFiles::writeFile(path, bytes)) {
             Log::line("web view: the picked picture could not be written for the page");
             return std::nullopt;
         }
         return path;
     }
     FilesAnswer answer_;
+    std::weak_ptr<ImagePickerController> picker_;
 };
+
+WebView::~WebView() {
+    // The page goes first: nothing it says while going reaches this view.
+    page_.reset();
+    stopGlide();
+    dropSheet();
+    if (filePicking_) filePicking_->close();
+}
 
 void WebView::pageAsksForFiles(const FileRequest&, FilesAnswer answer) {
     auto keep = weak_from_this().lock();
@@ -541,6 +545,7 @@ void WebView::pageAsksForFiles(const FileRequest&, FilesAnswer answer) {
     auto picker = std::make_shared<ImagePickerController>();
     picker->sourceType = ImagePickerController::SourceType::SavedPhotosAlbum;
     picker->setDelegate(filePicking_);
+    filePicking_->shown(picker);
     presenter->present(picker, true);
     if (presenter->presentedViewController() != picker) filePicking_->drop();
 }
@@ -548,6 +553,7 @@ void WebView::pageAsksForFiles(const FileRequest&, FilesAnswer answer) {
 void WebView::pageClosedPicker() {
     auto keep = weak_from_this().lock();
     dropSheet();
+    if (auto picking = std::exchange(filePicking_, nullptr)) picking->close();
 }
 
 void WebView::didMoveToWindow() {

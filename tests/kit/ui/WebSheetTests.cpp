@@ -333,7 +333,15 @@ TEST_F(WebSheetTest, AFileInputOffersThePhotoAlbum) {
     tap(picker->cancelButton());
     RunLoop::main().advance(1);
     EXPECT_FALSE(screen->presentedViewController());
-    ASSERT_EQ(files.size(), 3u);
+    // The page takes the request back (it went on to another page): the
+    // picker goes with it, answering nothing.
+    picker = askForFiles();
+    ASSERT_TRUE(picker);
+    page->client.pageClosedPicker();
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(screen->presentedViewController());
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_TRUE(files[3].empty());
     EXPECT_EQ(files[0], std::vector<std::string>{album});
     ASSERT_EQ(files[1].size(), 1u);
     EXPECT_EQ(std::filesystem::path(files[1][0]).parent_path(), std::filesystem::path(Paths::caches()) / "WebUploads");
