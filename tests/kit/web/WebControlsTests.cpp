@@ -259,6 +259,27 @@ document.title = 'ready';
     EXPECT_FALSE(sheet<WebSheet>());
 }
 
+// The same for a select inside a component's (open) shadow tree: its options
+// replaced while its list is open close the list with nothing chosen.
+TEST_F(PageControlsTest, AListInAShadowTreeClosesWhenItsOptionsChange) {
+    showPage(R"HTML(<html><head><meta name=viewport content='width=device-width'></head>
+<body style='margin:0'><div id=host></div><script>
+function note(text) { window.webkit.messageHandlers.events.postMessage(String(text)); }
+var root = host.attachShadow({mode: 'open'});
+root.innerHTML = "<select id=s style='position:absolute;left:20px;top:100px;width:200px;height:40px'>" +
+  "<option>a</option><option>b</option><option>c</option></select>";
+var s = root.getElementById('s');
+s.addEventListener('mousedown', function () {
+  setTimeout(function () { s.innerHTML = '<option>x</option><option>y</option>'; note('replaced'); }, 300);
+});
+document.title = 'ready';
+</script></body></html>)HTML");
+    tap(120, 120);
+    ASSERT_TRUE(pumpUntil([&] { return sheet<WebOptionSheet>() != nullptr; }));
+    waitFor("replaced");
+    EXPECT_TRUE(pumpUntil([&] { return !sheet<WebOptionSheet>(); }, 3));
+}
+
 // While a select's list is open, the page replaces its options or removes
 // the select: the list closes and nothing is chosen, not the option now at
 // the row's place, even for a row tapped before the app heard of the change;

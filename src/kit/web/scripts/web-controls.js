@@ -99,7 +99,12 @@
         mine.watch.disconnect();
         post(names.control, 'options changed');
       });
-      mine.watch.observe(document, {childList: true, subtree: true, attributes: true, characterData: true});
+      // The document, and the shadow tree the select stands in (which the
+      // document's observer does not see into).
+      var what = {childList: true, subtree: true, attributes: true, characterData: true};
+      mine.watch.observe(document, what);
+      var root = el.getRootNode();
+      if (root !== document) mine.watch.observe(root, what);
     }, 0);
   }, true);
   window.addEventListener('touchstart', function (e) { if (e.isTrusted) forget(); }, true);
