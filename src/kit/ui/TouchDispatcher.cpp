@@ -170,12 +170,10 @@ void TouchDispatcher::touchUp(Point p, std::optional<double> time) {
         if (touch_.previousLocation != p) sv->dragBy(touch_.previousLocation - p);
         // The content moves against the finger.
         sv->endDragging(Point() - velocity_.velocity());
-        liftHeldScrollViews();
         finish();
         return;
     }
     if (caught_) {
-        liftHeldScrollViews();
         finish();
         return;
     }
@@ -189,7 +187,6 @@ void TouchDispatcher::touchUp(Point p, std::optional<double> time) {
         if (auto hit = hit_.lock()) hit->touchesEnded(touch_);
     lastTapTime_ = touch_.timestamp;
     lastTapPoint_ = p;
-    liftHeldScrollViews();
     finish();
 }
 
@@ -200,7 +197,6 @@ void TouchDispatcher::touchCancel() {
     auto rs = recognizers_;
     for (auto& g : rs) g->touchCancelled(touch_);
     cancelViewTouches();
-    liftHeldScrollViews();
     finish();
 }
 
@@ -210,6 +206,7 @@ void TouchDispatcher::tap(Point p) {
 }
 
 void TouchDispatcher::finish() {
+    liftHeldScrollViews();
     for (auto& g : recognizers_) {
         g->onRecognized = nullptr;
         g->reset();
@@ -217,7 +214,6 @@ void TouchDispatcher::finish() {
     recognizers_.clear();
     winner_.reset();
     dragging_.reset();
-    held_.clear();
     caught_ = false;
     tracking_ = false;
 }
